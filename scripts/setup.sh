@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Halvex needs to build, run and test. Idempotent: it asks
+# apt only when something is missing.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config clang
+    qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
+    libgl-dev
+    libjsoncpp-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libpulse-dev pulseaudio
+    libx11-dev libxtst-dev libxext-dev
+    libcurl4-openssl-dev
+    xvfb xauth dbus dbus-x11
+    fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+sudo=()
+if ((EUID != 0)); then
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

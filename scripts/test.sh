@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the normal build, then the address+undefined and
+# thread sanitizer builds, then a short fuzzing run of the descriptor parser.
+# HALVEX_QUICK_TEST=1 runs the normal build only (for local iteration).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+jobs="$(nproc)"
+
+run_suite() {
+    local dir="$1"
+    shift
+    echo "== $dir"
+    cmake -S "$root" -B "$root/$dir" -G Ninja -DHALVEX_WERROR=ON "$@" >/dev/null
+    cmake --build "$root/$dir"
+    (cd "$root/$dir" && ctest --output-on-failure -j "$jobs")
+}
+
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [[ "${HALVEX_QUICK_TEST:-0}" == 1 ]]; then
+    exit 0
+fi
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_ASAN=ON -DHALVEX_BUILD_BENCH=OFF
+run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_TSAN=ON -DHALVEX_BUILD_BENCH=OFF
+
+echo "== fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DHALVEX_FUZZ=ON \
+    -DHALVEX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build-fuzz" --target fuzz_targets
+for f in "$root"/build-fuzz/fuzz/*; do
+    [[ -x "$f" && -f "$f" ]] || continue
+    echo "-- $(basename "$f")"
+    "$f" -runs=300000 -max_len=1024 2>&1 | tail -n 3
+done

@@ -1,0 +1,58 @@
+#include "app/options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "emulator/peripherals.h"
+
+namespace halvex::app {
+
+bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
+    options = {};
+    if (const char* env = std::getenv("HALVEX_EMULATE"); env && *env) {
+        options.emulate = true;
+        if (!emulator::parseEmulationList(env, options.peripherals, error)) {
+            error = "HALVEX_EMULATE: " + error;
+            return false;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--emulate" || arg.rfind("--emulate=", 0) == 0) {
+            options.emulate = true;
+            const auto list = arg.size() > 9 ? arg.substr(10) : std::string_view{};
+            if (!emulator::parseEmulationList(list, options.peripherals, error)) {
+                error = "--emulate: " + error;
+                return false;
+            }
+        } else {
+            error = "unknown option \"" + std::string(arg) + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string usageText() {
+    std::string text =
+        "Usage: halvex [options]\n"
+        "  --emulate[=LIST]  serve simulated peripherals instead of the real ones; LIST is\n"
+        "                    a comma-separated choice of:";
+    for (const auto& name : emulator::peripheralNames()) {
+        text += ' ';
+        text += name;
+    }
+    text +=
+        "\n"
+        "                    (default: every peripheral by cable)\n"
+        "  --version         print the version and exit\n"
+        "  --help            print this help and exit\n"
+        "Environment: HALVEX_EMULATE=LIST acts as --emulate=LIST.\n";
+    return text;
+}
+
+}  // namespace halvex::app

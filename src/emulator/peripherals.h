@@ -1,0 +1,33 @@
+// The catalogue of simulated peripherals and how a run selects them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emulator/emulated_backend.h"
+#include "emulator/emulated_device.h"
+
+namespace halvex::emulator {
+
+// Names accepted in an emulation list, in catalogue order: "keyboard",
+// "keyboard-receiver", "mouse", "mouse-receiver", "mousepad", "headset". A "-receiver"
+// entry is the peripheral reached through its 2.4 GHz receiver.
+const std::vector<std::string_view>& peripheralNames();
+// What a bare --emulate serves: every peripheral by cable.
+const std::vector<std::string_view>& defaultPeripherals();
+
+// The USB side of one peripheral, without firmware; null for an unknown name.
+std::shared_ptr<EmulatedDevice> makePeripheral(std::string_view name);
+
+// Splits a comma-separated list; an empty list means the default set. False with a
+// message naming the offending entry for an unknown name.
+bool parseEmulationList(std::string_view list, std::vector<std::string>& names,
+                        std::string& error);
+
+// Installs an emulated backend with the named peripherals plugged in as the process's
+// HID backend and returns it.
+std::shared_ptr<EmulatedBackend> installEmulator(const std::vector<std::string>& names);
+
+}  // namespace halvex::emulator
