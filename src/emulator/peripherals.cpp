@@ -42,8 +42,7 @@ const std::vector<std::string_view>& peripheralNames() {
 }
 
 const std::vector<std::string_view>& defaultPeripherals() {
-    static const std::vector<std::string_view> names = {"keyboard", "mouse", "mousepad",
-                                                        "headset"};
+    static const std::vector<std::string_view> names = {"keyboard", "mouse", "mousepad", "headset"};
     return names;
 }
 

@@ -23,8 +23,7 @@ std::shared_ptr<EmulatedDevice> makePeripheral(std::string_view name);
 
 // Splits a comma-separated list; an empty list means the default set. False with a
 // message naming the offending entry for an unknown name.
-bool parseEmulationList(std::string_view list, std::vector<std::string>& names,
-                        std::string& error);
+bool parseEmulationList(std::string_view list, std::vector<std::string>& names, std::string& error);
 
 // Installs an emulated backend with the named peripherals plugged in as the process's
 // HID backend and returns it.

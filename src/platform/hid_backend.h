@@ -39,8 +39,8 @@ public:
     virtual IoStatus read(std::span<uint8_t> buffer, size_t& transferred, uint32_t timeoutMs,
                           WaitEvent* abort) = 0;
     // Sends one output report through the interrupt pipe.
-    virtual IoStatus write(std::span<const uint8_t> report, size_t& transferred,
-                           uint32_t timeoutMs, WaitEvent* abort) = 0;
+    virtual IoStatus write(std::span<const uint8_t> report, size_t& transferred, uint32_t timeoutMs,
+                           WaitEvent* abort) = 0;
     // Sends one output report through the control pipe.
     virtual bool setOutputReport(std::span<const uint8_t> report) = 0;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <exception>
 #include <limits>
+#include <utility>
 
 namespace halvex::platform {
 
@@ -19,7 +19,7 @@ constexpr size_t kMaxCapsPerCollection = 4096;
 // Data fields are read into 32 bits. Wider constant items are accepted: they are only
 // padding and never read.
 constexpr uint32_t kMaxDataFieldBits = 32;
-constexpr uint32_t kMaxDataFieldCount = 0xFFFF;
+constexpr uint32_t kMaxDataFieldCount = 0xFFFF;  // caps count fields in 16 bits
 
 constexpr size_t kTypes = 3;
 
@@ -154,7 +154,7 @@ public:
     bool run(HidReportDescriptor& out, std::string& error) {
         const bool ok = walk() && finish(out);
         if (!ok) {
-            error = error_;
+            error = std::move(error_);
         }
         return ok;
     }
@@ -319,6 +319,7 @@ private:
         if (delimiterOpen_ && delimiterSets_ > 1) {
             return true;
         }
+        // A four-byte usage carries its own page; a shorter one takes the page in effect now.
         const bool extended = item.size == 4;
         const uint16_t page =
             extended ? static_cast<uint16_t>(item.value >> 16) : global_.usagePage;
@@ -622,20 +623,21 @@ private:
 bool parseReportDescriptor(std::span<const uint8_t> bytes, HidReportDescriptor& out,
                            std::string* error) {
     out.collections.clear();
-    std::string why;
-    bool ok = false;
     try {
+        std::string why;
         HidDescriptorParser parser(bytes);
-        ok = parser.run(out, why);
-    } catch (const std::exception&) {
-        ok = false;
-        why = "out of memory";
+        if (parser.run(out, why)) {
+            return true;
+        }
+        if (error) {
+            *error = std::move(why);
+        }
+    } catch (...) {
+        // Only allocation can throw, and the sizes involved are bounded; still, a
+        // hostile descriptor must never take the process down.
         out.collections.clear();
     }
-    if (!ok && error) {
-        *error = why;
-    }
-    return ok;
+    return false;
 }
 
 bool HidCollectionInfo::ownsReport(HidReportType type, uint8_t reportId) const {

@@ -32,7 +32,9 @@ public:
     uint32_t maxUsageListLength(HidReportType type, uint16_t usagePage) const;
 
     // Usages of the page (0 = any page) that are on in the report, in report order.
-    // `count` is the capacity on entry and the number stored on return.
+    // `count` is the capacity on entry and the number stored on return; when more are
+    // on than fit, the first `count` are kept and BufferTooSmall returned. A report with
+    // no button of the page gives UsageNotFound.
     HidStatus getUsages(HidReportType type, uint16_t usagePage, std::span<const uint8_t> report,
                         uint16_t* usages, uint32_t& count) const;
     // Raw field value of one usage, zero-extended.

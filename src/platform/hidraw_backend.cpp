@@ -130,7 +130,8 @@ bool readNode(const std::string& sysDir, NodeInfo& info) {
     // The USB interface folder above the HID device knows its number for sure.
     std::string text;
     uint32_t number = 0;
-    if (readFile(sysDir + "/device/../bInterfaceNumber", text, 16) && parseHex(trim(text), number)) {
+    if (readFile(sysDir + "/device/../bInterfaceNumber", text, 16) &&
+        parseHex(trim(text), number)) {
         info.interfaceNumber = static_cast<int>(number & 0xFF);
     }
     if (readFile(sysDir + "/device/../../bcdDevice", text, 16) && parseHex(trim(text), number)) {
@@ -203,7 +204,8 @@ public:
                 return status;
             }
             readBuffer_[0] = 0;
-            const ssize_t n = ::read(fd_.get(), readBuffer_.data() + skip, readBuffer_.size() - skip);
+            const ssize_t n =
+                ::read(fd_.get(), readBuffer_.data() + skip, readBuffer_.size() - skip);
             if (n < 0) {
                 if (errno == EAGAIN || errno == EINTR) {
                     continue;
@@ -318,15 +320,14 @@ bool HidrawBackend::enumerate(std::vector<std::string>& paths) {
             continue;
         }
         HidReportDescriptor descriptor;
-        if (!parseReportDescriptor(info.descriptor, descriptor) ||
-            descriptor.collections.empty()) {
+        if (!parseReportDescriptor(info.descriptor, descriptor) || descriptor.collections.empty()) {
             continue;
         }
         const std::string node = config_.devDir + "/" + name;
         const size_t count = descriptor.collections.size();
         for (size_t i = 0; i < count; ++i) {
-            paths.push_back(formatHidPath(node, info.attributes.vendorId,
-                                          info.attributes.productId, info.interfaceNumber,
+            paths.push_back(formatHidPath(node, info.attributes.vendorId, info.attributes.productId,
+                                          info.interfaceNumber,
                                           count > 1 ? static_cast<int>(i + 1) : 0));
         }
     }

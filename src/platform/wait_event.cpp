@@ -27,8 +27,7 @@ bool WaitEvent::reset() {
     return ::read(fd_.get(), &value, sizeof value) == static_cast<ssize_t>(sizeof value);
 }
 
-IoStatus waitForFd(int fd, short events, WaitEvent* abort, uint32_t timeoutMs,
-                   short* revents) {
+IoStatus waitForFd(int fd, short events, WaitEvent* abort, uint32_t timeoutMs, short* revents) {
     using Clock = std::chrono::steady_clock;
     const bool infinite = timeoutMs == kInfiniteTimeout;
     const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);

@@ -101,7 +101,8 @@ TEST(EmulatedBackend, FullQueueDropsTheOldestReport) {
     auto backend = std::make_shared<EmulatedBackend>();
     auto keyboard = makePeripheral("keyboard");
     backend->plug(keyboard);
-    auto file = backend->open(backend->pathsOf(*keyboard).at(3), {true, false, true, false}, nullptr);
+    auto file =
+        backend->open(backend->pathsOf(*keyboard).at(3), {true, false, true, false}, nullptr);
     ASSERT_TRUE(file);
     for (int i = 0; i < static_cast<int>(EmulatedBackend::kInputQueueDepth) + 5; ++i) {
         const uint8_t report[] = {0x03, static_cast<uint8_t>(i), 0x00};

@@ -309,8 +309,8 @@ TEST_F(EmulatedTransportTest, ButtonItemsKeepOnlyTheirOwnUsagesInReportOrder) {
     });
     // clang-format on
     CHidDevice hid;
-    ASSERT_TRUE(hid.open(backend->pathsOf(*backend->pluggedDevices()[0])[0], true, false, true,
-                         false));
+    ASSERT_TRUE(
+        hid.open(backend->pathsOf(*backend->pluggedDevices()[0])[0], true, false, true, false));
     ASSERT_EQ(hid.inputDataItemCount(), 2u);
     // Buttons 2, 3 and 5 pressed.
     const uint8_t report[] = {0x00, 0b00010110};
@@ -363,8 +363,8 @@ TEST_F(EmulatedTransportTest, WriteOfAReportTheCollectionDoesNotOwnFails) {
 TEST_F(EmulatedTransportTest, DestructorWaitsForATransferOnAnotherThread) {
     backend->plug(emulator::makePeripheral("keyboard"));
     auto hid = std::make_unique<CHidDevice>();
-    ASSERT_TRUE(hid->open(platform::formatHidPath("/emulated/hidraw1", 0x320F, 0x5055, 1, 4),
-                          true, true, true, false));
+    ASSERT_TRUE(hid->open(platform::formatHidPath("/emulated/hidraw1", 0x320F, 0x5055, 1, 4), true,
+                          true, true, false));
     std::vector<uint8_t> buffer(64);
     std::atomic<int> result{-1};
     std::thread reader([&] { result = hid->read(buffer.data(), 64, nullptr, kInfiniteTimeout); });

@@ -11,12 +11,12 @@ namespace halvex::testing {
 EmulatedHarness::EmulatedHarness()
     : backend(std::make_shared<emulator::EmulatedBackend>()),
       device(emulator::makePeripheral("keyboard")) {
-    device->setOutputHandler([this](emulator::EmulatedDevice&,
-                                    const emulator::EmulatedDevice::OutputReport& report) {
-        std::lock_guard lock(mutex_);
-        written_.emplace_back(report.bytes.begin(), report.bytes.end());
-        arrived_.notify_all();
-    });
+    device->setOutputHandler(
+        [this](emulator::EmulatedDevice&, const emulator::EmulatedDevice::OutputReport& report) {
+            std::lock_guard lock(mutex_);
+            written_.emplace_back(report.bytes.begin(), report.bytes.end());
+            arrived_.notify_all();
+        });
     backend->plug(device);
     platform::setHidBackend(backend);
 }
@@ -41,7 +41,9 @@ bool EmulatedHarness::take(std::vector<uint8_t>& report, size_t, int timeoutMs) 
     return true;
 }
 
-void EmulatedHarness::unplug() { backend->unplug(device); }
+void EmulatedHarness::unplug() {
+    backend->unplug(device);
+}
 
 HidrawHarness::HidrawHarness() {
     sysfs.addNode(0, 3, 0x320F, 0x5055, emulator::bootKeyboardDescriptor(),
@@ -66,7 +68,9 @@ bool HidrawHarness::take(std::vector<uint8_t>& report, size_t expected, int time
     return sysfs.take(1, report, expected, timeoutMs);
 }
 
-void HidrawHarness::unplug() { sysfs.hangUp(1); }
+void HidrawHarness::unplug() {
+    sysfs.hangUp(1);
+}
 
 std::unique_ptr<TransportHarness> makeHarness(const std::string& kind) {
     if (kind == "hidraw") {

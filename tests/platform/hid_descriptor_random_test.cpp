@@ -250,12 +250,12 @@ void checkButtons(const HidCollectionInfo& info, HidReportType type, uint8_t id,
         }
         // A short buffer gets the same list, cut.
         if (count > 0) {
-            std::vector<uint16_t> part(count, 0xDEAD);
+            std::vector<uint16_t> cut(count, 0xDEAD);
             uint32_t room = rng.below(count);
-            ASSERT_EQ(info.getUsages(type, page, report, part.data(), room),
+            ASSERT_EQ(info.getUsages(type, page, report, cut.data(), room),
                       HidStatus::BufferTooSmall);
             ASSERT_LE(room, count);
-            ASSERT_TRUE(std::equal(part.begin(), part.begin() + room, all.begin()));
+            ASSERT_TRUE(std::equal(cut.begin(), cut.begin() + room, all.begin()));
         }
         // Bytes past the report's end change nothing.
         std::vector<uint8_t> longer = report;

@@ -63,13 +63,11 @@ FakeSysfs::Node* FakeSysfs::node(int number) {
 }
 
 FakeSysfs::Node& FakeSysfs::addNode(int number, uint16_t bus, uint16_t vendor, uint16_t product,
-                                    const std::vector<uint8_t>& descriptor,
-                                    const std::string& phys, int bInterfaceNumber,
-                                    bool withTerminal) {
+                                    const std::vector<uint8_t>& descriptor, const std::string& phys,
+                                    int bInterfaceNumber, bool withTerminal) {
     const std::string name = "hidraw" + std::to_string(number);
     char hidName[64];
-    std::snprintf(hidName, sizeof hidName, "%04X:%04X:%04X.%04X", bus, vendor, product,
-                  number + 1);
+    std::snprintf(hidName, sizeof hidName, "%04X:%04X:%04X.%04X", bus, vendor, product, number + 1);
     // Real layout: class entry -> device symlink -> HID device inside the USB interface.
     const fs::path usbInterface =
         fs::path(root_) / "sys/devices/usb1/1-1" / ("1-1:1." + std::to_string(number));
