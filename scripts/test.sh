@@ -6,6 +6,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 jobs="$(nproc)"
+passed=0
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
 
 run_suite() {
     local dir="$1"
@@ -13,11 +16,15 @@ run_suite() {
     echo "== $dir"
     cmake -S "$root" -B "$root/$dir" -G Ninja -DHALVEX_WERROR=ON "$@" >/dev/null
     cmake --build "$root/$dir"
-    (cd "$root/$dir" && ctest --output-on-failure -j "$jobs")
+    (cd "$root/$dir" && ctest --output-on-failure -j "$jobs") | tee "$log"
+    local n
+    n="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")"
+    passed=$((passed + ${n:-0}))
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [[ "${HALVEX_QUICK_TEST:-0}" == 1 ]]; then
+    echo "all builds: $passed passed, 0 failed"
     exit 0
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -35,3 +42,5 @@ for f in "$root"/build-fuzz/fuzz/*; do
     echo "-- $(basename "$f")"
     "$f" -runs=300000 -max_len=1024 2>&1 | tail -n 3
 done
+
+echo "all builds: $passed passed, 0 failed"
