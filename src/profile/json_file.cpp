@@ -155,7 +155,9 @@ bool ParseJson(std::string_view text, Json::Value& out) {
 JsonDocument ReadJsonDocument(const std::filesystem::path& path) {
     JsonDocument doc;
     platform::FileContent content = platform::readWholeFile(path);
-    trace::line(Category::Device, "readjsonFile 错误吗：：" + std::to_string(content.error));
+    if (trace::enabled(Category::Device)) {
+        trace::line(Category::Device, "readjsonFile 错误吗：：" + std::to_string(content.error));
+    }
     switch (content.status) {
         case platform::FileReadStatus::Missing:
             doc.status = JsonFileStatus::Missing;

@@ -14,8 +14,16 @@ namespace fs = std::filesystem;
 
 namespace halvex::testing {
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "halvex-profile-XXXXXX").string();
+fs::path ScratchRoot(bool inMemory) {
+    std::error_code ec;
+    if (inMemory && fs::is_directory("/dev/shm", ec)) {
+        return "/dev/shm";
+    }
+    return fs::temp_directory_path();
+}
+
+TempDir::TempDir(bool inMemory) {
+    std::string pattern = (ScratchRoot(inMemory) / "halvex-profile-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         std::abort();
     }

@@ -12,7 +12,9 @@ namespace halvex::testing {
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
-    TempDir();
+    // `inMemory` puts it on /dev/shm when that exists: tests that save thousands of
+    // files would otherwise wait for the disk on every flush.
+    explicit TempDir(bool inMemory = false);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -32,6 +34,9 @@ std::string ReadText(const std::filesystem::path& path);
 Json::Value JsonOf(const std::string& text);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> FolderNames(const std::filesystem::path& folder);
+// The folder for throw-away files: /dev/shm when `inMemory` and it exists, else the
+// system's temporary folder.
+std::filesystem::path ScratchRoot(bool inMemory);
 // A file next to the tests (HALVEX_FIXTURES), under "fixtures/".
 std::filesystem::path Fixture(const std::string& name);
 

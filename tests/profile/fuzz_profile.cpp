@@ -19,16 +19,33 @@ constexpr std::string_view kConfig =
 constexpr std::string_view kDefault =
     R"({"Device": [{"LightInfo": {"SelectItem": 1}, "KeyList": [{"Assignment": 1}]}]})";
 
-std::filesystem::path Folder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "halvex-fuzz-XXXXXX").string();
+// Constructed before RemoveFolder is registered, so it outlives that handler.
+std::string& FolderName() {
+    static std::string name;
+    return name;
+}
+
+void RemoveFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(FolderName(), error);
+}
+
+const std::string& Folder() {
+    std::string& name = FolderName();
+    if (name.empty()) {
+        // In memory where possible: every run saves files, and disk flushes are slow.
+        std::error_code error;
+        const std::filesystem::path root = std::filesystem::is_directory("/dev/shm", error)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (root / "halvex-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) {
             std::abort();
         }
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+        name = pattern;
+        std::atexit(RemoveFolder);
+    }
+    return name;
 }
 
 }  // namespace

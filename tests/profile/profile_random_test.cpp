@@ -126,7 +126,7 @@ TEST(ProfileRandom, DamagedFilesNeverCrashAndReadBackTheSame) {
     }
     const std::string goodProfile = Compact(seeds[0]);
     Mutator m(20240131);
-    TempDir dir;
+    TempDir dir(true);
     for (int round = 0; round < 3000; ++round) {
         std::string texts[4];
         for (int i = 0; i < 4; ++i) {
