@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "files.h"
 #include "profile/basic_profiledata.h"
 #include "profile/data_paths.h"
+#include "profile/hs6533_profiledata.h"
 #include "profile/json_file.h"
+#include "profile/keyboard_profiledata.h"
+#include "profile/mouse_profiledata.h"
 
 namespace halvex::profile {
 namespace {
@@ -24,6 +28,20 @@ std::vector<KeyRecord> LoadDefault(CBasicProfiledata& data, const TempDir& dir,
     return data.ReadKeyList();
 }
 
+// The profile object each device kind holds; the mouse pad uses the base class.
+std::unique_ptr<CBasicProfiledata> ProfileFor(const std::string& folder) {
+    if (folder == "keyboard") {
+        return std::make_unique<CKeyboardProfiledata>();
+    }
+    if (folder == "mouse") {
+        return std::make_unique<CMouseProfiledata>();
+    }
+    if (folder == "HD") {
+        return std::make_unique<CHs6533Profiledata>();
+    }
+    return std::make_unique<CBasicProfiledata>();
+}
+
 TEST(DefaultProfiles, EveryDeviceFolderHasALitProfileInTheWritersLayout) {
     for (const std::string folder : {"keyboard", "mouse", "MousePad", "HD"}) {
         SCOPED_TRACE(folder);
@@ -33,9 +51,9 @@ TEST(DefaultProfiles, EveryDeviceFolderHasALitProfileInTheWritersLayout) {
         EXPECT_EQ(FormatJson(file), ReadText(path));
 
         TempDir dir;
-        CBasicProfiledata data;
-        LoadDefault(data, dir, folder);
-        const LightInfoRecord light = data.ReadLightInfo();
+        const auto data = ProfileFor(folder);
+        LoadDefault(*data, dir, folder);
+        const LightInfoRecord light = data->ReadLightInfo();
         EXPECT_GT(light.light, 0);
         EXPECT_LE(light.light, 4);
         EXPECT_LE(light.speed, 4);
@@ -44,7 +62,7 @@ TEST(DefaultProfiles, EveryDeviceFolderHasALitProfileInTheWritersLayout) {
 
 TEST(DefaultProfiles, KeyboardKeysCarryTheBuiltInCodes) {
     TempDir dir;
-    CBasicProfiledata data;
+    CKeyboardProfiledata data;
     const std::vector<KeyRecord> keys = LoadDefault(data, dir, "keyboard");
     ASSERT_EQ(keys.size(), 170u);
     // The first and last id of every range of the built-in table.
@@ -72,7 +90,7 @@ TEST(DefaultProfiles, KeyboardKeysCarryTheBuiltInCodes) {
 
 TEST(DefaultProfiles, MouseButtonsCarryTheBuiltInCodes) {
     TempDir dir;
-    CBasicProfiledata data;
+    CMouseProfiledata data;
     const std::vector<KeyRecord> keys = LoadDefault(data, dir, "mouse");
     const int32_t codes[] = {0x100100, 0x100200, 0x100400, 0x101000, 0x100800, 0x130100,
                              0x130200, 0x130300, 0xA01B00, 0x169001, 0x147802};
