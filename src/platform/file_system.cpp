@@ -1,0 +1,185 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/unique_fd.h"
+
+namespace halvex::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<BeforeRenameHook> beforeRename{nullptr};
+std::atomic<unsigned> temporaryCounter{0};
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+// Makes the rename itself survive a power loss; failure here loses nothing already
+// written, so it is not reported.
+void syncFolder(const fs::path& folder) {
+    UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) {
+        ::fsync(dir.get());
+    }
+}
+
+// Creates a fresh hidden file next to `target`; O_EXCL so an existing file (or a link
+// planted under the name) is never opened.
+UniqueFd createTemporary(const fs::path& target, fs::path& temporary) {
+    const std::string stem = "." + target.filename().string() + ".tmp" + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target.parent_path() / (stem + "-" + std::to_string(temporaryCounter++));
+        UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return UniqueFd();
+}
+
+}  // namespace
+
+FileContent readWholeFile(const fs::path& path) {
+    FileContent content;
+    // O_NONBLOCK so that a FIFO under the name cannot stall the caller.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
+        content.error = errno;
+        content.status = (errno == ENOENT || errno == ENOTDIR) ? FileReadStatus::Missing
+                                                               : FileReadStatus::Unreadable;
+        return content;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        content.error = errno;
+        content.status = FileReadStatus::Unreadable;
+        return content;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        content.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        content.status = FileReadStatus::Unreadable;
+        return content;
+    }
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            // A read error, or the file shrank under us: either way not the whole file.
+            content.error = n < 0 ? errno : EIO;
+            content.status = FileReadStatus::Unreadable;
+            return content;
+        }
+        done += static_cast<size_t>(n);
+    }
+    content.status = FileReadStatus::Ok;
+    content.bytes = std::move(bytes);
+    return content;
+}
+
+int replaceFile(const fs::path& path, std::string_view bytes) {
+    if (path.filename().empty()) {
+        return EINVAL;
+    }
+    fs::path temporary;
+    UniqueFd fd = createTemporary(path, temporary);
+    if (!fd) {
+        return errno;
+    }
+    int error = 0;
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd.get(), old.st_mode & 07777);
+    }
+    error = writeAll(fd.get(), bytes);
+    if (error == 0 && ::fsync(fd.get()) != 0) {
+        error = errno;
+    }
+    if (::close(fd.release()) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        const BeforeRenameHook hook = beforeRename.load();
+        if (hook && !hook(temporary, path)) {
+            error = ECANCELED;
+        }
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    syncFolder(path.parent_path());
+    return 0;
+}
+
+void setBeforeRenameHook(BeforeRenameHook hook) {
+    beforeRename.store(hook);
+}
+
+int renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // File systems without the flag: a plain check first; the program is the only
+    // writer of its folders.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        return EEXIST;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+fs::path executablePath() {
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : path;
+}
+
+fs::path homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return home;
+    }
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+}  // namespace halvex::platform

@@ -1,0 +1,87 @@
+#include "profile/json_access.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace halvex::profile {
+
+namespace {
+
+const Json::Value& NullValue() {
+    static const Json::Value kNull;
+    return kNull;
+}
+
+}  // namespace
+
+const Json::Value& Member(const Json::Value& value, const char* key) {
+    if (!value.isObject()) {
+        return NullValue();
+    }
+    const Json::Value* found = value.find(key, key + std::strlen(key));
+    return found ? *found : NullValue();
+}
+
+const Json::Value& Element(const Json::Value& value, int64_t index) {
+    if (!value.isArray() || index < 0 || static_cast<uint64_t>(index) >= value.size()) {
+        return NullValue();
+    }
+    return value[static_cast<Json::ArrayIndex>(index)];
+}
+
+int64_t IntOf(const Json::Value& value) {
+    switch (value.type()) {
+        case Json::intValue:
+            return value.asInt64();
+        case Json::uintValue:
+            // Wraps like the cast to a narrower field that follows.
+            return static_cast<int64_t>(value.asUInt64());
+        case Json::booleanValue:
+            return value.asBool() ? 1 : 0;
+        case Json::realValue: {
+            const double d = value.asDouble();
+            // Outside this range (or NaN) the conversion would be undefined.
+            if (d > -9223372036854775808.0 && d < 9223372036854775808.0) {
+                return static_cast<int64_t>(d);
+            }
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+bool BoolOf(const Json::Value& value) {
+    switch (value.type()) {
+        case Json::booleanValue:
+            return value.asBool();
+        case Json::intValue:
+            return value.asInt64() != 0;
+        case Json::uintValue:
+            return value.asUInt64() != 0;
+        case Json::realValue:
+            return value.asDouble() != 0.0;
+        default:
+            return false;
+    }
+}
+
+std::string StringOf(const Json::Value& value) {
+    return value.isString() ? value.asString() : std::string();
+}
+
+Json::Value& MemberForWrite(Json::Value& value, const char* key) {
+    if (!value.isObject()) {
+        value = Json::Value(Json::objectValue);
+    }
+    return value[key];
+}
+
+Json::Value& ElementForWrite(Json::Value& value, Json::ArrayIndex index) {
+    if (!value.isArray()) {
+        value = Json::Value(Json::arrayValue);
+    }
+    return value[index];
+}
+
+}  // namespace halvex::profile

@@ -1,0 +1,45 @@
+#include "profile/profile_file.h"
+
+#include <cerrno>
+#include <string>
+
+#include "platform/file_system.h"
+#include "profile/json_access.h"
+
+namespace halvex::profile {
+
+const Json::Value& DeviceEntryOf(const Json::Value& document, int32_t index) {
+    return Element(Member(document, "Device"), index);
+}
+
+bool PlaceDeviceEntry(Json::Value& document, Json::ArrayIndex index, const Json::Value& entry) {
+    bool kept = true;
+    if (!document.isObject() && !document.isNull()) {
+        kept = false;
+    }
+    Json::Value& device = MemberForWrite(document, "Device");
+    if (!device.isArray() && !device.isNull()) {
+        kept = false;
+    }
+    ElementForWrite(device, index) = entry;
+    return kept;
+}
+
+bool KeepUnreadableFile(const std::filesystem::path& path, std::filesystem::path& keptAs) {
+    // A name that already exists is an older unreadable copy: keep that one too.
+    for (int n = 1; n <= 100; ++n) {
+        std::filesystem::path candidate = path;
+        candidate += n == 1 ? ".unreadable" : ".unreadable-" + std::to_string(n);
+        const int error = platform::renameNoReplace(path, candidate);
+        if (error == 0) {
+            keptAs = candidate;
+            return true;
+        }
+        if (error != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace halvex::profile
