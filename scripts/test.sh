@@ -40,7 +40,8 @@ cmake --build "$root/build-fuzz" --target fuzz_targets
 for f in "$root"/build-fuzz/fuzz/*; do
     [[ -x "$f" && -f "$f" ]] || continue
     echo "-- $(basename "$f")"
-    "$f" -runs=300000 -max_len=1024 2>&1 | tail -n 3
+    # Bounded by time as well, since some targets work through real files.
+    "$f" -runs=300000 -max_total_time=60 -max_len=4096 2>&1 | tail -n 3
 done
 
 echo "all builds: $passed passed, 0 failed"
