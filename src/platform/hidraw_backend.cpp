@@ -81,8 +81,8 @@ std::string trim(std::string text) {
 }
 
 // Reads what a node's sysfs entry says about its device; false when it is not a
-// usable HID node.
-bool readNode(const std::string& sysDir, NodeInfo& info) {
+// usable HID node. The descriptor is skipped when only the identity is wanted.
+bool readNode(const std::string& sysDir, NodeInfo& info, bool withDescriptor = true) {
     std::string uevent;
     if (!readFile(sysDir + "/device/uevent", uevent, 8192)) {
         return false;
@@ -139,6 +139,9 @@ bool readNode(const std::string& sysDir, NodeInfo& info) {
     }
     if (info.bus != kBusUsb) {
         info.interfaceNumber = -1;
+    }
+    if (!withDescriptor) {
+        return true;
     }
     std::string descriptor;
     if (!readFile(sysDir + "/device/report_descriptor", descriptor, 65536)) {
@@ -408,8 +411,9 @@ bool HidrawBackend::isPresent(const std::string& path) {
     if (::stat(node.c_str(), &st) != 0) {
         return false;
     }
+    // Called every pass for every connected interface: identity only.
     NodeInfo info;
-    if (!readNode(config_.sysClassDir + "/" + baseName(node), info)) {
+    if (!readNode(config_.sysClassDir + "/" + baseName(node), info, false)) {
         return false;
     }
     uint16_t vendor = 0, product = 0;
