@@ -49,7 +49,9 @@ void dumpRaw(std::ostream& out, const uint8_t* bytes, size_t count) {
     }
 }
 
-unsigned le16(const uint8_t* b) { return b[0] | (b[1] << 8); }
+unsigned le16(const uint8_t* b) {
+    return b[0] | (b[1] << 8);
+}
 
 std::string resultText(int result) {
     switch (result) {
@@ -72,9 +74,9 @@ std::string resultText(int result) {
 
 // Probes a path as discovery does: a candidate by its markers, then its usage.
 bool probe(const std::string& path, Found& found) {
-    const int candidate = link::findCandidateRow(link::pathVendorId(path), link::pathProductId(path),
-                                                 link::pathInterfaceNumber(path),
-                                                 link::pathCollectionNumber(path));
+    const int candidate =
+        link::findCandidateRow(link::pathVendorId(path), link::pathProductId(path),
+                               link::pathInterfaceNumber(path), link::pathCollectionNumber(path));
     if (candidate < 0) {
         return false;
     }
@@ -84,9 +86,9 @@ bool probe(const std::string& path, Found& found) {
     }
     const auto& attributes = hid.attributes();
     const auto& caps = hid.capabilities();
-    const int row = link::findInterfaceRow(attributes.vendorId, attributes.productId,
-                                           hid.interfaceNumber(), hid.collectionNumber(),
-                                           caps.usagePage, caps.usage);
+    const int row =
+        link::findInterfaceRow(attributes.vendorId, attributes.productId, hid.interfaceNumber(),
+                               hid.collectionNumber(), caps.usagePage, caps.usage);
     hid.close();
     if (row < 0) {
         return false;
@@ -215,8 +217,7 @@ int configured(Session& session, const Found& target, std::ostream& err, Reads&&
         }
     }
     if (result != link::kLinkOk) {
-        err << "halvexctl: " << target.path << ": " << failed << ": " << resultText(result)
-            << '\n';
+        err << "halvexctl: " << target.path << ": " << failed << ": " << resultText(result) << '\n';
         return kExitDeviceError;
     }
     return kExitOk;
@@ -271,8 +272,8 @@ void printLighting(std::ostream& out, const uint8_t* b) {
           b[1] == 0xFE ? std::string("0xfe (driven by the host)")
                        : std::to_string(b[1]) + " (device code)");
     field(out, "brightness level", std::to_string(b[2]));
-    field(out, "speed", std::to_string(4 - static_cast<int>(b[3])) + " (byte 3 = " +
-                            std::to_string(b[3]) + ")");
+    field(out, "speed",
+          std::to_string(4 - static_cast<int>(b[3])) + " (byte 3 = " + std::to_string(b[3]) + ")");
     field(out, "direction", std::to_string(b[4]));
     field(out, "multicolour", std::to_string(b[5]));
     field(out, "colour", "#" + hex2(b[6]) + hex2(b[7]) + hex2(b[8]));
@@ -303,16 +304,16 @@ void printMouseBlock(std::ostream& out, const uint8_t* b, const std::array<uint8
         std::string text = std::string(s[0] ? "on " : "off") + "  X step " + std::to_string(x) +
                            " (" + std::to_string(dpiOf(x, info)) + " DPI)";
         if (s[1]) {
-            text += "  Y step " + std::to_string(y) + " (" + std::to_string(dpiOf(y, info)) +
-                    " DPI)";
+            text +=
+                "  Y step " + std::to_string(y) + " (" + std::to_string(dpiOf(y, info)) + " DPI)";
         }
         text += "  #" + hex2(s[6]) + hex2(s[7]) + hex2(s[8]);
         const std::string name = "DPI stage " + std::to_string(i);
         field(out, name.c_str(), text);
     }
     field(out, "screen", std::to_string(le16(&b[60])) + " x " + std::to_string(le16(&b[62])));
-    field(out, "correction", "min sq " + std::to_string(b[64]) + ", pixel threshold " +
-                                 std::to_string(b[65]));
+    field(out, "correction",
+          "min sq " + std::to_string(b[64]) + ", pixel threshold " + std::to_string(b[65]));
 }
 
 int runList(std::ostream& out, std::ostream& err) {
@@ -325,8 +326,8 @@ int runList(std::ostream& out, std::ostream& err) {
         return kExitNoDevice;
     }
     for (const auto& f : all) {
-        out << f.path << "  type " << f.type << " " << link::typeName(f.type) << "  role "
-            << f.role << " " << link::roleName(f.role) << '\n';
+        out << f.path << "  type " << f.type << " " << link::typeName(f.type) << "  role " << f.role
+            << " " << link::roleName(f.role) << '\n';
     }
     return kExitOk;
 }

@@ -107,7 +107,9 @@ void EmulatedPeripheral::unplugCable() {
     backend_->unplug(cable_);
 }
 
-bool EmulatedPeripheral::cablePlugged() const { return cable_->plugged(); }
+bool EmulatedPeripheral::cablePlugged() const {
+    return cable_->plugged();
+}
 
 void EmulatedPeripheral::plugReceiver() {
     if (receiver_) {
@@ -121,7 +123,9 @@ void EmulatedPeripheral::unplugReceiver() {
     }
 }
 
-bool EmulatedPeripheral::receiverPlugged() const { return receiver_ && receiver_->plugged(); }
+bool EmulatedPeripheral::receiverPlugged() const {
+    return receiver_ && receiver_->plugged();
+}
 
 const std::shared_ptr<EmulatedDevice>& EmulatedPeripheral::device(PeripheralPath path) const {
     return path == PeripheralPath::Receiver ? receiver_ : cable_;
@@ -133,8 +137,7 @@ std::string EmulatedPeripheral::path(PeripheralPath which, int collection) const
         return {};
     }
     for (const auto& p : backend_->pathsOf(*dev)) {
-        if (p.find("&mi_01") != std::string::npos &&
-            platform::hidPathCollection(p) == collection) {
+        if (p.find("&mi_01") != std::string::npos && platform::hidPathCollection(p) == collection) {
             return p;
         }
     }
@@ -194,9 +197,11 @@ void EmulatedPeripheral::updateBatteryLocked() const {
         return;
     }
     if (cable_->plugged()) {
-        battery_ = std::min(100.0, battery_ + elapsed / static_cast<double>(chargePerPercent_.count()));
+        battery_ =
+            std::min(100.0, battery_ + elapsed / static_cast<double>(chargePerPercent_.count()));
     } else {
-        battery_ = std::max(0.0, battery_ - elapsed / static_cast<double>(drainPerPercent_.count()));
+        battery_ =
+            std::max(0.0, battery_ - elapsed / static_cast<double>(drainPerPercent_.count()));
     }
 }
 

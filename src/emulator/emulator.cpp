@@ -39,8 +39,7 @@ const NameEntry* findName(std::string_view name) {
 
 }  // namespace
 
-std::string formatTraceLine(char direction, std::string_view path,
-                            std::span<const uint8_t> bytes) {
+std::string formatTraceLine(char direction, std::string_view path, std::span<const uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string line;
     line.reserve(path.size() + 3 + bytes.size() * 3);
@@ -80,10 +79,10 @@ Emulator::Emulator(Options options)
         std::string error;
         if (file->open(options_.traceFile, &error)) {
             trace_ = file;
-            backend_->setReportSink([file](char direction, const std::string& path,
-                                           std::span<const uint8_t> bytes) {
-                file->append(formatTraceLine(direction, path, bytes) + '\n');
-            });
+            backend_->setReportSink(
+                [file](char direction, const std::string& path, std::span<const uint8_t> bytes) {
+                    file->append(formatTraceLine(direction, path, bytes) + '\n');
+                });
         } else {
             warnings_.push_back(error);
         }

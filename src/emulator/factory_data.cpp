@@ -27,7 +27,7 @@ constexpr int kMatrix[kRows][kColumns] = {
 };
 
 // Mouse buttons by key position (host button id, -1: none).
-constexpr int kMouseButtons[16] = {2, 0, 1, 4, 3, 6, 5, 7, -1, 9, 10, 8, -1, -1, -1, -1};
+constexpr int kMouseButtons[16] = {2, 0, 1, 4, 3, 6, 5, -1, 7, 10, 9, 8, -1, -1, -1, -1};
 // The wheel carries LED 0; the other buttons have none.
 constexpr uint8_t kMouseLeds[16] = {0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -196,9 +196,11 @@ std::vector<uint8_t> factorySettings(PeripheralKind kind) {
     const auto& layout = layoutOf(kind);
     std::vector<uint8_t> area(layout.settingsAreaSize(), 0);
     // Each on-board profile starts with its own mode and colour so that a switch shows.
-    static constexpr uint8_t kColours[kOnboardProfiles][3] = {
-        {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0x00, 0x00, 0xFF}, {0xFF, 0xFF, 0x00},
-        {0xFF, 0xFF, 0xFF}};
+    static constexpr uint8_t kColours[kOnboardProfiles][3] = {{0xFF, 0x00, 0x00},
+                                                              {0x00, 0xFF, 0x00},
+                                                              {0x00, 0x00, 0xFF},
+                                                              {0xFF, 0xFF, 0x00},
+                                                              {0xFF, 0xFF, 0xFF}};
     for (int p = 0; p < kOnboardProfiles; ++p) {
         const size_t at = layout.blockStride * static_cast<size_t>(p);
         auto* block = area.data() + at;
@@ -219,9 +221,11 @@ std::vector<uint8_t> factorySettings(PeripheralKind kind) {
             block[11] = 3;  // report-rate stage
             block[12] = 1;  // current DPI stage
             static constexpr unsigned kDpis[5] = {400, 800, 1600, 3200, 6500};
-            static constexpr uint8_t kStageColours[5][3] = {
-                {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0x00, 0x00, 0xFF}, {0xFF, 0xFF, 0x00},
-                {0xFF, 0x00, 0xFF}};
+            static constexpr uint8_t kStageColours[5][3] = {{0xFF, 0x00, 0x00},
+                                                            {0x00, 0xFF, 0x00},
+                                                            {0x00, 0x00, 0xFF},
+                                                            {0xFF, 0xFF, 0x00},
+                                                            {0xFF, 0x00, 0xFF}};
             for (size_t i = 0; i < 5; ++i) {
                 auto* stage = block + 14 + 9 * i;
                 const unsigned step = dpiStep(kDpis[i]);

@@ -42,9 +42,9 @@ struct FirmwareLayout {
     PeripheralKind kind;
     uint8_t keyPositions;  // N
     uint8_t macroUnits;
-    int ledCount;         // LEDs a live frame covers
-    size_t blockSize;     // settings block of one on-board profile
-    size_t blockStride;   // distance between blocks
+    int ledCount;        // LEDs a live frame covers
+    size_t blockSize;    // settings block of one on-board profile
+    size_t blockStride;  // distance between blocks
     bool hasKeyTable;
     bool hasRecoil;
     bool wireless;

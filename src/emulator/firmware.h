@@ -17,7 +17,8 @@ using Report = std::array<uint8_t, kReportBytes>;
 
 // A reply to `request`: its id, command, length and offset, then `status` and `data`,
 // with a valid checksum.
-Report replyTo(std::span<const uint8_t> request, uint8_t status, std::span<const uint8_t> data = {});
+Report replyTo(std::span<const uint8_t> request, uint8_t status,
+               std::span<const uint8_t> data = {});
 // Recomputes the checksum of a report after a change.
 void sealReport(Report& report);
 

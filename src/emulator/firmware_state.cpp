@@ -12,12 +12,9 @@ constexpr std::string_view kMagic = "halvex-emulator-state 1";
 
 // The memories that outlive a run; the live frame and the status are not among them.
 constexpr std::pair<Region, std::string_view> kKept[] = {
-    {Region::Info, "info"},
-    {Region::Settings, "settings"},
-    {Region::KeyTable, "keytable"},
-    {Region::SecondKeyTable, "secondkeytable"},
-    {Region::Colours, "colours"},
-    {Region::Macros, "macros"},
+    {Region::Info, "info"},         {Region::Settings, "settings"},
+    {Region::KeyTable, "keytable"}, {Region::SecondKeyTable, "secondkeytable"},
+    {Region::Colours, "colours"},   {Region::Macros, "macros"},
     {Region::Recoil, "recoil"},
 };
 

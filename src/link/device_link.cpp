@@ -193,8 +193,8 @@ std::mutex* CDeviceLink::lockFor(Lock lock) {
     return nullptr;
 }
 
-int CDeviceLink::single(uint8_t cmd, uint16_t offset, std::span<const uint8_t> data,
-                        uint8_t length, std::span<uint8_t, kReportSize> reply) {
+int CDeviceLink::single(uint8_t cmd, uint16_t offset, std::span<const uint8_t> data, uint8_t length,
+                        std::span<uint8_t, kReportSize> reply) {
     std::array<uint8_t, kReportSize> request;
     buildRequest(request, cmd, offset, data, length);
     int result;
@@ -215,7 +215,8 @@ int CDeviceLink::readArea(const Area& area, std::span<uint8_t> out) {
     std::array<uint8_t, kReportSize> request;
     std::array<uint8_t, kReportSize> reply;
     for (size_t position = 0; position < area.total; position += area.step) {
-        const auto length = static_cast<uint8_t>(std::min<size_t>(area.step, area.total - position));
+        const auto length =
+            static_cast<uint8_t>(std::min<size_t>(area.step, area.total - position));
         buildRequest(request, area.command, static_cast<uint16_t>(area.base + position), {},
                      length);
         int result;
@@ -245,7 +246,8 @@ int CDeviceLink::writeArea(const Area& area, std::span<const uint8_t> data, bool
     std::array<uint8_t, kReportSize> request;
     std::array<uint8_t, kReportSize> reply;
     for (size_t position = 0; position < area.total; position += area.step) {
-        const auto length = static_cast<uint8_t>(std::min<size_t>(area.step, area.total - position));
+        const auto length =
+            static_cast<uint8_t>(std::min<size_t>(area.step, area.total - position));
         buildRequest(request, area.command, static_cast<uint16_t>(area.base + position),
                      data.subspan(position, length), length);
         int result;
@@ -354,8 +356,8 @@ int CDeviceLink::WriteMacroImage(std::span<const uint8_t> image) {
 }
 
 int CDeviceLink::WriteMacroImageLong(std::span<const uint8_t> image) {
-    return writeArea({command::kWriteMacroImageLong, Lock::None, image.size(), 0, kMaxChunk},
-                     image, false, false);
+    return writeArea({command::kWriteMacroImageLong, Lock::None, image.size(), 0, kMaxChunk}, image,
+                     false, false);
 }
 
 int CDeviceLink::ReadStatus(uint16_t start, std::span<uint8_t> out) {

@@ -104,8 +104,8 @@ public:
 
     // One request/reply pair. A request shorter than 64 bytes is padded with zeros;
     // `received` (may be null) gets the byte count of the reply read.
-    int transact(const uint8_t* request, size_t requestLength, uint8_t* reply,
-                 size_t replyLength, uint32_t* received);
+    int transact(const uint8_t* request, size_t requestLength, uint8_t* reply, size_t replyLength,
+                 uint32_t* received);
     // The same without trace lines and with a shorter receiver time-out, for colour frames.
     int transactQuiet(const uint8_t* request, size_t requestLength, uint8_t* reply,
                       size_t replyLength, uint32_t* received);
@@ -113,8 +113,8 @@ public:
     int ConfigBegin();
     // Waits 10 ms first: the firmware needs the pause after the last write.
     int ConfigEnd();
-    int ReadDeviceInfo(std::span<uint8_t> info);          // 34 bytes
-    int WriteDeviceInfo(std::span<const uint8_t> info);   // 34 bytes, always one report
+    int ReadDeviceInfo(std::span<uint8_t> info);         // 34 bytes
+    int WriteDeviceInfo(std::span<const uint8_t> info);  // 34 bytes, always one report
     int ReadSettings(uint16_t start, std::span<uint8_t> out);
     int WriteSettings(uint16_t start, std::span<const uint8_t> data);
     int ReadDefaultKeyTable(std::span<uint8_t> table);  // tableSize() bytes
@@ -146,8 +146,8 @@ private:
         uint8_t step;   // data bytes per report
     };
 
-    int transfer(const uint8_t* request, size_t requestLength, uint8_t* reply,
-                 size_t replyLength, uint32_t* received, bool quiet);
+    int transfer(const uint8_t* request, size_t requestLength, uint8_t* reply, size_t replyLength,
+                 uint32_t* received, bool quiet);
     int single(uint8_t command, uint16_t offset, std::span<const uint8_t> data, uint8_t length,
                std::span<uint8_t, kReportSize> reply);
     int readArea(const Area& area, std::span<uint8_t> out);

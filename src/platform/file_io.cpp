@@ -36,8 +36,7 @@ void setError(std::string* error, const std::string& what) {
 
 }  // namespace
 
-bool replaceFileAtomically(const std::string& path, std::string_view contents,
-                           std::string* error) {
+bool replaceFileAtomically(const std::string& path, std::string_view contents, std::string* error) {
     std::vector<char> name(path.begin(), path.end());
     const std::string suffix = ".XXXXXX";
     name.insert(name.end(), suffix.begin(), suffix.end());
@@ -82,6 +81,8 @@ bool AppendFile::open(const std::string& path, std::string* error) {
     return true;
 }
 
-bool AppendFile::append(std::string_view text) { return fd_ && writeAll(fd_.get(), text); }
+bool AppendFile::append(std::string_view text) {
+    return fd_ && writeAll(fd_.get(), text);
+}
 
 }  // namespace halvex::platform
