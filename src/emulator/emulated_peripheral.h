@@ -149,7 +149,7 @@ private:
     bool inReach_ = true;
     mutable double battery_ = 100.0;  // brought up to date when read
     mutable Clock::time_point batteryTime_;
-    std::chrono::milliseconds drainPerPercent_{60000};
+    std::chrono::milliseconds drainPerPercent_{300000};  // a full battery lasts over 8 h
     std::chrono::milliseconds chargePerPercent_{30000};
     std::function<Clock::time_point()> clock_;
 
