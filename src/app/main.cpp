@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         std::printf("halvex %s\n", HALVEX_VERSION);
         return 0;
     }
-    std::shared_ptr<emulator::EmulatedBackend> emulated;
+    std::shared_ptr<emulator::Emulator> emulated;
     if (options.emulate) {
         emulated = emulator::installEmulator(options.peripherals);
     }

@@ -46,9 +46,10 @@ public:
 class EmulatedFile final : public platform::HidFile {
 public:
     EmulatedFile(std::weak_ptr<EmulatedBackend> backend, std::shared_ptr<EmulatedDevice> device,
-                 std::shared_ptr<EmulatedFileState> state, int node, int collection, bool writer,
-                 bool exclusive)
+                 std::shared_ptr<EmulatedFileState> state, std::string path, int node,
+                 int collection, bool writer, bool exclusive)
         : backend_(std::move(backend)),
+          path_(std::move(path)),
           device_(std::move(device)),
           state_(std::move(state)),
           node_(node),
@@ -128,6 +129,11 @@ private:
             report.size() != info.caps().outputReportByteLength) {
             return IoStatus::Error;
         }
+        if (auto backend = backend_.lock()) {
+            if (auto sink = backend->reportSink()) {
+                (*sink)('>', path_, report);
+            }
+        }
         EmulatedDevice::OutputReport out;
         out.interfaceNumber = state_->interfaceNumber;
         out.collection = collection_;
@@ -138,6 +144,7 @@ private:
     }
 
     std::weak_ptr<EmulatedBackend> backend_;
+    std::string path_;
     std::shared_ptr<EmulatedDevice> device_;
     std::shared_ptr<EmulatedFileState> state_;
     int node_;
@@ -146,9 +153,7 @@ private:
     bool exclusive_;
 };
 
-EmulatedBackend::~EmulatedBackend() {
-    unplugAll();
-}
+EmulatedBackend::~EmulatedBackend() { unplugAll(); }
 
 void EmulatedBackend::plug(const std::shared_ptr<EmulatedDevice>& device) {
     if (!device) {
@@ -174,9 +179,9 @@ void EmulatedBackend::plug(const std::shared_ptr<EmulatedDevice>& device) {
             entry.node = node;
             entry.device = device;
             entry.interfaceIndex = i;
-            const auto at =
-                std::lower_bound(nodes_.begin(), nodes_.end(), node,
-                                 [](const PluggedInterface& e, int n) { return e.node < n; });
+            const auto at = std::lower_bound(
+                nodes_.begin(), nodes_.end(), node,
+                [](const PluggedInterface& e, int n) { return e.node < n; });
             nodes_.insert(at, std::move(entry));
         }
     }
@@ -239,9 +244,9 @@ std::vector<std::string> EmulatedBackend::pathsLocked(const PluggedInterface& en
     const std::string node = kNodePrefix + std::to_string(entry.node);
     const size_t count = iface.descriptor.collections.size();
     for (size_t c = 0; c < count; ++c) {
-        paths.push_back(platform::formatHidPath(node, entry.device->attributes().vendorId,
-                                                entry.device->attributes().productId, iface.number,
-                                                count > 1 ? static_cast<int>(c + 1) : 0));
+        paths.push_back(platform::formatHidPath(
+            node, entry.device->attributes().vendorId, entry.device->attributes().productId,
+            iface.number, count > 1 ? static_cast<int>(c + 1) : 0));
     }
     return paths;
 }
@@ -337,13 +342,13 @@ std::shared_ptr<platform::HidFile> EmulatedBackend::open(const std::string& path
     if (mode.write) {
         ++entry->writers;
     }
-    auto state = std::make_shared<EmulatedFileState>(&iface.descriptor.collections[collection],
-                                                     iface.number);
+    auto state =
+        std::make_shared<EmulatedFileState>(&iface.descriptor.collections[collection], iface.number);
     std::erase_if(entry->files, [](const auto& weak) { return weak.expired(); });
     entry->files.push_back(state);
-    return std::make_shared<EmulatedFile>(weak_from_this(), entry->device, std::move(state),
-                                          entry->node, static_cast<int>(collection + 1), mode.write,
-                                          mode.exclusive);
+    return std::make_shared<EmulatedFile>(weak_from_this(), entry->device, std::move(state), path,
+                                          entry->node, static_cast<int>(collection + 1),
+                                          mode.write, mode.exclusive);
 }
 
 void EmulatedBackend::releaseShare(int node, const EmulatedDevice* device, bool writer,
@@ -387,6 +392,8 @@ bool EmulatedBackend::deliverInput(const EmulatedDevice& device, int interfaceNu
     }
     std::vector<std::shared_ptr<EmulatedFileState>> targets;
     bool owned = false;
+    const auto sink = reportSink();
+    std::string path;
     {
         std::lock_guard lock(mutex_);
         for (auto& entry : nodes_) {
@@ -397,8 +404,14 @@ bool EmulatedBackend::deliverInput(const EmulatedDevice& device, int interfaceNu
             if (iface.number != interfaceNumber) {
                 continue;
             }
-            for (const auto& c : iface.descriptor.collections) {
-                owned = owned || c.ownsReport(HidReportType::Input, report[0]);
+            const auto& collections = iface.descriptor.collections;
+            for (size_t c = 0; c < collections.size(); ++c) {
+                if (!owned && collections[c].ownsReport(HidReportType::Input, report[0])) {
+                    owned = true;
+                    if (sink) {
+                        path = pathsLocked(entry)[c];
+                    }
+                }
             }
             for (auto& weak : entry.files) {
                 auto state = weak.lock();
@@ -408,10 +421,24 @@ bool EmulatedBackend::deliverInput(const EmulatedDevice& device, int interfaceNu
             }
         }
     }
+    if (sink && owned) {
+        (*sink)('<', path, report);
+    }
     for (auto& state : targets) {
         state->push(report);
     }
     return owned;
+}
+
+void EmulatedBackend::setReportSink(ReportSink sink) {
+    auto shared = sink ? std::make_shared<const ReportSink>(std::move(sink)) : nullptr;
+    std::lock_guard lock(sinkMutex_);
+    sink_ = std::move(shared);
+}
+
+std::shared_ptr<const EmulatedBackend::ReportSink> EmulatedBackend::reportSink() const {
+    std::lock_guard lock(sinkMutex_);
+    return sink_;
 }
 
 }  // namespace halvex::emulator

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,13 @@ public:
     int openCount(const std::string& path) const;
     void resetOpenCounts();
 
+    // Sees every report a host writes ('>') and every report a device sends ('<'), with
+    // the path of the collection that carries it. Called on the thread that moves the
+    // report.
+    using ReportSink =
+        std::function<void(char direction, const std::string& path, std::span<const uint8_t>)>;
+    void setReportSink(ReportSink sink);
+
     bool enumerate(std::vector<std::string>& paths) override;
     std::shared_ptr<platform::HidFile> open(const std::string& path,
                                             const platform::HidOpenMode& mode,
@@ -64,10 +72,14 @@ private:
     PluggedInterface* findNode(int node);
     std::vector<std::string> pathsLocked(const PluggedInterface& entry) const;
     void releaseShare(int node, const EmulatedDevice* device, bool writer, bool exclusive);
+    std::shared_ptr<const ReportSink> reportSink() const;
 
     mutable std::mutex mutex_;
     std::vector<PluggedInterface> nodes_;  // sorted by node number
     std::map<std::string, int> openCounts_;
+
+    mutable std::mutex sinkMutex_;
+    std::shared_ptr<const ReportSink> sink_;
 };
 
 }  // namespace halvex::emulator

@@ -110,15 +110,4 @@ bool parseEmulationList(std::string_view list, std::vector<std::string>& names,
     return true;
 }
 
-std::shared_ptr<EmulatedBackend> installEmulator(const std::vector<std::string>& names) {
-    auto backend = std::make_shared<EmulatedBackend>();
-    for (const auto& name : names) {
-        if (auto device = makePeripheral(name)) {
-            backend->plug(device);
-        }
-    }
-    platform::setHidBackend(backend);
-    return backend;
-}
-
 }  // namespace halvex::emulator

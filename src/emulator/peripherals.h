@@ -8,6 +8,7 @@
 
 #include "emulator/emulated_backend.h"
 #include "emulator/emulated_device.h"
+#include "emulator/emulator.h"  // installEmulator
 
 namespace halvex::emulator {
 
@@ -24,9 +25,5 @@ std::shared_ptr<EmulatedDevice> makePeripheral(std::string_view name);
 // Splits a comma-separated list; an empty list means the default set. False with a
 // message naming the offending entry for an unknown name.
 bool parseEmulationList(std::string_view list, std::vector<std::string>& names, std::string& error);
-
-// Installs an emulated backend with the named peripherals plugged in as the process's
-// HID backend and returns it.
-std::shared_ptr<EmulatedBackend> installEmulator(const std::vector<std::string>& names);
 
 }  // namespace halvex::emulator

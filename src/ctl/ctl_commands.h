@@ -1,0 +1,13 @@
+// The commands of halvexctl, on whatever HID backend is installed.
+#pragma once
+
+#include <ostream>
+
+#include "ctl/ctl_options.h"
+
+namespace halvex::ctl {
+
+// Runs options.command; results go to `out`, errors to `err`. Returns the exit status.
+int runCommand(const CtlOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace halvex::ctl

@@ -1,0 +1,111 @@
+#include "ctl/ctl_options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "emulator/peripherals.h"
+
+namespace halvex::ctl {
+
+namespace {
+
+Command commandNamed(std::string_view name) {
+    if (name == "list") {
+        return Command::List;
+    }
+    if (name == "info") {
+        return Command::Info;
+    }
+    if (name == "settings") {
+        return Command::Settings;
+    }
+    if (name == "keytable") {
+        return Command::KeyTable;
+    }
+    return Command::None;
+}
+
+}  // namespace
+
+bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error) {
+    options = {};
+    if (const char* env = std::getenv("HALVEX_EMULATE"); env && *env) {
+        options.emulate = true;
+        if (!emulator::parseEmulationList(env, options.peripherals, error)) {
+            error = "HALVEX_EMULATE: " + error;
+            return false;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--emulate" || arg.rfind("--emulate=", 0) == 0) {
+            options.emulate = true;
+            const auto list = arg.size() > 9 ? arg.substr(10) : std::string_view{};
+            if (!emulator::parseEmulationList(list, options.peripherals, error)) {
+                error = "--emulate: " + error;
+                return false;
+            }
+        } else if (arg == "--path") {
+            if (i + 1 >= argc) {
+                error = "--path needs a device path";
+                return false;
+            }
+            options.path = argv[++i];
+        } else if (arg.rfind("--path=", 0) == 0) {
+            options.path = std::string(arg.substr(7));
+        } else if (!arg.empty() && arg[0] == '-') {
+            error = "unknown option \"" + std::string(arg) + "\"";
+            return false;
+        } else if (options.command != Command::None) {
+            error = "one command at a time (got \"" + std::string(arg) + "\" as well)";
+            return false;
+        } else if ((options.command = commandNamed(arg)) == Command::None) {
+            error = "unknown command \"" + std::string(arg) + "\"";
+            return false;
+        }
+    }
+    if (options.command == Command::None && !options.help && !options.version) {
+        error = "no command given";
+        return false;
+    }
+    if (options.command == Command::List && !options.path.empty()) {
+        error = "list takes no --path";
+        return false;
+    }
+    return true;
+}
+
+std::string ctlUsageText() {
+    std::string text =
+        "Usage: halvexctl [--emulate[=LIST]] [--path PATH] COMMAND\n"
+        "Commands:\n"
+        "  list      catalogued interfaces present, with path, type and role\n"
+        "  info      the decoded device information block\n"
+        "  settings  the active on-board profile's settings block\n"
+        "  keytable  the factory key table and the LED map\n"
+        "Options:\n"
+        "  --path PATH       talk to the command interface at PATH (as \"list\" shows it);\n"
+        "                    without it every catalogued command interface present\n"
+        "  --emulate[=LIST]  serve simulated peripherals instead of the real ones; LIST is\n"
+        "                    a comma-separated choice of:";
+    for (const auto& name : emulator::peripheralNames()) {
+        text += ' ';
+        text += name;
+    }
+    text +=
+        "\n"
+        "                    (default: every peripheral by cable)\n"
+        "  --version         print the version and exit\n"
+        "  --help            print this help and exit\n"
+        "Environment: HALVEX_EMULATE=LIST acts as --emulate=LIST; HALVEX_TRACE=protocol\n"
+        "prints every report on stderr.\n"
+        "Exit status: 0 done, 1 the device did not answer or refused, 2 bad usage,\n"
+        "3 no catalogued device present or a wrong path.\n";
+    return text;
+}
+
+}  // namespace halvex::ctl

@@ -1,0 +1,30 @@
+// Command line of halvexctl.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace halvex::ctl {
+
+enum class Command { None, List, Info, Settings, KeyTable };
+
+struct CtlOptions {
+    bool help = false;
+    bool version = false;
+    bool emulate = false;
+    std::vector<std::string> peripherals;  // what to emulate, when emulate is set
+    Command command = Command::None;
+    std::string path;  // one command interface; empty: every one present
+};
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitDeviceError = 1;  // no answer, refused, out of reach
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoDevice = 3;  // nothing catalogued present, or a wrong path
+
+// HALVEX_EMULATE in the environment acts as --emulate=LIST. False with a message.
+bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error);
+std::string ctlUsageText();
+
+}  // namespace halvex::ctl

@@ -1,0 +1,33 @@
+// halvexctl: the device link from the command line, for debugging and scripts.
+#include <cstdio>
+#include <iostream>
+
+#include "ctl/ctl_commands.h"
+#include "ctl/ctl_options.h"
+#include "emulator/emulator.h"
+#include "platform/trace.h"
+
+using namespace halvex;
+
+int main(int argc, char** argv) {
+    ctl::CtlOptions options;
+    std::string error;
+    if (!ctl::parseCtlOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "halvexctl: %s\n%s", error.c_str(), ctl::ctlUsageText().c_str());
+        return ctl::kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(ctl::ctlUsageText().c_str(), stdout);
+        return ctl::kExitOk;
+    }
+    if (options.version) {
+        std::printf("halvexctl %s\n", HALVEX_VERSION);
+        return ctl::kExitOk;
+    }
+    trace::enableFromEnvironment();
+    std::shared_ptr<emulator::Emulator> emulated;
+    if (options.emulate) {
+        emulated = emulator::installEmulator(options.peripherals);
+    }
+    return ctl::runCommand(options, std::cout, std::cerr);
+}

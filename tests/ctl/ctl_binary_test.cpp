@@ -1,0 +1,97 @@
+// The halvexctl program itself, run the way a user runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct CtlRun {
+    int status = -1;
+    std::string out;
+};
+
+CtlRun runCtl(const std::string& environment, const std::string& args) {
+    const std::string command = "env -u HALVEX_EMULATE -u HALVEX_EMULATOR_STATE " + environment +
+                                " '" HALVEXCTL_PATH "' " + args + " 2>&1";
+    CtlRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return run;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        run.out.append(buffer, n);
+    }
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+// Data lengths of the vendor requests of one command in a trace file.
+std::set<int> requestLengths(const std::filesystem::path& trace, const std::string& command) {
+    std::ifstream in(trace);
+    std::set<int> lengths;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string direction, path, id, sumLow, sumHigh, cmd, length;
+        fields >> direction >> path >> id >> sumLow >> sumHigh >> cmd >> length;
+        if (direction == ">" && path.ends_with("&col04") && cmd == command) {
+            lengths.insert(std::stoi(length, nullptr, 16));
+        }
+    }
+    return lengths;
+}
+
+class CtlBinary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        trace = std::filesystem::temp_directory_path() /
+                ("halvexctl-trace-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove(trace);
+    }
+    void TearDown() override { std::filesystem::remove(trace); }
+    std::string traceEnv() const { return "HALVEX_EMULATOR_TRACE='" + trace.string() + "'"; }
+    std::filesystem::path trace;
+};
+
+TEST_F(CtlBinary, InfoByCableIsOneChunkAndTheKeyTableGoesIn56ByteChunks) {
+    CtlRun info = runCtl(traceEnv(), "--emulate=keyboard info");
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find("key positions         132"), std::string::npos) << info.out;
+    EXPECT_EQ(requestLengths(trace, "03"), std::set<int>{34});
+    CtlRun table = runCtl(traceEnv(), "--emulate=keyboard keytable");
+    ASSERT_EQ(table.status, 0) << table.out;
+    // 396 bytes: seven chunks of 56 and one of 4.
+    EXPECT_EQ(requestLengths(trace, "07"), (std::set<int>{56, 4}));
+}
+
+TEST_F(CtlBinary, ThroughTheReceiverChunksAre24Bytes) {
+    CtlRun info = runCtl(traceEnv(), "--emulate=keyboard-receiver info");
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find("keyboard (receiver)"), std::string::npos) << info.out;
+    EXPECT_EQ(requestLengths(trace, "03"), (std::set<int>{24, 10}));
+    CtlRun table = runCtl(traceEnv(), "--emulate=mouse-receiver keytable");
+    ASSERT_EQ(table.status, 0) << table.out;
+    EXPECT_EQ(requestLengths(trace, "07"), (std::set<int>{24}));  // 48 bytes
+}
+
+TEST_F(CtlBinary, EnvironmentSelectsTheEmulationAndErrorsExitNonZero) {
+    CtlRun list = runCtl("HALVEX_EMULATE=mousepad", "list");
+    EXPECT_EQ(list.status, 0) << list.out;
+    EXPECT_NE(list.out.find("type 3 mouse pad  role 0 command"), std::string::npos) << list.out;
+    CtlRun usage = runCtl("", "--emulate=keyboard bogus");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.out.find("unknown command \"bogus\""), std::string::npos) << usage.out;
+    CtlRun wrongPath = runCtl("", "--emulate=keyboard settings --path /emulated/hidraw7#nothing");
+    EXPECT_EQ(wrongPath.status, 3) << wrongPath.out;
+}
+
+}  // namespace

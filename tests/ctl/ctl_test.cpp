@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ctl/ctl_commands.h"
+#include "ctl/ctl_options.h"
+#include "emulator/emulator.h"
+
+namespace halvex::ctl {
+namespace {
+
+using emulator::FaultPlan;
+using emulator::PeripheralPath;
+
+CtlOptions parsed(std::vector<const char*> args) {
+    args.insert(args.begin(), "halvexctl");
+    CtlOptions options;
+    std::string error;
+    EXPECT_TRUE(parseCtlOptions(static_cast<int>(args.size()), args.data(), options, error))
+        << error;
+    return options;
+}
+
+TEST(CtlOptions, ParsesCommandsPathsAndEmulation) {
+    auto o = parsed({"--emulate=mouse-receiver", "info", "--path", "/dev/hidraw3#x"});
+    EXPECT_EQ(o.command, Command::Info);
+    EXPECT_TRUE(o.emulate);
+    EXPECT_EQ(o.peripherals, std::vector<std::string>{"mouse-receiver"});
+    EXPECT_EQ(o.path, "/dev/hidraw3#x");
+    o = parsed({"--path=/p", "keytable"});
+    EXPECT_EQ(o.command, Command::KeyTable);
+    EXPECT_EQ(o.path, "/p");
+    EXPECT_FALSE(o.emulate);
+
+    const std::vector<std::vector<const char*>> bad = {
+        {},         {"frobnicate"},        {"info", "settings"},  {"--emulate=toaster", "info"},
+        {"--path"}, {"list", "--path=/p"}, {"--verbose", "list"},
+    };
+    for (auto args : bad) {
+        args.insert(args.begin(), "halvexctl");
+        CtlOptions options;
+        std::string error;
+        EXPECT_FALSE(parseCtlOptions(static_cast<int>(args.size()), args.data(), options, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+class CtlTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::setHidBackend(emulator.backend()); }
+    void TearDown() override { platform::setHidBackend(nullptr); }
+
+    int run(Command command, std::string path = {}) {
+        CtlOptions options;
+        options.command = command;
+        options.path = std::move(path);
+        out.str({});
+        err.str({});
+        return runCommand(options, out, err);
+    }
+
+    emulator::Emulator emulator;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(CtlTest, ListShowsCataloguedInterfacesOnly) {
+    emulator.plug("keyboard");
+    emulator.plug("mouse-receiver");
+    emulator.plug("headset");
+    ASSERT_EQ(run(Command::List), kExitOk) << err.str();
+    EXPECT_EQ(out.str(),
+              "/emulated/hidraw1#vid_320f&pid_5055&mi_01&col03  type 1 keyboard (cable)  "
+              "role 255 notification\n"
+              "/emulated/hidraw1#vid_320f&pid_5055&mi_01&col04  type 1 keyboard (cable)  "
+              "role 0 command\n"
+              "/emulated/hidraw3#vid_320f&pid_221d&mi_01&col03  type 6 mouse (receiver)  "
+              "role 255 notification\n"
+              "/emulated/hidraw3#vid_320f&pid_221d&mi_01&col04  type 6 mouse (receiver)  "
+              "role 0 command\n"
+              "/emulated/hidraw4#vid_0c76&pid_1630&mi_03  type 7 headset  role 0 command\n");
+}
+
+TEST_F(CtlTest, InfoDecodesTheBlockOfEveryPeripheral) {
+    emulator.plug("keyboard-receiver");
+    emulator.plug("mouse");
+    ASSERT_EQ(run(Command::Info), kExitOk) << err.str();
+    const std::string text = out.str();
+    for (const char* expected : {
+             "/emulated/hidraw1#vid_320f&pid_5088&mi_01&col04  keyboard (receiver)\n",
+             "  key positions         132\n",
+             "  macro capacity        4096 bytes (32 x 128)\n",
+             "  link state            0\n",
+             "/emulated/hidraw3#vid_320f&pid_50ef&mi_01&col04  mouse (cable)\n",
+             "  sensor                13093\n",
+             "  highest DPI step      83\n",
+             "    0020  07 00\n",
+         }) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin\n" << text;
+    }
+}
+
+TEST_F(CtlTest, SettingsShowTheActiveProfilesBlock) {
+    emulator.plug("keyboard");
+    ASSERT_TRUE(emulator.keyboard().switchProfile(2));
+    ASSERT_EQ(run(Command::Settings), kExitOk) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("  active profile        2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  colour                #0000ff\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  sleep                 300 s\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  raw (64 bytes at offset 128)\n    0000  00 03 04 02"), std::string::npos)
+        << text;
+}
+
+TEST_F(CtlTest, KeyTableListsEveryPosition) {
+    emulator.plug("mouse");
+    ASSERT_EQ(run(Command::KeyTable), kExitOk) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("16 key positions; key table 48 bytes, LED map 16 bytes\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    0  10 04 00  0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    1  10 01 00    -\n"), std::string::npos) << text;
+}
+
+TEST_F(CtlTest, FailuresHaveClearMessagesAndStatuses) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Command command;
+        std::string path;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nothing present", [] {}, Command::Info, {}, kExitNoDevice, "no catalogued keyboard"},
+        {"nothing present to list",
+         [] {},
+         Command::List,
+         {},
+         kExitNoDevice,
+         "no catalogued interface"},
+        {"only a headset",
+         [&] { emulator.plug("headset"); },
+         Command::Settings,
+         {},
+         kExitNoDevice,
+         "no catalogued keyboard"},
+        {"a path that is not there", [&] { emulator.plug("keyboard"); }, Command::Info,
+         "/emulated/hidraw9#vid_320f&pid_5055&mi_01&col04", kExitNoDevice, "no device at"},
+        {"the notification interface", [&] { emulator.plug("keyboard"); }, Command::Info,
+         "/emulated/hidraw1#vid_320f&pid_5055&mi_01&col03", kExitNoDevice,
+         "is not the command interface"},
+        {"silence",
+         [&] {
+             emulator.plug("keyboard");
+             emulator.keyboard().injectFault({FaultPlan::Kind::NoReply, 0x03});
+         },
+         Command::Info,
+         {},
+         kExitDeviceError,
+         "ReadDeviceInfo: the device did not answer"},
+        {"refusal",
+         [&] {
+             emulator.plug("keyboard");
+             FaultPlan plan{FaultPlan::Kind::Status, 0x07};
+             plan.status = 0xFE;
+             emulator.keyboard().injectFault(plan);
+         },
+         Command::KeyTable,
+         {},
+         kExitDeviceError,
+         "ReadDefaultKeyTable: the device refused"},
+        {"switched off",
+         [&] {
+             emulator.plug("mouse-receiver");
+             emulator.mouse().setSwitchedOn(false);
+         },
+         Command::Settings,
+         {},
+         kExitDeviceError,
+         "cannot reach the peripheral"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulator.unplug("keyboard");
+        emulator.unplug("mouse-receiver");
+        emulator.unplug("headset");
+        emulator.keyboard().clearFaults();
+        emulator.mouse().setSwitchedOn(true);
+        c.arrange();
+        EXPECT_EQ(run(c.command, c.path), c.status);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().rfind("halvexctl: ", 0), 0u);
+    }
+}
+
+TEST_F(CtlTest, GivenPathSelectsOneDevice) {
+    emulator.plug("keyboard");
+    emulator.plug("mouse");
+    ASSERT_EQ(run(Command::Info, emulator.mouse().path(PeripheralPath::Cable)), kExitOk)
+        << err.str();
+    EXPECT_EQ(out.str().find("keyboard"), std::string::npos);
+    EXPECT_NE(out.str().find("mouse (cable)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace halvex::ctl

@@ -1,0 +1,93 @@
+#include "support/emulated_link.h"
+
+#include <stdexcept>
+
+namespace halvex::testing {
+
+WireRecorder::WireRecorder(emulator::EmulatedBackend& backend) {
+    backend.setReportSink(
+        [state = state_](char direction, const std::string& path, std::span<const uint8_t> bytes) {
+            std::lock_guard lock(state->mutex);
+            state->reports.push_back({direction, path, {bytes.begin(), bytes.end()}});
+        });
+}
+
+std::vector<WireReport> WireRecorder::all() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->reports;
+}
+
+std::vector<WireReport> WireRecorder::vendor(char direction) const {
+    std::vector<WireReport> out;
+    for (auto& r : all()) {
+        if (r.direction == direction && r.path.ends_with("&col04")) {
+            out.push_back(std::move(r));
+        }
+    }
+    return out;
+}
+
+void WireRecorder::clear() {
+    std::lock_guard lock(state_->mutex);
+    state_->reports.clear();
+}
+
+std::vector<Chunk> chunksOf(const std::vector<WireReport>& reports) {
+    std::vector<Chunk> chunks;
+    for (const auto& r : reports) {
+        chunks.push_back({r.bytes.at(3), r.bytes.at(4),
+                          static_cast<uint16_t>(r.bytes.at(5) | (r.bytes.at(6) << 8))});
+    }
+    return chunks;
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i) {
+            text += ' ';
+        }
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+EmulatedLink::EmulatedLink(const std::vector<std::string>& plugged, std::string_view open)
+    : emulator(emulator::Emulator::Options{}), wire(*emulator.backend()) {
+    for (const auto& name : plugged) {
+        emulator.plug(name);
+    }
+    platform::setHidBackend(emulator.backend());
+    using emulator::PeripheralKind;
+    using emulator::PeripheralPath;
+    const PeripheralKind kind = open.starts_with("keyboard")   ? PeripheralKind::Keyboard
+                                : open.starts_with("mousepad") ? PeripheralKind::MousePad
+                                                               : PeripheralKind::Mouse;
+    const bool receiver = open.ends_with("-receiver");
+    peripheral_ = &emulator.peripheral(kind);
+    const std::string path =
+        peripheral_->path(receiver ? PeripheralPath::Receiver : PeripheralPath::Cable);
+    std::lock_guard lock(link.transferLock());
+    auto& transport = receiver ? link.receiverTransport() : link.directTransport();
+    if (path.empty() || !transport.open(path, true, true, true, false)) {
+        throw std::runtime_error("cannot open " + std::string(open));
+    }
+    link.setOpen(true);
+    link.setMode(receiver ? 2 : 1);
+}
+
+EmulatedLink::~EmulatedLink() {
+    close();
+    platform::setHidBackend(nullptr);
+}
+
+void EmulatedLink::close() {
+    std::lock_guard lock(link.transferLock());
+    link.setOpen(false);
+    link.directTransport().close();
+    link.receiverTransport().close();
+}
+
+}  // namespace halvex::testing
