@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "emulator/firmware_state.h"
 #include "emulator/peripherals.h"
 #include "emulator/report_descriptors.h"
-#include "platform/file_io.h"
+#include "platform/file_system.h"
 #include "platform/hid_path.h"
 
 namespace halvex::emulator {
@@ -58,10 +59,10 @@ EmulatedPeripheral::EmulatedPeripheral(PeripheralKind kind,
     }
     batteryTime_ = clock_();
     if (!options_.stateDir.empty()) {
-        std::string text;
-        if (platform::readWholeFile(stateFile(), text)) {
+        const auto content = platform::readWholeFile(stateFile());
+        if (content.status == platform::FileReadStatus::Ok) {
             std::string error;
-            if (!loadFirmwareState(firmware_, text, error)) {
+            if (!loadFirmwareState(firmware_, content.bytes, error)) {
                 stateWarning_ = "ignoring " + stateFile() + ": " + error;
             }
         }
@@ -443,9 +444,9 @@ void EmulatedPeripheral::saveState() {
         std::lock_guard lock(mutex_);
         text = saveFirmwareState(firmware_);
     }
-    std::string error;
-    if (!platform::replaceFileAtomically(stateFile(), text, &error)) {
-        std::fprintf(stderr, "halvex emulator: %s\n", error.c_str());
+    if (const int error = platform::replaceFile(stateFile(), text); error != 0) {
+        std::fprintf(stderr, "halvex emulator: cannot write %s: %s\n", stateFile().c_str(),
+                     std::strerror(error));
     }
 }
 
