@@ -13,11 +13,11 @@ ColorPalette::ColorPalette(QWidget* parent) : QWidget(parent) {
 }
 
 QRect ColorPalette::fieldRect() const {
-    return QRect(0, 0, std::max(1, width() - kStripWidth - kGap), height());
+    return QRect(0, 0, std::max(1, width() - kStripWidth - kGap), std::max(1, height()));
 }
 
 QRect ColorPalette::stripRect() const {
-    return QRect(width() - kStripWidth, 0, kStripWidth, height());
+    return QRect(width() - kStripWidth, 0, kStripWidth, std::max(1, height()));
 }
 
 void ColorPalette::SelectColor(const QColor& color) {

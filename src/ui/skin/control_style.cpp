@@ -79,7 +79,8 @@ void applyControlStyle(QWidget* control) {
         base += QStringLiteral("border-image: %1;").arg(bk);
     }
     if (const QColor c = controlColor(control, kBkColor); c.isValid()) {
-        base += QStringLiteral("background-color: %1;").arg(colorText(c));
+        // Qt draws a styled button's own panel unless its border is styled too.
+        base += QStringLiteral("background-color: %1; border: none;").arg(colorText(c));
     }
     if (const QColor c = controlColor(control, kTextColor); c.isValid()) {
         base += QStringLiteral("color: %1;").arg(colorText(c));

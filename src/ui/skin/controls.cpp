@@ -1,6 +1,7 @@
 #include "ui/skin/controls.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QStackedWidget>
 #include <QVariant>
 #include <algorithm>
+#include <vector>
 
 #include "ui/skin/notify.h"
 #include "ui/skin/paint_manager.h"
@@ -116,8 +118,21 @@ void SetSelected(QWidget* option, bool selected, bool triggerEvent) {
     }
     if (triggerEvent) {
         button->setChecked(selected);
-    } else {
-        silently(button, [&] { button->setChecked(selected); });
+        return;
+    }
+    // The option it unselects in its group changes quietly too.
+    QList<QAbstractButton*> members{button};
+    if (QButtonGroup* group = button->group()) {
+        members = group->buttons();
+    }
+    std::vector<QVariant> old;
+    for (QAbstractButton* member : members) {
+        old.push_back(member->property(kSilent));
+        member->setProperty(kSilent, true);
+    }
+    button->setChecked(selected);
+    for (size_t i = 0; i < old.size(); ++i) {
+        members[static_cast<qsizetype>(i)]->setProperty(kSilent, old[i]);
     }
 }
 

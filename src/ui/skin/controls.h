@@ -18,7 +18,7 @@ inline constexpr char kNumberOnly[] = "numberonly";
 inline constexpr char kMaxChar[] = "maxchar";
 inline constexpr char kMinValue[] = "minvalue";
 inline constexpr char kMaxValue[] = "maxvalue";
-inline constexpr char kFontId[] = "font";    // index into the paint manager's fonts
+inline constexpr char kFontId[] = "fontid";  // index into the paint manager's fonts
 inline constexpr char kMenuFlag[] = "menu";  // send "menu" on a context-menu request
 
 void SetText(QWidget* control, const QString& text);

@@ -348,16 +348,19 @@ void CPaintManagerUI::RemoveAllFonts() {
 }
 
 void CPaintManagerUI::applyFonts(QWidget* subtree) {
-    if (hasDefaultFont_ || sharedDefaultFont().set) {
-        if (window_) {
-            window_->setFont(GetDefaultFont());
-        }
+    const bool hasDefault = hasDefaultFont_ || sharedDefaultFont().set;
+    if (hasDefault && window_) {
+        window_->setFont(GetDefaultFont());
     }
     QList<QWidget*> all = subtree->findChildren<QWidget*>();
     all.prepend(subtree);
     for (QWidget* control : all) {
+        // Controls under a style sheet do not inherit a later font change, so each gets
+        // its font here; the skin's own font rules still win over it.
         if (const QVariant id = control->property(kFontId); id.isValid()) {
             control->setFont(GetFont(id.toInt()));
+        } else if (hasDefault) {
+            control->setFont(GetDefaultFont());
         }
     }
 }
