@@ -29,6 +29,7 @@ public:
     void unload();
 
     bool loaded() const { return id_ >= 0; }
+    int id() const { return id_; }
     QStringList families() const;
 
 private:
