@@ -129,6 +129,9 @@ TEST_F(ProgramBusTest, LightOwnerBroadcastReachesListeners) {
     ASSERT_TRUE(peer_->connect(
         QString(), QString::fromLatin1(kBusPath), QString::fromLatin1(kBusInterface),
         QStringLiteral("UWM_LIGHT_OWNER_MSG"), &catcher, SLOT(lightOwner(qlonglong, qlonglong))));
+    // The subscription goes to the bus without waiting; a call on the same connection
+    // returns only after the bus has taken it.
+    ASSERT_TRUE(peer_->interface()->isServiceRegistered(QString::fromLatin1(kBusService)));
     instance.bus()->broadcastLightOwner(1, 1);
     instance.bus()->broadcastLightOwner(1, 0);
     QElapsedTimer clock;
