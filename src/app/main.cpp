@@ -43,8 +43,12 @@ int main(int argc, char** argv) {
     // The main window hides to the tray; the program ends when it is closed.
     QApplication::setQuitOnLastWindowClosed(false);
     app::installTraceLogging(options.verbose);
+    if (QApplication::platformName() == QLatin1String("offscreen")) {
+        app::quietOffscreenNotices();
+    }
 
-    std::shared_ptr<emulator::EmulatedBackend> emulated;
+    // Kept until the program ends, so the emulated peripherals stay plugged.
+    decltype(emulator::installEmulator(options.peripherals)) emulated;
     if (options.emulate) {
         emulated = emulator::installEmulator(options.peripherals);
     }

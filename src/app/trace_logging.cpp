@@ -38,7 +38,23 @@ const QLoggingCategory& categoryOf(trace::Category category) {
     }
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+void filterOffscreenNotices(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"))) {
+        return;
+    }
+    if (previousHandler) {
+        previousHandler(type, context, message);
+    }
+}
+
 }  // namespace
+
+void quietOffscreenNotices() {
+    previousHandler = qInstallMessageHandler(filterOffscreenNotices);
+}
 
 void installTraceLogging(bool verbose) {
     trace::enableFromEnvironment();
