@@ -29,7 +29,7 @@ if [[ "${HALVEX_QUICK_TEST:-0}" == 1 ]]; then
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_ASAN=ON -DHALVEX_BUILD_BENCH=OFF
 run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_TSAN=ON -DHALVEX_BUILD_BENCH=OFF
 

@@ -1,9 +1,12 @@
-// Entry point of halvex. Until the window exists it lists the HID interfaces it finds.
+// Entry point of halvex.
+#include <QApplication>
 #include <cstdio>
 
+#include "app/display_check.h"
 #include "app/options.h"
+#include "app/startup.h"
+#include "app/trace_logging.h"
 #include "emulator/peripherals.h"
-#include "link/hid_device.h"
 
 using namespace halvex;
 
@@ -22,29 +25,32 @@ int main(int argc, char** argv) {
         std::printf("halvex %s\n", HALVEX_VERSION);
         return 0;
     }
-    std::shared_ptr<emulator::Emulator> emulated;
+    switch (app::chooseDisplay(app::currentDisplayEnvironment(), !options.screenshot.empty())) {
+        case app::DisplayChoice::Missing:
+            std::fputs(app::kNeedsDisplayMessage, stderr);
+            return 1;
+        case app::DisplayChoice::Offscreen:
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            break;
+        case app::DisplayChoice::Default:
+            break;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("halvex"));
+    QApplication::setApplicationVersion(QStringLiteral(HALVEX_VERSION));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // The main window hides to the tray; the program ends when it is closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    app::installTraceLogging(options.verbose);
+    if (QApplication::platformName() == QLatin1String("offscreen")) {
+        app::quietOffscreenNotices();
+    }
+
+    // Kept until the program ends, so the emulated peripherals stay plugged.
+    decltype(emulator::installEmulator(options.peripherals)) emulated;
     if (options.emulate) {
         emulated = emulator::installEmulator(options.peripherals);
     }
-
-    link::CHidDevice hid;
-    if (!hid.enumerate()) {
-        std::fprintf(stderr, "halvex: cannot list the HID interfaces\n");
-        return 1;
-    }
-    std::printf("%d HID interface%s%s\n", hid.pathCount(), hid.pathCount() == 1 ? "" : "s",
-                emulated ? " (emulated)" : "");
-    link::CHidDevice probe;
-    while (const std::string* path = hid.nextPath()) {
-        if (probe.open(*path, true, false, true, false)) {
-            const auto& caps = probe.capabilities();
-            std::printf("%s  usage %04x:%04x  in %u out %u\n", path->c_str(), caps.usagePage,
-                        caps.usage, caps.inputReportByteLength, caps.outputReportByteLength);
-            probe.close();
-        } else {
-            std::printf("%s  (cannot open)\n", path->c_str());
-        }
-    }
-    hid.freePathList();
-    return 0;
+    return app::runProgram(options);
 }

@@ -22,6 +22,18 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg == "--screenshot" || arg.rfind("--screenshot=", 0) == 0) {
+            if (arg.size() > 12) {
+                options.screenshot = std::string(arg.substr(13));
+            } else if (i + 1 < argc) {
+                options.screenshot = argv[++i];
+            }
+            if (options.screenshot.empty()) {
+                error = "--screenshot needs a file name";
+                return false;
+            }
         } else if (arg == "--emulate" || arg.rfind("--emulate=", 0) == 0) {
             options.emulate = true;
             const auto list = arg.size() > 9 ? arg.substr(10) : std::string_view{};
@@ -49,9 +61,14 @@ std::string usageText() {
     text +=
         "\n"
         "                    (default: every peripheral by cable)\n"
+        "  --screenshot FILE start as usual, wait until the devices are read (10 s at\n"
+        "                    most), save the main window as a PNG file and exit; works\n"
+        "                    without a display\n"
+        "  --verbose         write the trace lines of every category to stderr\n"
         "  --version         print the version and exit\n"
         "  --help            print this help and exit\n"
-        "Environment: HALVEX_EMULATE=LIST acts as --emulate=LIST.\n";
+        "Environment: HALVEX_EMULATE=LIST acts as --emulate=LIST; HALVEX_TRACE=all or a\n"
+        "comma-separated list of trace categories enables those categories.\n";
     return text;
 }
 

@@ -10,7 +10,9 @@ struct Options {
     bool help = false;
     bool version = false;
     bool emulate = false;
+    bool verbose = false;
     std::vector<std::string> peripherals;  // what to emulate, when emulate is set
+    std::string screenshot;                // PNG to save the main window to, then exit
 };
 
 // Parses argv; HALVEX_EMULATE in the environment acts as --emulate=LIST. False with a

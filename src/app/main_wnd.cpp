@@ -1,0 +1,223 @@
+#include "app/main_wnd.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+
+#include "app/program_bus.h"
+#include "app/registered_messages.h"
+#include "platform/trace.h"
+#include "ui/skin/menu_wnd.h"
+
+namespace halvex::app {
+
+namespace {
+
+void note(const std::string& text) {
+    trace::line(trace::Category::Ui, text);
+}
+
+// The DPIs the skin is drawn for; anything else falls back to 96.
+bool supportedDpi(int dpi) {
+    switch (dpi) {
+        case 48:
+        case 72:
+        case 96:
+        case 120:
+        case 144:
+        case 168:
+        case 192:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+CMainWnd::CMainWnd() = default;
+
+CMainWnd::~CMainWnd() {
+    auto& resources = ui::CResourceManager::GetInstance();
+    resources.SetTextQueryInterface(nullptr);
+}
+
+void CMainWnd::InitWindow() {
+    auto& resources = ui::CResourceManager::GetInstance();
+    resources.SetTextQueryInterface(this);
+    resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
+    resources.ReloadText();
+
+    for (size_t i = 0; i < kTitleBarControls.size(); ++i) {
+        titleBar_[i] = FindControl(QString::fromLatin1(kTitleBarControls[i]));
+    }
+    const QIcon icon(QStringLiteral("skin:common/logo.svg"));
+    setWindowIcon(icon);
+    // Platforms without a screen have no tray to put the icon in.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        tray_.CreateTrayIcon(this, icon, QString::fromLatin1(kProductTitle));
+    }
+}
+
+QString CMainWnd::QueryControlText(const QString&, const QString&) {
+    return {};
+}
+
+void CMainWnd::Notify(ui::Notification& msg) {
+    if (msg.type != QLatin1String(ui::notify::kTimer)) {
+        note("notify " + msg.type.toStdString() + " " + msg.senderName().toStdString());
+    }
+    if (msg.type == QLatin1String(ui::notify::kWindowInit)) {
+        windowInit();
+    } else if (msg.type == QLatin1String(ui::notify::kClick)) {
+        onClick(msg);
+    }
+}
+
+void CMainWnd::windowInit() {
+    if (bus_) {
+        bus_->broadcastLightOwner(1, 1);  // this program now drives the lighting
+    }
+    // The saved language choice belongs to the language settings; until they exist the
+    // window shows the English texts.
+    auto& resources = ui::CResourceManager::GetInstance();
+    resources.SetLanguage(QStringLiteral("English"));
+    resources.LoadLanguage(QStringLiteral("lan_en.xml"));
+    resources.ReloadText();
+
+    hide();
+    initialised_ = true;
+    SetWindowTimer(kTimerSizing, 100);
+}
+
+bool CMainWnd::startupSettled() const {
+    // Device pages report their first synchronisation here once they exist.
+    return initialised_ && sized_;
+}
+
+void CMainWnd::onClick(const ui::Notification& msg) {
+    const QString name = msg.senderName();
+    if (name.compare(QLatin1String("closebtn"), Qt::CaseInsensitive) == 0) {
+        hideToTray();
+    } else if (name.compare(QLatin1String("minbtn"), Qt::CaseInsensitive) == 0) {
+        SendSysCommand(ui::SysCommand::Minimize);
+    } else if (name.compare(QLatin1String("maxbtn"), Qt::CaseInsensitive) == 0) {
+        SendSysCommand(ui::SysCommand::Maximize);
+    } else if (name.compare(QLatin1String("restorebtn"), Qt::CaseInsensitive) == 0) {
+        SendSysCommand(ui::SysCommand::Restore);
+    } else if (name.compare(QLatin1String("nodevice_ok_btn"), Qt::CaseInsensitive) == 0) {
+        hide();
+    }
+}
+
+void CMainWnd::hideToTray() {
+    // Without a tray there would be no way back to a hidden window but starting the
+    // program again, so the close button ends the program instead.
+    if (!ui::CTrayIcon::IsAvailable()) {
+        close();
+        return;
+    }
+    hide();
+}
+
+qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
+    handled = true;
+    if (msg.message == UWM_ACTIVATE_MSG && UWM_ACTIVATE_MSG != 0) {
+        note("activate " + std::to_string(msg.wParam) + " " + std::to_string(msg.lParam));
+        activate();
+    } else if (msg.message == ui::kWmTimer) {
+        KillWindowTimer(static_cast<int>(msg.wParam));
+        if (msg.wParam == kTimerSizing) {
+            dpiSizing();
+            update();
+            sized_ = true;
+        } else if (msg.wParam == kTimerTrayMenu) {
+            openTrayMenu();
+        }
+    } else if (msg.message == ui::kMsgTrayIcon) {
+        onTray(msg.lParam);
+    } else if (msg.message == ui::kMsgMenuCommand) {
+        note("menu " + msg.text.toStdString());
+        if (msg.text == QLatin1String("exit")) {
+            close();
+        }
+    } else {
+        handled = false;
+    }
+    return 0;
+}
+
+void CMainWnd::refreshOverlay() {
+    // No device list yet: nothing is connected, so the overlay is up.
+    if (QWidget* overlay = FindControl(QStringLiteral("No_device_Link"))) {
+        overlay->show();
+        overlay->raise();
+    }
+}
+
+void CMainWnd::activate() {
+    refreshOverlay();
+    SendSysCommand(ui::SysCommand::Restore);
+    // Brought to the front and given the focus, as far as the window manager allows.
+    raise();
+    activateWindow();
+}
+
+void CMainWnd::dpiSizing() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect monitor = screen ? screen->geometry() : QRect();
+    int dpi = monitor.width() > 1500 && monitor.height() > 960 ? 144 : 96;
+    if (!supportedDpi(dpi)) {
+        note("MAIN_WND DPI SET ERROR");
+        dpi = 96;
+    }
+    dpi_ = dpi;
+    const bool wasShown = isVisible() && !isMinimized();
+    ui::CPaintManagerUI::SetAllDPI(96);
+    resize(kWidth, kHeight);
+    ui::CPaintManagerUI::SetAllDPI(dpi_);
+    CenterWindow();
+    setVisible(wasShown);
+}
+
+void CMainWnd::onTray(qintptr mouseMessage) {
+    if (mouseMessage == ui::kWmLButtonUp) {
+        if (isVisible() && !isMinimized()) {
+            hide();
+        } else {
+            dpiSizing();
+            activate();
+        }
+        refreshOverlay();
+    } else if (mouseMessage == ui::kWmRButtonUp) {
+        SetWindowTimer(kTimerTrayMenu, 10);
+    }
+}
+
+void CMainWnd::openTrayMenu() {
+    ui::CMenuWnd::Init(QStringLiteral("menu.xml"), QCursor::pos(), this);
+}
+
+void CMainWnd::closeEvent(QCloseEvent* event) {
+    WindowImplBase::closeEvent(event);
+    if (event->isAccepted()) {
+        shutDown();
+    }
+}
+
+void CMainWnd::shutDown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    tray_.DeleteTrayIcon();
+    note("退出测试");
+    hide();
+    QCoreApplication::exit(0);
+}
+
+}  // namespace halvex::app

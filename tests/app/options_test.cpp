@@ -1,0 +1,80 @@
+// Command-line options and the choice of display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/display_check.h"
+#include "app/options.h"
+
+namespace halvex::app {
+namespace {
+
+bool parse(std::vector<std::string> args, Options& options, std::string& error) {
+    args.insert(args.begin(), "halvex");
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(OptionsTest, ProgramOptions) {
+    ::unsetenv("HALVEX_EMULATE");
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string screenshot;
+        bool verbose;
+        bool emulate;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, "", false, false},
+        {{"--screenshot", "shot.png"}, true, "shot.png", false, false},
+        {{"--screenshot=out/a b.png", "--verbose"}, true, "out/a b.png", true, false},
+        {{"--verbose", "--emulate=keyboard"}, true, "", true, true},
+        {{"--screenshot"}, false, "", false, false},
+        {{"--screenshot="}, false, "", false, false},
+        {{"--loud"}, false, "", false, false},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        std::string error;
+        const std::string what = c.args.empty() ? "(none)" : c.args[0];
+        ASSERT_EQ(parse(c.args, options, error), c.ok) << what << ": " << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty()) << what;
+            continue;
+        }
+        EXPECT_EQ(options.screenshot, c.screenshot) << what;
+        EXPECT_EQ(options.verbose, c.verbose) << what;
+        EXPECT_EQ(options.emulate, c.emulate) << what;
+    }
+    const std::string usage = usageText();
+    for (const char* option : {"--screenshot FILE", "--verbose", "--emulate", "--version"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(DisplayCheckTest, WindowsNeedADisplayPicturesDoNot) {
+    const struct {
+        DisplayEnvironment env;
+        bool screenshot;
+        DisplayChoice expected;
+    } cases[] = {
+        {{false, true, false}, false, DisplayChoice::Default},
+        {{false, false, true}, false, DisplayChoice::Default},
+        {{true, false, false}, false, DisplayChoice::Default},  // the user chose a platform
+        {{false, true, false}, true, DisplayChoice::Default},   // a picture of the real window
+        {{false, false, false}, true, DisplayChoice::Offscreen},
+        {{false, false, false}, false, DisplayChoice::Missing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chooseDisplay(c.env, c.screenshot), c.expected)
+            << c.env.qpaPlatformSet << c.env.x11Display << c.env.waylandDisplay << c.screenshot;
+    }
+}
+
+}  // namespace
+}  // namespace halvex::app

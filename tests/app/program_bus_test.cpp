@@ -1,0 +1,166 @@
+// The program's object on a private session bus: calls from other programs arrive as
+// the registered window messages, the lighting broadcast goes out as a signal.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QTest>
+#include <memory>
+
+#include "app/program_bus.h"
+#include "app/registered_messages.h"
+#include "app/single_instance.h"
+#include "platform/registered_message.h"
+#include "support/private_bus.h"
+#include "ui/skin/window_message.h"
+
+namespace halvex::app {
+namespace {
+
+class MessageSink : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == ui::WindowMessageEvent::eventType()) {
+            messages.push_back(static_cast<ui::WindowMessageEvent*>(event)->message());
+            return true;
+        }
+        return QObject::event(event);
+    }
+    std::vector<ui::WindowMessage> messages;
+};
+
+class SignalCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void lightOwner(qlonglong wParam, qlonglong lParam) { seen.emplace_back(wParam, lParam); }
+
+public:
+    std::vector<std::pair<qlonglong, qlonglong>> seen;
+};
+
+class ProgramBusTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        bus_ = std::make_unique<test::PrivateBus>();
+        if (bus_->available()) {
+            // Before the first use of the session bus in this process.
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
+        }
+    }
+    static void TearDownTestSuite() { bus_.reset(); }
+    void SetUp() override {
+        if (!bus_->available()) {
+            GTEST_SKIP() << bus_->reason().toStdString();
+        }
+        peer_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus_->address(), QStringLiteral("peer")));
+        ASSERT_TRUE(peer_->isConnected());
+    }
+    void TearDown() override {
+        peer_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("peer"));
+    }
+    QDBusMessage call(const QString& method, qlonglong wParam, qlonglong lParam) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
+            QString::fromLatin1(kBusInterface), method);
+        msg << wParam << lParam;
+        // The service answers from this thread, so the call must keep events flowing.
+        return peer_->call(msg, QDBus::BlockWithGui, 3000);
+    }
+
+    static std::unique_ptr<test::PrivateBus> bus_;
+    std::unique_ptr<QDBusConnection> peer_;
+};
+
+std::unique_ptr<test::PrivateBus> ProgramBusTest::bus_;
+
+TEST_F(ProgramBusTest, CallsArriveAsTheirRegisteredMessages) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.acquire(), SingleInstance::Role::First);
+    ASSERT_NE(instance.bus(), nullptr);
+    EXPECT_TRUE(peer_->interface()->isServiceRegistered(QString::fromLatin1(kBusService)));
+    MessageSink window;
+    instance.bus()->setTarget(&window);
+
+    const struct {
+        const char* method;
+        const char* registeredAs;
+        qlonglong wParam;
+        qlonglong lParam;
+    } cases[] = {
+        {"UWM_ACTIVATE_MSG", "Ulvaro Control X", 0, 1},
+        {"UWM_UPDATE_PROGRESS_MSG", "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", 4, 57},
+        {"UWM_LIGHT_CONTROL_MSG", "{4695579F-999A-41d4-9FAF-EFFCE93EBF17}", 1, 0},
+        {"UWM_WORKTOOL_MSG", "{4695579F-999A-41d4-9FAF-EFFCE93EBF18}", 0, 0},
+        {"Game_Start", "Game_Start", 0, 5},
+        {"Game_End", "Game_End", 1, 2},
+        {"Game_Kill", "Game_Kill", 2, 3},
+        {"Game_Death", "Game_Death", 0, 0x1234567890LL},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage reply = call(QString::fromLatin1(c.method), c.wParam, c.lParam);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << c.method << ": " << reply.errorMessage().toStdString();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.messages.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(window.messages[i].message,
+                  platform::registerWindowMessage(cases[i].registeredAs))
+            << cases[i].method;
+        EXPECT_EQ(window.messages[i].wParam, cases[i].wParam) << cases[i].method;
+        EXPECT_EQ(window.messages[i].lParam, cases[i].lParam) << cases[i].method;
+    }
+
+    // Unknown members are refused by the bus layer, not delivered.
+    const QDBusMessage bad = call(QStringLiteral("WM_HOOK_KEY_SINGLEKEY_MSG"), 0, 0);
+    EXPECT_EQ(bad.type(), QDBusMessage::ErrorMessage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.messages.size(), std::size(cases));
+}
+
+TEST_F(ProgramBusTest, LightOwnerBroadcastReachesListeners) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.acquire(), SingleInstance::Role::First);
+    SignalCatcher catcher;
+    ASSERT_TRUE(peer_->connect(
+        QString(), QString::fromLatin1(kBusPath), QString::fromLatin1(kBusInterface),
+        QStringLiteral("UWM_LIGHT_OWNER_MSG"), &catcher, SLOT(lightOwner(qlonglong, qlonglong))));
+    // The subscription goes to the bus without waiting; a call on the same connection
+    // returns only after the bus has taken it.
+    ASSERT_TRUE(peer_->interface()->isServiceRegistered(QString::fromLatin1(kBusService)));
+    instance.bus()->broadcastLightOwner(1, 1);
+    instance.bus()->broadcastLightOwner(1, 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (catcher.seen.size() < 2 && clock.elapsed() < 3000) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(catcher.seen, (std::vector<std::pair<qlonglong, qlonglong>>{{1, 1}, {1, 0}}));
+}
+
+TEST_F(ProgramBusTest, IntrospectionNamesTheRegisteredMessages) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.acquire(), SingleInstance::Role::First);
+    QDBusMessage msg = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage reply = peer_->call(msg, QDBus::BlockWithGui, 3000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString xml = reply.arguments().value(0).toString();
+    for (const char* text :
+         {"UWM_ACTIVATE_MSG", "value=\"Ulvaro Control X\"", "UWM_UPDATE_PROGRESS_MSG",
+          "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", "<signal name=\"UWM_LIGHT_OWNER_MSG\"",
+          "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}", "{4695579F-999A-41d4-9FAF-EFFCE93EBF17}",
+          "{4695579F-999A-41d4-9FAF-EFFCE93EBF18}", "Game_Death"}) {
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(text))) << text;
+    }
+}
+
+}  // namespace
+}  // namespace halvex::app
+
+#include "program_bus_test.moc"

@@ -1,0 +1,178 @@
+// The halvex program as a user runs it: pictures without a display, the display
+// check, and one instance per user on the session bus or through the lock file.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "support/private_bus.h"
+
+namespace halvex::test {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Sanitized builds start several times slower; the limit is about a hung second instance.
+constexpr qint64 kSecondInstanceLimitMs = 6000;
+#else
+constexpr qint64 kSecondInstanceLimitMs = 1000;
+#endif
+
+QString program() {
+    return QStringLiteral(HALVEX_BINARY);
+}
+
+// The program's environment with no display and private runtime and bus settings.
+QProcessEnvironment baseEnvironment(const QString& runtimeDir, const QString& busAddress) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "HALVEX_EMULATE", "HALVEX_TRACE"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    return env;
+}
+
+// A running halvex whose trace lines are collected.
+class Running {
+public:
+    explicit Running(const QProcessEnvironment& env, const QStringList& args = {}) {
+        process_.setProcessEnvironment(env);
+        process_.start(program(), args);
+    }
+    ~Running() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished(5000);
+            }
+        }
+    }
+    // Waits until stderr holds text.
+    bool waitFor(const QString& text, int ms = 20000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!err_.contains(text) && clock.elapsed() < ms &&
+               process_.state() != QProcess::NotRunning) {
+            process_.waitForReadyRead(50);
+            err_ += QString::fromUtf8(process_.readAllStandardError());
+        }
+        err_ += QString::fromUtf8(process_.readAllStandardError());
+        return err_.contains(text);
+    }
+    QString err() const { return err_; }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+    QString err_;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(runtime_.isValid()); }
+    QTemporaryDir runtime_;
+};
+
+TEST_F(ProgramTest, ScreenshotWorksWithoutADisplay) {
+    const QString shot = runtime_.path() + "/shot.png";
+    QProcess run;
+    run.setProcessEnvironment(
+        baseEnvironment(runtime_.path(), QStringLiteral("unix:path=/nonexistent/bus")));
+    run.start(program(), {QStringLiteral("--screenshot"), shot});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(run.readAllStandardOutput()).contains(QStringLiteral("saved")));
+
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1000, 640));
+    // Dark title bar, the red accent line under it, and a lighter body.
+    const QColor title = image.pixelColor(500, 10);
+    EXPECT_LT(title.lightness(), 40);
+    const QColor accent = image.pixelColor(60, 56);
+    EXPECT_GT(accent.red(), 180);
+    EXPECT_LT(accent.green(), 90);
+    EXPECT_NE(image.pixelColor(500, 10), image.pixelColor(20, 300));
+}
+
+TEST_F(ProgramTest, WindowsNeedADisplay) {
+    QProcess run;
+    run.setProcessEnvironment(
+        baseEnvironment(runtime_.path(), QStringLiteral("unix:path=/nonexistent/bus")));
+    run.start(program(), {QStringLiteral("--emulate")});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 1);
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("no display"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("--screenshot"))) << err.toStdString();
+
+    QProcess version;
+    version.setProcessEnvironment(run.processEnvironment());
+    version.start(program(), {QStringLiteral("--version")});
+    ASSERT_TRUE(version.waitForFinished(30000));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_TRUE(version.readAllStandardOutput().startsWith("halvex "));
+}
+
+TEST_F(ProgramTest, SecondInstanceActivatesTheFirstOnTheBus) {
+    PrivateBus bus;
+    if (!bus.available()) {
+        GTEST_SKIP() << bus.reason().toStdString();
+    }
+    QProcessEnvironment env = baseEnvironment(runtime_.path(), bus.address());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HALVEX_TRACE"), QStringLiteral("ui"));
+
+    Running first(env);
+    ASSERT_TRUE(first.waitFor(QStringLiteral("activate 0 0"))) << first.err().toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program());
+    ASSERT_TRUE(second.waitForFinished(20000));
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(took, kSecondInstanceLimitMs);
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
+                    .contains(QStringLiteral("another instance runs")));
+
+    EXPECT_TRUE(first.waitFor(QStringLiteral("activate 0 1"), 5000)) << first.err().toStdString();
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, WithoutABusTheLockFileKeepsOneInstance) {
+    QProcessEnvironment env =
+        baseEnvironment(runtime_.path(), QStringLiteral("unix:path=/nonexistent/bus"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HALVEX_TRACE"), QStringLiteral("ui"));
+    {
+        Running first(env);
+        ASSERT_TRUE(first.waitFor(QStringLiteral("activate 0 0"))) << first.err().toStdString();
+        EXPECT_TRUE(QFile::exists(runtime_.path() + "/Ulvaro Control X.lock"));
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(program());
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
+                        .contains(QStringLiteral("another instance holds")));
+        EXPECT_EQ(first.process().state(), QProcess::Running);
+    }
+    // The lock goes with the process that held it.
+    Running again(env);
+    EXPECT_TRUE(again.waitFor(QStringLiteral("activate 0 0"))) << again.err().toStdString();
+}
+
+}  // namespace
+}  // namespace halvex::test

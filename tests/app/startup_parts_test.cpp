@@ -1,0 +1,107 @@
+// Parts of the start-up: fonts, control classes, registered messages.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+#include "app/control_classes.h"
+#include "app/mem_font.h"
+#include "app/registered_messages.h"
+#include "platform/registered_message.h"
+#include "ui/skin/control_factory.h"
+
+namespace halvex::app {
+namespace {
+
+QString shippedFolder() {
+    return QStringLiteral(HALVEX_DATA_DIR);
+}
+
+TEST(FontTest, AMissingFontLeavesTheOtherThreeRegistered) {
+    for (size_t missing = 0; missing < kFontFiles.size(); ++missing) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Font")));
+        for (size_t i = 0; i < kFontFiles.size(); ++i) {
+            if (i != missing) {
+                const QString name = QString::fromLatin1(kFontFiles[i]);
+                ASSERT_TRUE(QFile::copy(shippedFolder() + "/" + name, folder.path() + "/" + name))
+                    << kFontFiles[i];
+            }
+        }
+        std::vector<int> ids;
+        {
+            FontSet fonts(folder.path());
+            EXPECT_EQ(fonts.loadedCount(), 3) << "without " << kFontFiles[missing];
+            for (size_t i = 0; i < kFontFiles.size(); ++i) {
+                EXPECT_EQ(fonts.font(i).loaded(), i != missing) << kFontFiles[i];
+                if (i != missing) {
+                    EXPECT_FALSE(fonts.font(i).families().isEmpty()) << kFontFiles[i];
+                    ids.push_back(fonts.font(i).id());
+                }
+            }
+        }
+        // Gone from the process once the set is.
+        for (int id : ids) {
+            EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).isEmpty());
+        }
+    }
+}
+
+TEST(FontTest, AFileThatIsNoFontIsSkipped) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Font")));
+    QFile bogus(folder.path() + "/" + QString::fromLatin1(kFontFiles[0]));
+    ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
+    bogus.write("not a font at all");
+    bogus.close();
+    CMemFont font;
+    font.prepare(folder.path());
+    EXPECT_FALSE(font.load(QString::fromLatin1(kFontFiles[0])));
+    EXPECT_FALSE(font.load(QStringLiteral("Font/none.ttf")));
+    EXPECT_FALSE(font.loaded());
+}
+
+TEST(ControlClassesTest, TheTwentyFourNamesBuildInOrder) {
+    auto& factory = ui::CControlFactory::GetInstance();
+    factory.Clear();
+    registerControlClasses();
+    QStringList expected;
+    for (const char* name : kControlClassNames) {
+        expected << QString::fromLatin1(name);
+    }
+    EXPECT_EQ(factory.RegisteredNames(), expected);
+    EXPECT_EQ(expected.size(), 24);
+    EXPECT_FALSE(expected.contains(QStringLiteral("CTervalinKeyboardDevice")));
+    EXPECT_FALSE(expected.contains(QStringLiteral("CTervalinMouseDevice")));
+    QWidget parent;
+    for (const QString& name : expected) {
+        QWidget* control = factory.CreateControl(name, &parent);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_EQ(control->parentWidget(), &parent);
+        EXPECT_EQ(control->property("skinClass").toString(), name);
+    }
+    factory.Clear();
+}
+
+TEST(RegisteredMessagesTest, ProgramMessagesKeepTheirNames) {
+    const uint32_t activate = registerActivateMessage();
+    registerProgramMessages();
+    EXPECT_EQ(activate, UWM_ACTIVATE_MSG);
+    EXPECT_EQ(platform::registeredMessageName(UWM_ACTIVATE_MSG), "Ulvaro Control X");
+    EXPECT_EQ(platform::registeredMessageName(UWM_UPDATE_PROGRESS_MSG),
+              "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}");
+    EXPECT_EQ(platform::registeredMessageName(UWM_LIGHT_OWNER_MSG),
+              "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}");
+    EXPECT_EQ(platform::registeredMessageName(UWM_LIGHT_CONTROL_MSG),
+              "{4695579F-999A-41d4-9FAF-EFFCE93EBF17}");
+    EXPECT_EQ(platform::registeredMessageName(UWM_WORKTOOL_MSG),
+              "{4695579F-999A-41d4-9FAF-EFFCE93EBF18}");
+}
+
+}  // namespace
+}  // namespace halvex::app
