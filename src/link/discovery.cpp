@@ -1,0 +1,129 @@
+#include "link/discovery.h"
+
+#include "link/device_path.h"
+#include "platform/trace.h"
+
+namespace halvex::link {
+
+DeviceDiscovery::DeviceDiscovery(SlotList& slots, DiscoveryEvents& events)
+    : slots_(slots), events_(events) {}
+
+DeviceDiscovery::~DeviceDiscovery() {
+    stop();
+}
+
+void DeviceDiscovery::start() {
+    if (thread_.joinable()) {
+        return;
+    }
+    firstPass_ = true;
+    failed_ = false;
+    running_ = true;
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+bool DeviceDiscovery::stop(std::chrono::milliseconds bound) {
+    if (!thread_.joinable()) {
+        return true;
+    }
+    thread_.request_stop();
+    bool inTime;
+    {
+        std::unique_lock lock(exitMutex_);
+        inTime = exited_.wait_for(lock, bound, [this] { return !running_.load(); });
+    }
+    if (!inTime) {
+        trace::line(trace::Category::Discovery, "discovery thread late to stop");
+    }
+    thread_.join();
+    return inTime;
+}
+
+bool DeviceDiscovery::waitFor(std::stop_token stop, std::chrono::milliseconds duration) {
+    std::unique_lock lock(waitMutex_);
+    return wake_.wait_for(lock, stop, duration, [] { return false; }) || stop.stop_requested();
+}
+
+void DeviceDiscovery::run(std::stop_token stop) {
+    for (;;) {
+        if (waitFor(stop, std::chrono::milliseconds(1))) {
+            break;
+        }
+        if (!runPass(stop)) {
+            failed_ = true;
+            break;
+        }
+        if (waitFor(stop, kPassInterval)) {
+            break;
+        }
+    }
+    trace::line(trace::Category::Discovery, "抓取设备线程设定退出");
+    std::lock_guard lock(exitMutex_);
+    running_ = false;
+    exited_.notify_all();
+}
+
+bool DeviceDiscovery::runPass(std::stop_token stop) {
+    // Listing and probing cost something; skip them while every slot is taken.
+    if (slots_.anyFree()) {
+        if (!enumerator_.enumerate()) {
+            return false;
+        }
+        while (const std::string* path = enumerator_.nextPath()) {
+            if (stop.stop_requested()) {
+                break;
+            }
+            probeAndClaim(*path, stop);
+        }
+        if (firstPass_ && !stop.stop_requested()) {
+            firstPass_ = false;
+            events_.firstPassDone();
+        }
+        enumerator_.freePathList();
+    }
+    checkPresence(stop);
+    return true;
+}
+
+bool DeviceDiscovery::probeAndClaim(const std::string& path, std::stop_token stop) {
+    const int vendor = pathVendorId(path);
+    const int product = pathProductId(path);
+    const int iface = pathInterfaceNumber(path);
+    const int collection = pathCollectionNumber(path);
+    if (findCandidateRow(vendor, product, iface, collection) < 0 ||
+        !slots_.hasFree(vendor, product, iface, collection)) {
+        return false;
+    }
+    if (!probe_.open(path, true, false, true, false)) {
+        return false;
+    }
+    const auto attributes = probe_.attributes();
+    const auto caps = probe_.capabilities();
+    probe_.close();
+    const int row = findInterfaceRow(attributes.vendorId, attributes.productId, iface, collection,
+                                     caps.usagePage, caps.usage);
+    if (row < 0) {
+        return false;
+    }
+    const int slot = slots_.claim(attributes.vendorId, attributes.productId, iface, collection,
+                                  caps.usagePage, caps.usage, path);
+    if (slot < 0) {
+        return false;
+    }
+    events_.interfaceArrived(slot, stop);
+    return true;
+}
+
+void DeviceDiscovery::checkPresence(std::stop_token stop) {
+    for (const auto& [slot, path] : slots_.connected()) {
+        if (stop.stop_requested()) {
+            return;
+        }
+        if (!CHidDevice::isPresent(path)) {
+            slots_.release(slot);
+            events_.interfaceRemoved(slot, stop);
+        }
+    }
+}
+
+}  // namespace halvex::link
