@@ -9,6 +9,7 @@
 
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
+#include "app/ui_handover.h"
 #include "platform/trace.h"
 #include "ui/skin/menu_wnd.h"
 
@@ -41,6 +42,7 @@ bool supportedDpi(int dpi) {
 CMainWnd::CMainWnd() = default;
 
 CMainWnd::~CMainWnd() {
+    stopWorkers();
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(nullptr);
 }
@@ -91,12 +93,86 @@ void CMainWnd::windowInit() {
 
     hide();
     initialised_ = true;
+    // The slots start free (their constructor copied the interface table); discovery
+    // fills them.
+    discovery_ = std::make_unique<link::DeviceDiscovery>(slots_, *this);
+    discovery_->start();
     SetWindowTimer(kTimerSizing, 100);
 }
 
+void CMainWnd::stopWorkers() {
+    if (discovery_) {
+        discovery_->stop();
+    }
+}
+
+StandInDevice* CMainWnd::device(int kindRow) const {
+    if (kindRow < 0 || static_cast<size_t>(kindRow) >= devices_.size()) {
+        return nullptr;
+    }
+    return devices_[static_cast<size_t>(kindRow)];
+}
+
+link::LinkedDevice* CMainWnd::deviceForSlot(int slot, bool create) {
+    const int kind = link::deviceKindOfRow(slot);
+    if (kind < 0) {
+        return nullptr;
+    }
+    auto& device = devices_[static_cast<size_t>(kind)];
+    if (!device && create) {
+        device = new StandInDevice(kind, this);
+        connect(device, &StandInDevice::synchronisedChanged, this, &CMainWnd::refreshOverlay);
+    }
+    return device;
+}
+
+void CMainWnd::commandLinkOpened(link::LinkedDevice& device, int slot, bool receiver) {
+    note("link opened: kind " + std::to_string(device.kindRow()) + " slot " + std::to_string(slot) +
+         (receiver ? " (receiver)" : ""));
+    refreshOverlay();
+}
+
+void CMainWnd::commandLinkLost(link::LinkedDevice& device) {
+    note("link lost: kind " + std::to_string(device.kindRow()));
+    refreshOverlay();
+}
+
+void CMainWnd::deviceReachable(link::LinkedDevice& device) {
+    note("reachable: kind " + std::to_string(device.kindRow()));
+    refreshOverlay();
+}
+
+void CMainWnd::closeSettingsWindow() {}
+
+bool CMainWnd::interfaceArrived(int slot, std::stop_token stop) {
+    return runOnUiThread(
+        this,
+        [this, slot] {
+            coordinator_.interfaceArrived(slot);
+            activate();
+        },
+        stop);
+}
+
+bool CMainWnd::interfaceRemoved(int slot, std::stop_token stop) {
+    return runOnUiThread(
+        this, [this, slot] { coordinator_.interfaceRemoved(slot); }, stop);
+}
+
+void CMainWnd::firstPassDone() {
+    ui::PostMessage(this, UWM_ACTIVATE_MSG, 0, 0);
+}
+
 bool CMainWnd::startupSettled() const {
-    // Device pages report their first synchronisation here once they exist.
-    return initialised_ && sized_;
+    if (!initialised_ || !sized_ || !discoveryPassed_) {
+        return false;
+    }
+    for (const auto& device : devices_) {
+        if (device && device->commandLink().isOpen() && !device->synchronised()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void CMainWnd::onClick(const ui::Notification& msg) {
@@ -128,6 +204,7 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
     handled = true;
     if (msg.message == UWM_ACTIVATE_MSG && UWM_ACTIVATE_MSG != 0) {
         note("activate " + std::to_string(msg.wParam) + " " + std::to_string(msg.lParam));
+        discoveryPassed_ = true;
         activate();
     } else if (msg.message == ui::kWmTimer) {
         KillWindowTimer(static_cast<int>(msg.wParam));
@@ -152,10 +229,16 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
 }
 
 void CMainWnd::refreshOverlay() {
-    // No device list yet: nothing is connected, so the overlay is up.
+    // Until the device list exists, the overlay is up while no device's link is open.
+    bool anyOpen = false;
+    for (const auto& device : devices_) {
+        anyOpen = anyOpen || (device && device->commandLink().isOpen());
+    }
     if (QWidget* overlay = FindControl(QStringLiteral("No_device_Link"))) {
-        overlay->show();
-        overlay->raise();
+        overlay->setVisible(!anyOpen);
+        if (!anyOpen) {
+            overlay->raise();
+        }
     }
 }
 
@@ -217,6 +300,7 @@ void CMainWnd::shutDown() {
     tray_.DeleteTrayIcon();
     note("退出测试");
     hide();
+    stopWorkers();
     QCoreApplication::exit(0);
 }
 

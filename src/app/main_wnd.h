@@ -4,8 +4,13 @@
 
 #include <QPointer>
 #include <array>
+#include <memory>
 
 #include "app/program_bus.h"
+#include "app/stand_in_device.h"
+#include "link/discovery.h"
+#include "link/link_coordinator.h"
+#include "link/slot_list.h"
 #include "ui/skin/resource_manager.h"
 #include "ui/skin/tray_icon.h"
 #include "ui/skin/window_impl_base.h"
@@ -13,7 +18,10 @@
 
 namespace halvex::app {
 
-class CMainWnd : public ui::WindowImplBase, public ui::IQueryControlText {
+class CMainWnd : public ui::WindowImplBase,
+                 public ui::IQueryControlText,
+                 public link::LinkHost,
+                 public link::DiscoveryEvents {
     Q_OBJECT
 public:
     static constexpr uint32_t kStyle = ui::style::kPopup | ui::style::kVisible |
@@ -48,8 +56,24 @@ public:
     QWidget* titleBarControl(size_t i) const { return titleBar_[i]; }
     const ui::CTrayIcon& tray() const { return tray_; }
 
+    // The interface slots and the device objects behind them.
+    const link::SlotList& interfaceSlots() const { return slots_; }
+    StandInDevice* device(int kindRow) const;
+
     void Notify(ui::Notification& msg) override;
     QString QueryControlText(const QString& id, const QString& type) override;
+
+    // Device objects and their links (UI thread).
+    link::LinkedDevice* deviceForSlot(int slot, bool create) override;
+    void commandLinkOpened(link::LinkedDevice& device, int slot, bool receiver) override;
+    void commandLinkLost(link::LinkedDevice& device) override;
+    void deviceReachable(link::LinkedDevice& device) override;
+    void closeSettingsWindow() override;
+
+    // Discovery thread: arrivals and removals are handled on the UI thread meanwhile.
+    bool interfaceArrived(int slot, std::stop_token stop) override;
+    bool interfaceRemoved(int slot, std::stop_token stop) override;
+    void firstPassDone() override;
 
 protected:
     void InitWindow() override;
@@ -67,7 +91,15 @@ private:
     void hideToTray();
     void shutDown();
 
+    void stopWorkers();
+
     std::array<QPointer<QWidget>, kTitleBarControls.size()> titleBar_;
+    link::SlotList slots_;
+    link::LinkCoordinator coordinator_{slots_, *this};
+    // Owned through the Qt tree; one per device kind, made when first needed.
+    std::array<QPointer<StandInDevice>, link::kDeviceKindCount> devices_;
+    std::unique_ptr<link::DeviceDiscovery> discovery_;
+    bool discoveryPassed_ = false;
     ui::CTrayIcon tray_;
     QPointer<ProgramBus> bus_;
     int dpi_ = 96;

@@ -82,9 +82,6 @@ int runProgram(const Options& options) {
         bus->setTarget(window.get());
     }
     window->CenterWindow();
-    // Device discovery announces the end of its first pass the same way; until it does
-    // so itself, start-up brings the window up.
-    ui::PostMessage(window.get(), UWM_ACTIVATE_MSG, 0, 0);
 
     std::unique_ptr<ScreenshotTaker> taker;
     if (screenshot) {

@@ -6,10 +6,14 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
 
 #include "app/control_classes.h"
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
+#include "emulator/emulator.h"
+#include "link/catalogue.h"
 #include "ui/skin/control_factory.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/menu_wnd.h"
@@ -21,6 +25,9 @@ namespace {
 class MainWndTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Only the peripherals a test plugs in, never the machine's own.
+        emu_ = std::make_shared<emulator::Emulator>();
+        platform::setHidBackend(emu_->backend());
         auto& resources = ui::CResourceManager::GetInstance();
         resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
         ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml")));
@@ -33,15 +40,19 @@ protected:
     }
     void TearDown() override {
         window_.reset();
+        platform::setHidBackend(nullptr);
         ui::CResourceManager::GetInstance().Release();
         ui::CControlFactory::GetInstance().Clear();
     }
+    // Sizing done, the first discovery pass over, every present device read once.
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(150);  // the 100 ms sizing timer
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window_->startupSettled(); }, 3000));
         QCoreApplication::processEvents();
     }
     QWidget* find(const char* name) { return window_->FindControl(QString::fromLatin1(name)); }
+    std::shared_ptr<emulator::Emulator> emu_;
     std::unique_ptr<CMainWnd> window_;
 };
 
@@ -57,14 +68,11 @@ TEST_F(MainWndTest, CreatedWithItsTitleBarThenHiddenUntilActivated) {
     EXPECT_EQ(ui::GetText(find("nodevice_text")), QStringLiteral("未连接设备"));
 
     settle();
-    EXPECT_FALSE(window_->isVisible());
-    EXPECT_TRUE(window_->startupSettled());
     EXPECT_EQ(window_->size(), QSize(1000, 640));
     EXPECT_EQ(ui::GetText(find("nodevice_text")), QStringLiteral("No device connected"));
     EXPECT_EQ(find("closebtn")->toolTip(), QStringLiteral("Close to the tray"));
 
-    ui::PostMessage(window_.get(), UWM_ACTIVATE_MSG, 0, 1);
-    QCoreApplication::processEvents();
+    // The end of the first discovery pass brings the window up, with nothing connected.
     EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(find("No_device_Link")->isVisible());
     EXPECT_EQ(qobject_cast<QStackedWidget*>(find("device_switch"))->currentIndex(), 0);
@@ -72,7 +80,9 @@ TEST_F(MainWndTest, CreatedWithItsTitleBarThenHiddenUntilActivated) {
 
 TEST_F(MainWndTest, TrayClicksToggleTheWindow) {
     settle();
-    ASSERT_FALSE(window_->isVisible());
+    ASSERT_TRUE(window_->isVisible());
+    window_->SendMessage(ui::kMsgTrayIcon, 0, ui::kWmLButtonUp);
+    EXPECT_FALSE(window_->isVisible());
     window_->SendMessage(ui::kMsgTrayIcon, 0, ui::kWmLButtonUp);
     EXPECT_TRUE(window_->isVisible());
     window_->SendMessage(ui::kMsgTrayIcon, 0, ui::kWmLButtonUp);
@@ -96,7 +106,6 @@ TEST_F(MainWndTest, TrayClicksToggleTheWindow) {
 
 TEST_F(MainWndTest, ExitFromTheMenuClosesTheWindow) {
     settle();
-    window_->SendMessage(ui::kMsgTrayIcon, 0, ui::kWmLButtonUp);
     ASSERT_TRUE(window_->isVisible());
     window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("about_menu"));
     EXPECT_TRUE(window_->isVisible());
@@ -116,6 +125,39 @@ TEST_F(MainWndTest, TitleBarButtons) {
     // With no tray to hide into, the close button ends the program instead.
     QTest::mouseClick(qobject_cast<QPushButton*>(find("closebtn")), Qt::LeftButton);
     EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(MainWndTest, ArrivalsOpenLinksAndRemovalsCloseThem) {
+    emu_->plug("keyboard");
+    settle();
+    StandInDevice* keyboard = window_->device(1);
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_TRUE(keyboard->commandLink().isOpen());
+    EXPECT_TRUE(keyboard->synchronised());
+    // The information block came from the emulated keyboard.
+    const auto info = emu_->keyboard().region(emulator::Region::Info);
+    EXPECT_TRUE(
+        std::equal(info.begin(), info.end(), keyboard->info().begin(), keyboard->info().end()));
+    EXPECT_TRUE(keyboard->notificationLink().isOpen());
+    EXPECT_FALSE(find("No_device_Link")->isVisible());
+
+    emu_->unplug("keyboard");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keyboard->commandLink().isOpen(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keyboard->notificationLink().isOpen(); }, 2000));
+    EXPECT_TRUE(window_->interfaceSlots().isFree(0));
+    EXPECT_TRUE(find("No_device_Link")->isVisible());
+}
+
+TEST_F(MainWndTest, ClosingTheWindowStopsDiscoveryMidHandover) {
+    emu_->plug("keyboard");
+    QCoreApplication::processEvents();
+    // The arrival waits for the UI thread, which is busy closing: the wait is given up
+    // instead of deadlocking, well within the stop bound.
+    QTest::qWait(50);
+    const auto start = std::chrono::steady_clock::now();
+    window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("exit"));
+    window_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }
 
 }  // namespace
