@@ -146,7 +146,7 @@ void CMainWnd::closeSettingsWindow() {}
 
 bool CMainWnd::interfaceArrived(int slot, std::stop_token stop) {
     return runOnUiThread(
-        this,
+        mailbox_,
         [this, slot] {
             coordinator_.interfaceArrived(slot);
             activate();
@@ -156,11 +156,13 @@ bool CMainWnd::interfaceArrived(int slot, std::stop_token stop) {
 
 bool CMainWnd::interfaceRemoved(int slot, std::stop_token stop) {
     return runOnUiThread(
-        this, [this, slot] { coordinator_.interfaceRemoved(slot); }, stop);
+        mailbox_, [this, slot] { coordinator_.interfaceRemoved(slot); }, stop);
 }
 
 void CMainWnd::firstPassDone() {
-    ui::PostMessage(this, UWM_ACTIVATE_MSG, 0, 0);
+    // Through the mailbox, not a posted window message, so that the hand-over from the
+    // discovery thread stays visible to the thread sanitizer.
+    mailbox_.post([this] { SendMessage(UWM_ACTIVATE_MSG, 0, 0); });
 }
 
 bool CMainWnd::startupSettled() const {

@@ -4,9 +4,34 @@
 #include <QThread>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace halvex::app {
+
+UiMailbox::UiMailbox(QObject* parent) : QObject(parent) {}
+
+void UiMailbox::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (wakePending_) {
+            return;
+        }
+        wakePending_ = true;
+    }
+    QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+}
+
+void UiMailbox::drain() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(mutex_);
+        tasks.swap(tasks_);
+        wakePending_ = false;
+    }
+    for (auto& task : tasks) {
+        task();
+    }
+}
 
 namespace {
 
@@ -20,31 +45,25 @@ struct Handover {
 
 }  // namespace
 
-bool runOnUiThread(QObject* context, std::function<void()> task, std::stop_token stop) {
-    if (!context) {
-        return false;
-    }
-    if (QThread::currentThread() == context->thread()) {
+bool runOnUiThread(UiMailbox& mailbox, std::function<void()> task, std::stop_token stop) {
+    if (QThread::currentThread() == mailbox.thread()) {
         task();
         return true;
     }
     auto state = std::make_shared<Handover>();
-    QMetaObject::invokeMethod(
-        context,
-        [state, task = std::move(task)] {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->abandoned) {
-                    return;
-                }
-                state->started = true;
-            }
-            task();
+    mailbox.post([state, task = std::move(task)] {
+        {
             std::lock_guard lock(state->mutex);
-            state->done = true;
-            state->changed.notify_all();
-        },
-        Qt::QueuedConnection);
+            if (state->abandoned) {
+                return;
+            }
+            state->started = true;
+        }
+        task();
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->changed.notify_all();
+    });
     std::unique_lock lock(state->mutex);
     state->changed.wait(lock, stop, [&] { return state->done; });
     if (state->done) {
@@ -54,8 +73,8 @@ bool runOnUiThread(QObject* context, std::function<void()> task, std::stop_token
         state->abandoned = true;
         return false;
     }
-    // Already running on the UI thread: it finishes on its own; wait for it so that what
-    // it touches outlives it.
+    // Already running on the UI thread: it ends on its own; wait so that what it uses
+    // outlives it.
     state->changed.wait(lock, [&] { return state->done; });
     return false;
 }
