@@ -9,12 +9,10 @@ namespace halvex::app {
 
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     options = {};
-    if (const char* env = std::getenv("HALVEX_EMULATE"); env && *env) {
-        options.emulate = true;
-        if (!emulator::parseEmulationList(env, options.peripherals, error)) {
-            error = "HALVEX_EMULATE: " + error;
-            return false;
-        }
+    error.clear();
+    emulator::EmulationChoice emulation;
+    if (!emulator::emulationFromEnvironment(emulation, error)) {
+        return false;
     }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -34,11 +32,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
                 error = "--screenshot needs a file name";
                 return false;
             }
-        } else if (arg == "--emulate" || arg.rfind("--emulate=", 0) == 0) {
-            options.emulate = true;
-            const auto list = arg.size() > 9 ? arg.substr(10) : std::string_view{};
-            if (!emulator::parseEmulationList(list, options.peripherals, error)) {
-                error = "--emulate: " + error;
+        } else if (emulator::takeEmulateOption(arg, emulation, error)) {
+            if (!error.empty()) {
                 return false;
             }
         } else {
@@ -46,6 +41,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             return false;
         }
     }
+    options.emulate = emulation.emulate;
+    options.peripherals = std::move(emulation.peripherals);
     return true;
 }
 

@@ -29,12 +29,10 @@ Command commandNamed(std::string_view name) {
 
 bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error) {
     options = {};
-    if (const char* env = std::getenv("HALVEX_EMULATE"); env && *env) {
-        options.emulate = true;
-        if (!emulator::parseEmulationList(env, options.peripherals, error)) {
-            error = "HALVEX_EMULATE: " + error;
-            return false;
-        }
+    error.clear();
+    emulator::EmulationChoice emulation;
+    if (!emulator::emulationFromEnvironment(emulation, error)) {
+        return false;
     }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -42,11 +40,8 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
-        } else if (arg == "--emulate" || arg.rfind("--emulate=", 0) == 0) {
-            options.emulate = true;
-            const auto list = arg.size() > 9 ? arg.substr(10) : std::string_view{};
-            if (!emulator::parseEmulationList(list, options.peripherals, error)) {
-                error = "--emulate: " + error;
+        } else if (emulator::takeEmulateOption(arg, emulation, error)) {
+            if (!error.empty()) {
                 return false;
             }
         } else if (arg == "--path") {
@@ -76,6 +71,8 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
         error = "list takes no --path";
         return false;
     }
+    options.emulate = emulation.emulate;
+    options.peripherals = std::move(emulation.peripherals);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "emulator/peripherals.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "emulator/report_descriptors.h"
 
@@ -106,6 +107,31 @@ bool parseEmulationList(std::string_view list, std::vector<std::string>& names,
         for (const auto& n : defaultPeripherals()) {
             names.emplace_back(n);
         }
+    }
+    return true;
+}
+
+bool emulationFromEnvironment(EmulationChoice& choice, std::string& error) {
+    const char* env = std::getenv("HALVEX_EMULATE");
+    if (!env || !*env) {
+        return true;
+    }
+    choice.emulate = true;
+    if (!parseEmulationList(env, choice.peripherals, error)) {
+        error = "HALVEX_EMULATE: " + error;
+        return false;
+    }
+    return true;
+}
+
+bool takeEmulateOption(std::string_view arg, EmulationChoice& choice, std::string& error) {
+    if (arg != "--emulate" && arg.rfind("--emulate=", 0) != 0) {
+        return false;
+    }
+    choice.emulate = true;
+    const auto list = arg.size() > 9 ? arg.substr(10) : std::string_view{};
+    if (!parseEmulationList(list, choice.peripherals, error)) {
+        error = "--emulate: " + error;
     }
     return true;
 }

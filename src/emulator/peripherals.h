@@ -26,4 +26,14 @@ std::shared_ptr<EmulatedDevice> makePeripheral(std::string_view name);
 // message naming the offending entry for an unknown name.
 bool parseEmulationList(std::string_view list, std::vector<std::string>& names, std::string& error);
 
+// What a command line asks to emulate: HALVEX_EMULATE, then --emulate[=LIST].
+struct EmulationChoice {
+    bool emulate = false;
+    std::vector<std::string> peripherals;
+};
+// Takes HALVEX_EMULATE when it is set; false with a message for a bad list.
+bool emulationFromEnvironment(EmulationChoice& choice, std::string& error);
+// True when `arg` is --emulate or --emulate=LIST; `error` is set for a bad list.
+bool takeEmulateOption(std::string_view arg, EmulationChoice& choice, std::string& error);
+
 }  // namespace halvex::emulator
