@@ -805,16 +805,17 @@ const HidValueCaps* HidCollectionInfo::findValue(HidReportType type, uint16_t us
     return nullptr;
 }
 
-HidStatus HidCollectionInfo::getUsageValue(HidReportType type, uint16_t usagePage, uint16_t usage,
-                                           std::span<const uint8_t> report, uint32_t& value) const {
-    value = 0;
+HidStatus HidCollectionInfo::readValue(HidReportType type, uint16_t usagePage, uint16_t usage,
+                                       std::span<const uint8_t> report, uint32_t& raw,
+                                       const HidValueCaps*& cap) const {
+    raw = 0;
     uint32_t bits = 0;
     const HidStatus status = checkReport(type, report, bits);
     if (status != HidStatus::Success) {
         return status;
     }
     uint32_t position = 0;
-    const HidValueCaps* cap = findValue(type, usagePage, usage, report[0], position);
+    cap = findValue(type, usagePage, usage, report[0], position);
     if (!cap) {
         return HidStatus::UsageNotFound;
     }
@@ -822,29 +823,26 @@ HidStatus HidCollectionInfo::getUsageValue(HidReportType type, uint16_t usagePag
     if (!fits(data, position, cap->bitSize)) {
         return HidStatus::InvalidReportLength;
     }
-    value = readBits(data, position, cap->bitSize);
+    raw = readBits(data, position, cap->bitSize);
     return HidStatus::Success;
+}
+
+HidStatus HidCollectionInfo::getUsageValue(HidReportType type, uint16_t usagePage, uint16_t usage,
+                                           std::span<const uint8_t> report, uint32_t& value) const {
+    const HidValueCaps* cap = nullptr;
+    return readValue(type, usagePage, usage, report, value, cap);
 }
 
 HidStatus HidCollectionInfo::getScaledUsageValue(HidReportType type, uint16_t usagePage,
                                                  uint16_t usage, std::span<const uint8_t> report,
                                                  int32_t& value) const {
     value = 0;
-    uint32_t bits = 0;
-    const HidStatus status = checkReport(type, report, bits);
-    if (status != HidStatus::Success) {
+    uint32_t raw = 0;
+    const HidValueCaps* cap = nullptr;
+    if (const HidStatus status = readValue(type, usagePage, usage, report, raw, cap);
+        status != HidStatus::Success) {
         return status;
     }
-    uint32_t position = 0;
-    const HidValueCaps* cap = findValue(type, usagePage, usage, report[0], position);
-    if (!cap) {
-        return HidStatus::UsageNotFound;
-    }
-    const auto data = report.subspan(1);
-    if (!fits(data, position, cap->bitSize)) {
-        return HidStatus::InvalidReportLength;
-    }
-    const uint32_t raw = readBits(data, position, cap->bitSize);
     const int64_t logical = cap->logicalMin < 0 ? signExtend(raw, cap->bitSize) : raw;
     const int64_t logicalMin = cap->logicalMin;
     const int64_t logicalMax = cap->logicalMax;

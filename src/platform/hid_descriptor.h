@@ -69,6 +69,10 @@ private:
                           uint32_t& bits) const;
     const HidValueCaps* findValue(HidReportType type, uint16_t usagePage, uint16_t usage,
                                   uint8_t reportId, uint32_t& bitPosition) const;
+    // The raw field of one value usage in a checked report, with its capability.
+    HidStatus readValue(HidReportType type, uint16_t usagePage, uint16_t usage,
+                        std::span<const uint8_t> report, uint32_t& raw,
+                        const HidValueCaps*& cap) const;
 };
 
 struct HidReportDescriptor {
