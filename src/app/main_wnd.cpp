@@ -9,9 +9,9 @@
 
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
-#include "app/ui_handover.h"
 #include "platform/trace.h"
 #include "ui/skin/menu_wnd.h"
+#include "ui/skin/ui_handover.h"
 
 namespace halvex::app {
 
@@ -145,7 +145,7 @@ void CMainWnd::deviceReachable(link::LinkedDevice& device) {
 void CMainWnd::closeSettingsWindow() {}
 
 bool CMainWnd::interfaceArrived(int slot, std::stop_token stop) {
-    return runOnUiThread(
+    return ui::runOnUiThread(
         mailbox_,
         [this, slot] {
             coordinator_.interfaceArrived(slot);
@@ -155,7 +155,7 @@ bool CMainWnd::interfaceArrived(int slot, std::stop_token stop) {
 }
 
 bool CMainWnd::interfaceRemoved(int slot, std::stop_token stop) {
-    return runOnUiThread(
+    return ui::runOnUiThread(
         mailbox_, [this, slot] { coordinator_.interfaceRemoved(slot); }, stop);
 }
 

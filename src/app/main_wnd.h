@@ -8,12 +8,12 @@
 
 #include "app/program_bus.h"
 #include "app/stand_in_device.h"
-#include "app/ui_handover.h"
 #include "link/discovery.h"
 #include "link/link_coordinator.h"
 #include "link/slot_list.h"
 #include "ui/skin/resource_manager.h"
 #include "ui/skin/tray_icon.h"
+#include "ui/skin/ui_handover.h"
 #include "ui/skin/window_impl_base.h"
 #include "ui/skin/window_style.h"
 
@@ -95,7 +95,7 @@ private:
     void stopWorkers();
 
     std::array<QPointer<QWidget>, kTitleBarControls.size()> titleBar_;
-    UiMailbox mailbox_;  // work handed over by the discovery thread
+    ui::UiMailbox mailbox_;  // work handed over by the discovery thread
     link::SlotList slots_;
     link::LinkCoordinator coordinator_{slots_, *this};
     // Owned through the Qt tree; one per device kind, made when first needed.

@@ -96,6 +96,12 @@ void CHidDevice::freePathList() {
     pathCursor_ = 0;
 }
 
+void CHidDevice::cancelRead() {
+    if (readPending_.load()) {
+        readAbort_.signal();
+    }
+}
+
 void CHidDevice::abortPending() {
     if (readPending_.load()) {
         readAbort_.signal();

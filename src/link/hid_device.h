@@ -75,6 +75,8 @@ public:
     // Decodes one input report into the input data items; false when a value could not
     // be read.
     bool unpackInputReport(const uint8_t* buffer, uint32_t length);
+    // Ends a read waiting on another thread at once; it returns as aborted.
+    void cancelRead();
 
     bool isOpen() const;
     const HidCaps& capabilities() const { return caps_; }

@@ -1,11 +1,11 @@
-#include "app/ui_handover.h"
+#include "ui/skin/ui_handover.h"
 
 #include <QMetaObject>
 #include <QThread>
 #include <condition_variable>
 #include <memory>
 
-namespace halvex::app {
+namespace halvex::ui {
 
 UiMailbox::UiMailbox(QObject* parent) : QObject(parent) {}
 
@@ -79,4 +79,4 @@ bool runOnUiThread(UiMailbox& mailbox, std::function<void()> task, std::stop_tok
     return false;
 }
 
-}  // namespace halvex::app
+}  // namespace halvex::ui

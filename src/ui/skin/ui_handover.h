@@ -10,7 +10,7 @@
 #include <mutex>
 #include <stop_token>
 
-namespace halvex::app {
+namespace halvex::ui {
 
 // Tasks queued from any thread, run in order on the thread this object lives in. The
 // queue is ours, behind our own mutex, so the hand-over is visible to the thread
@@ -34,4 +34,4 @@ private:
 // before the task finished (it then does not run, or has already run to its end).
 bool runOnUiThread(UiMailbox& mailbox, std::function<void()> task, std::stop_token stop);
 
-}  // namespace halvex::app
+}  // namespace halvex::ui
