@@ -3,13 +3,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QStackedWidget>
 
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
+#include "devices/tervalin_keyboard_device.h"
 #include "platform/trace.h"
+#include "ui/skin/dialog_builder.h"
 #include "ui/skin/menu_wnd.h"
 #include "ui/skin/ui_handover.h"
 
@@ -106,11 +110,51 @@ void CMainWnd::stopWorkers() {
     }
 }
 
-StandInDevice* CMainWnd::device(int kindRow) const {
+link::LinkedDevice* CMainWnd::device(int kindRow) const {
     if (kindRow < 0 || static_cast<size_t>(kindRow) >= devices_.size()) {
         return nullptr;
     }
-    return devices_[static_cast<size_t>(kindRow)];
+    const auto& entry = devices_[static_cast<size_t>(kindRow)];
+    return entry.object ? entry.device : nullptr;
+}
+
+devices::CTervalinUSBDevice* CMainWnd::devicePage(int kindRow) const {
+    if (kindRow < 0 || static_cast<size_t>(kindRow) >= devices_.size()) {
+        return nullptr;
+    }
+    return qobject_cast<devices::CTervalinUSBDevice*>(
+        devices_[static_cast<size_t>(kindRow)].object.data());
+}
+
+QWidget* CMainWnd::CreateControl(const QString& tag, QWidget* parent) {
+    if (tag == QLatin1String("TervalinKeyboardDevice")) {
+        return new devices::CTervalinKeyboardDevice(parent);  // owned by parent
+    }
+    return nullptr;
+}
+
+devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow) {
+    const QString pageSkin = QString::fromUtf8(
+        link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin.data(),
+        static_cast<qsizetype>(link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin.size()));
+    auto* pages = qobject_cast<QStackedWidget*>(FindControl(QStringLiteral("device_switch")));
+    const QString file = ui::CResourceManager::GetInstance().GetSkinFilePath(pageSkin);
+    if (!pages || file.isEmpty() || !QFileInfo::exists(file)) {
+        return nullptr;
+    }
+    ui::CDialogBuilder builder;
+    QWidget* root = builder.Create(pageSkin, this, &GetPaintManager(), pages);
+    auto* page = qobject_cast<devices::CTervalinUSBDevice*>(root);
+    if (!page) {
+        note("device page " + pageSkin.toStdString() + " did not build: " +
+             builder.GetLastErrorMessage().toStdString());
+        delete root;  // owned by nobody else
+        return nullptr;
+    }
+    pages->addWidget(page);
+    page->setUpFromCatalogue(kindRow, &GetPaintManager(), this, pageSkin);
+    GetPaintManager().ApplyTexts();
+    return page;
 }
 
 link::LinkedDevice* CMainWnd::deviceForSlot(int slot, bool create) {
@@ -118,12 +162,18 @@ link::LinkedDevice* CMainWnd::deviceForSlot(int slot, bool create) {
     if (kind < 0) {
         return nullptr;
     }
-    auto& device = devices_[static_cast<size_t>(kind)];
-    if (!device && create) {
-        device = new StandInDevice(kind, this);
-        connect(device, &StandInDevice::synchronisedChanged, this, &CMainWnd::refreshOverlay);
+    auto& entry = devices_[static_cast<size_t>(kind)];
+    if (!entry.object && create) {
+        if (auto* page = buildDevicePage(kind)) {
+            entry = {page, page};
+        } else {
+            auto* standIn = new StandInDevice(kind, this);  // owned by the window
+            connect(standIn, &StandInDevice::synchronisedChanged, this,
+                    &CMainWnd::refreshOverlay);
+            entry = {standIn, standIn};
+        }
     }
-    return device;
+    return entry.object ? entry.device : nullptr;
 }
 
 void CMainWnd::commandLinkOpened(link::LinkedDevice& device, int slot, bool receiver) {
@@ -169,8 +219,9 @@ bool CMainWnd::startupSettled() const {
     if (!initialised_ || !sized_ || !discoveryPassed_) {
         return false;
     }
-    for (const auto& device : devices_) {
-        if (device && device->commandLink().isOpen() && !device->synchronised()) {
+    for (const auto& entry : devices_) {
+        if (entry.object && entry.device->commandLink().isOpen() &&
+            !entry.device->synchronised()) {
             return false;
         }
     }
@@ -217,6 +268,9 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         } else if (msg.wParam == kTimerTrayMenu) {
             openTrayMenu();
         }
+    } else if (msg.message == devices::kMsgFirstSyncDone ||
+               msg.message == devices::kMsgReachableChanged) {
+        refreshOverlay();
     } else if (msg.message == ui::kMsgTrayIcon) {
         onTray(msg.lParam);
     } else if (msg.message == ui::kMsgMenuCommand) {
@@ -233,8 +287,18 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
 void CMainWnd::refreshOverlay() {
     // Until the device list exists, the overlay is up while no device's link is open.
     bool anyOpen = false;
-    for (const auto& device : devices_) {
-        anyOpen = anyOpen || (device && device->commandLink().isOpen());
+    for (const auto& entry : devices_) {
+        anyOpen = anyOpen || (entry.object && entry.device->commandLink().isOpen());
+    }
+    // Until the device list exists, the first connected device with a page is shown.
+    if (auto* pages = qobject_cast<QStackedWidget*>(FindControl(QStringLiteral("device_switch")))) {
+        for (size_t kind = 0; kind < devices_.size(); ++kind) {
+            auto* page = devicePage(static_cast<int>(kind));
+            if (page && page->commandLink().isOpen()) {
+                pages->setCurrentWidget(page);
+                break;
+            }
+        }
     }
     if (QWidget* overlay = FindControl(QStringLiteral("No_device_Link"))) {
         overlay->setVisible(!anyOpen);

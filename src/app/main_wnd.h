@@ -8,6 +8,7 @@
 
 #include "app/program_bus.h"
 #include "app/stand_in_device.h"
+#include "devices/tervalin_usb_device.h"
 #include "link/discovery.h"
 #include "link/link_coordinator.h"
 #include "link/slot_list.h"
@@ -59,9 +60,13 @@ public:
 
     // The interface slots and the device objects behind them.
     const link::SlotList& interfaceSlots() const { return slots_; }
-    StandInDevice* device(int kindRow) const;
+    link::LinkedDevice* device(int kindRow) const;
+    // The device's page, for kinds that have one; null otherwise.
+    devices::CTervalinUSBDevice* devicePage(int kindRow) const;
 
     void Notify(ui::Notification& msg) override;
+    // The device classes that page skins name.
+    QWidget* CreateControl(const QString& tag, QWidget* parent) override;
     QString QueryControlText(const QString& id, const QString& type) override;
 
     // Device objects and their links (UI thread).
@@ -93,13 +98,21 @@ private:
     void shutDown();
 
     void stopWorkers();
+    // Builds the device page of a kind and makes the device's set-up calls; null when the
+    // kind has no page (yet) or the page skin does not build.
+    devices::CTervalinUSBDevice* buildDevicePage(int kindRow);
 
     std::array<QPointer<QWidget>, kTitleBarControls.size()> titleBar_;
     ui::UiMailbox mailbox_;  // work handed over by the discovery thread
     link::SlotList slots_;
     link::LinkCoordinator coordinator_{slots_, *this};
-    // Owned through the Qt tree; one per device kind, made when first needed.
-    std::array<QPointer<StandInDevice>, link::kDeviceKindCount> devices_;
+    // One per device kind, made when first needed and owned through the Qt tree: the
+    // kind's page, or a stand-in for kinds whose page does not exist yet.
+    struct DeviceEntry {
+        QPointer<QObject> object;
+        link::LinkedDevice* device = nullptr;
+    };
+    std::array<DeviceEntry, link::kDeviceKindCount> devices_;
     std::unique_ptr<link::DeviceDiscovery> discovery_;
     bool discoveryPassed_ = false;
     ui::CTrayIcon tray_;

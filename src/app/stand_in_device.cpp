@@ -11,7 +11,7 @@ namespace halvex::app {
 StandInDevice::StandInDevice(int kindRow, QObject* parent) : QObject(parent), kindRow_(kindRow) {}
 
 StandInDevice::~StandInDevice() {
-    closeNotification();
+    closeNotification(0);
     std::lock_guard lock(link_.transferLock());
     link_.setOpen(false);
     link_.directTransport().close();
@@ -34,7 +34,7 @@ void StandInDevice::openNotification(const std::string& path, int type) {
     }
 }
 
-void StandInDevice::closeNotification() {
+void StandInDevice::closeNotification(int) {
     std::lock_guard lock(notification_.transferLock());
     notification_.setOpen(false);
     notification_.directTransport().close();

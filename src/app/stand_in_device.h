@@ -27,7 +27,7 @@ public:
     const link::InterfaceSlot& slotRecord() const { return record_; }
 
     void openNotification(const std::string& path, int type) override;
-    void closeNotification() override;
+    void closeNotification(int type) override;
     void linkClosed() override;
 
     void startFirstSyncTimer(std::chrono::milliseconds delay) override;
@@ -36,7 +36,7 @@ public:
     void readStatus() override;
 
     // The information block was read since the link last opened.
-    bool synchronised() const { return synchronised_; }
+    bool synchronised() const override { return synchronised_; }
     const std::array<uint8_t, link::kDeviceInfoSize>& info() const { return info_; }
 
 signals:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "devices/device_lists.h"
+#include "devices/notification_reader.h"
 #include "link/catalogue.h"
 #include "link/device_link.h"
 #include "link/link_coordinator.h"
@@ -128,8 +129,11 @@ public:
     int kindRow() const override { return kindRow_; }
     bool showsBattery() const override { return batteryDisplay_; }
     bool hasOptionButton() const override { return true; }
+    // Notification interfaces: type 1 is the cable path, type 9 the receiver's.
     void openNotification(const std::string& path, int type) override;
-    void closeNotification() override;
+    void reopenNotification(const std::string& path, int type);
+    void closeNotification(int type) override;
+    bool notificationOpen(int type) const;
     void linkClosed() override;
     void startFirstSyncTimer(std::chrono::milliseconds delay) override;
     void startPresenceCheck(std::chrono::milliseconds delay) override;
@@ -233,6 +237,13 @@ protected:
     void sendToMainWindow(uint32_t message, qintptr wParam, qintptr lParam);
     // The control of the page with this name; null when missing.
     QWidget* findPageControl(const QString& name) const;
+    // A report's code from a notification interface, on its reader thread.
+    virtual void onNotification(uint16_t /*code*/) {}
+    // Traced when a notification thread ends.
+    virtual std::string notificationExitLine() const { return "MS 设备同步线程设定退出"; }
+    // Stops both notification threads; subclasses call it first in their destructors,
+    // since the threads call into them.
+    void stopNotificationThreads();
     // Marks a finished first synchronisation for the start-up check.
     void setSynchronised(bool on) { synchronised_ = on; }
 
@@ -292,6 +303,10 @@ protected:
     int unreachableTries_ = 0;
 
 private:
+    NotificationReader directReader_;
+    NotificationReader receiverReader_;
+    std::atomic<bool> directOpen_{false};
+    std::atomic<bool> receiverOpen_{false};
     std::map<int, std::unique_ptr<QTimer>> timers_;
     ui::UiMailbox mailbox_{this};
     bool synchronised_ = false;

@@ -89,7 +89,7 @@ void LinkCoordinator::interfaceRemoved(int slot) {
         return;
     }
     if (record.role == kRoleNotification) {
-        device->closeNotification();
+        device->closeNotification(record.type);
         return;
     }
     if (const int partner = servingPartner(record, slot); partner >= 0) {

@@ -30,13 +30,16 @@ public:
     virtual void setSlotRecord(const InterfaceSlot& slot) = 0;
 
     virtual void openNotification(const std::string& path, int type) = 0;
-    virtual void closeNotification() = 0;
+    // `type` is the interface's type code: cable or receiver path.
+    virtual void closeNotification(int type) = 0;
     // The command link was closed for good: the page shows the device as gone.
     virtual void linkClosed() = 0;
 
     virtual void startFirstSyncTimer(std::chrono::milliseconds delay) = 0;
     virtual void startPresenceCheck(std::chrono::milliseconds delay) = 0;
     virtual void firstSync() = 0;
+    // The first synchronisation since the command link opened has run.
+    virtual bool synchronised() const = 0;
     virtual void readStatus() = 0;
 };
 

@@ -54,6 +54,16 @@ Json::Value CBasicProfiledata::LoadSecondary(const std::string& path) {
     return LoadEntry(path, secondaryEntry_);
 }
 
+bool CBasicProfiledata::ResetWorkingEntryToDefault() {
+    const Json::Value defaults = ReadJsonFile(defaultPath_);
+    const Json::Value& entry = DeviceEntryOf(defaults, deviceIndex_);
+    if (!entry.isObject()) {
+        return false;
+    }
+    workingEntry_ = entry;
+    return true;
+}
+
 Json::Value CBasicProfiledata::LoadEntry(const std::string& path, Json::Value& entry) {
     JsonDocument file = ReadJsonDocument(path);
     const Json::Value& found = DeviceEntryOf(file.value, deviceIndex_);

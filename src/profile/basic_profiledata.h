@@ -51,6 +51,9 @@ public:
     Json::Value LoadProfile(const std::string& path);
     // The same for the secondary entry, used to edit profiles that are not current.
     Json::Value LoadSecondary(const std::string& path);
+    // Replaces the working entry with the default profile's entry, in memory only. False
+    // (and nothing changed) when the default profile has no usable entry.
+    bool ResetWorkingEntryToDefault();
     // Reads the whole light configuration; custom effect files are looked up in its
     // folder.
     Json::Value LoadLightConfig(const std::string& path);

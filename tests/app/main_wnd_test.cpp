@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/control_classes.h"
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
 #include "emulator/emulator.h"
@@ -18,43 +17,12 @@
 #include "ui/skin/controls.h"
 #include "ui/skin/menu_wnd.h"
 #include "ui/skin/resource_manager.h"
+#include "support/window_fixture.h"
 
 namespace halvex::app {
 namespace {
 
-class MainWndTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // Only the peripherals a test plugs in, never the machine's own.
-        emu_ = std::make_shared<emulator::Emulator>();
-        platform::setHidBackend(emu_->backend());
-        auto& resources = ui::CResourceManager::GetInstance();
-        resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
-        ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml")));
-        registerControlClasses();
-        registerActivateMessage();
-        registerProgramMessages();
-        window_ = std::make_unique<CMainWnd>();
-        ASSERT_TRUE(window_->Create(nullptr, QString::fromLatin1(kProductTitle), CMainWnd::kStyle,
-                                    0, 0, 0, CMainWnd::kCreateWidth, CMainWnd::kCreateHeight));
-    }
-    void TearDown() override {
-        window_.reset();
-        platform::setHidBackend(nullptr);
-        ui::CResourceManager::GetInstance().Release();
-        ui::CControlFactory::GetInstance().Clear();
-    }
-    // Sizing done, the first discovery pass over, every present device read once.
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(150);  // the 100 ms sizing timer
-        ASSERT_TRUE(QTest::qWaitFor([this] { return window_->startupSettled(); }, 3000));
-        QCoreApplication::processEvents();
-    }
-    QWidget* find(const char* name) { return window_->FindControl(QString::fromLatin1(name)); }
-    std::shared_ptr<emulator::Emulator> emu_;
-    std::unique_ptr<CMainWnd> window_;
-};
+using MainWndTest = test::MainWindowFixture;
 
 TEST_F(MainWndTest, CreatedWithItsTitleBarThenHiddenUntilActivated) {
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Ulvaro Control X"));
@@ -130,20 +98,23 @@ TEST_F(MainWndTest, TitleBarButtons) {
 TEST_F(MainWndTest, ArrivalsOpenLinksAndRemovalsCloseThem) {
     emu_->plug("keyboard");
     settle();
-    StandInDevice* keyboard = window_->device(1);
+    auto* keyboard = window_->devicePage(1);
     ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(window_->device(1), keyboard);
     EXPECT_TRUE(keyboard->commandLink().isOpen());
     EXPECT_TRUE(keyboard->synchronised());
     // The information block came from the emulated keyboard.
     const auto info = emu_->keyboard().region(emulator::Region::Info);
-    EXPECT_TRUE(
-        std::equal(info.begin(), info.end(), keyboard->info().begin(), keyboard->info().end()));
-    EXPECT_TRUE(keyboard->notificationLink().isOpen());
+    EXPECT_TRUE(std::equal(info.begin(), info.end(), keyboard->deviceInfo().begin(),
+                           keyboard->deviceInfo().end()));
+    EXPECT_TRUE(keyboard->notificationOpen(1));
+    // Its page is the one shown.
+    EXPECT_EQ(qobject_cast<QStackedWidget*>(find("device_switch"))->currentWidget(), keyboard);
     EXPECT_FALSE(find("No_device_Link")->isVisible());
 
     emu_->unplug("keyboard");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !keyboard->commandLink().isOpen(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !keyboard->notificationLink().isOpen(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keyboard->notificationOpen(1); }, 2000));
     EXPECT_TRUE(window_->interfaceSlots().isFree(0));
     EXPECT_TRUE(find("No_device_Link")->isVisible());
 }

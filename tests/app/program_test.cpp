@@ -25,7 +25,8 @@ QString program() {
     return QStringLiteral(HALVEX_BINARY);
 }
 
-// The program's environment with no display and private runtime and bus settings.
+// The program's environment with no display, private runtime and bus settings, and the
+// user data in the runtime folder instead of the user's own.
 QProcessEnvironment baseEnvironment(const QString& runtimeDir, const QString& busAddress) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name :
@@ -33,6 +34,7 @@ QProcessEnvironment baseEnvironment(const QString& runtimeDir, const QString& bu
         env.remove(QString::fromLatin1(name));
     }
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), runtimeDir + QStringLiteral("/data"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     return env;
 }

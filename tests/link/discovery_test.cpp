@@ -30,11 +30,12 @@ public:
     bool hasOptionButton() const override { return true; }
     void setSlotRecord(const InterfaceSlot& slot) override { record = slot; }
     void openNotification(const std::string& path, int) override { notificationPath = path; }
-    void closeNotification() override { notificationPath.clear(); }
+    void closeNotification(int) override { notificationPath.clear(); }
     void linkClosed() override { ++closed; }
     void startFirstSyncTimer(std::chrono::milliseconds) override { ++firstSyncTimers; }
     void startPresenceCheck(std::chrono::milliseconds) override { ++presenceChecks; }
     void firstSync() override { ++firstSyncs; }
+    bool synchronised() const override { return firstSyncs > 0; }
     void readStatus() override { ++statusReads; }
 
     CDeviceLink link;

@@ -1,0 +1,301 @@
+// The keyboard device against the emulated keyboard, found through the real discovery
+// path of the main window.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+
+#include "devices/keyboard_block.h"
+#include "devices/keyboard_keys.h"
+#include "devices/tervalin_keyboard_device.h"
+#include "emulator/factory_data.h"
+#include "macro/macro_store.h"
+#include "profile/json_access.h"
+#include "profile/json_file.h"
+#include "support/window_fixture.h"
+
+namespace halvex::devices {
+namespace {
+
+using emulator::Region;
+using profile::KeyAssignment;
+using profile::KeyRecord;
+
+class KeyboardDeviceTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        emu_->plug("keyboard");
+        settle();
+        kb_ = qobject_cast<CTervalinKeyboardDevice*>(window_->devicePage(1));
+        ASSERT_NE(kb_, nullptr);
+        ASSERT_TRUE(kb_->synchronised());
+    }
+    std::vector<uint8_t> region(Region r) { return emu_->keyboard().region(r); }
+    std::vector<uint8_t> block(int profile) { return emu_->keyboard().settingsBlock(profile); }
+    // Changes the settings block of on-board profile `profile` inside the keyboard.
+    void setBlockByte(int profile, size_t at, uint8_t value) {
+        emu_->keyboard().withFirmware([&](emulator::Firmware& firmware) {
+            firmware.mutableRegion(Region::Settings)[static_cast<size_t>(64 * profile) + at] =
+                value;
+            return 0;
+        });
+    }
+    Json::Value profileFile() { return profile::ReadJsonFile(kb_->profileName()); }
+    // The key list of the profile, to change and save back.
+    std::vector<KeyRecord> keys() { return kb_->profileData().KeyList(); }
+    void saveKeys(const std::vector<KeyRecord>& list) {
+        kb_->profileData().WriteKeyList(list);
+        ASSERT_TRUE(kb_->profileData().SaveProfile());
+    }
+    // Macros 0..count-1, macro i holding i + 1 key presses.
+    void makeMacros(int count) {
+        macro::MacroStore store(dataFolder("keyboard"));
+        store.Load();
+        for (int i = 0; i < count; ++i) {
+            int index = -1;
+            ASSERT_EQ(store.Create(&index), macro::MacroResult::Ok);
+            std::vector<macro::MacroEvent> events;
+            for (int e = 0; e <= i; ++e) {
+                events.push_back({true, static_cast<uint8_t>(4 + i), 10, 10});
+            }
+            ASSERT_EQ(store.Save(index, events), macro::MacroResult::Ok);
+        }
+    }
+    CTervalinKeyboardDevice* kb_ = nullptr;
+};
+
+KeyAssignment codeAt(const std::vector<uint8_t>& table, int position) {
+    const auto p = static_cast<size_t>(position) * 3;
+    return {table[p], table[p + 1], table[p + 2]};
+}
+
+TEST_F(KeyboardDeviceTest, FirstSynchronisationReadsTheKeyboardAndKeepsItsSettings) {
+    // The information block was read and its link state byte turned from 0 into 1, on
+    // the keyboard too.
+    EXPECT_EQ(kb_->deviceInfo()[7], 1);
+    EXPECT_EQ(region(Region::Info)[7], 1);
+    EXPECT_EQ(kb_->deviceInfo()[5], emulator::layoutOf(emulator::PeripheralKind::Keyboard).keyPositions);
+    EXPECT_EQ(kb_->commandLink().tableSize(), 3 * kb_->deviceInfo()[5]);
+
+    // Every key found its position in the factory table, and its LED through the map.
+    const auto factory = region(Region::FactoryKeyTable);
+    const auto leds = region(Region::LedMap);
+    const KeyMaps maps = kb_->keyMaps();
+    for (int id = 0; id < kKeyboardWrittenIds; ++id) {
+        const uint8_t p = maps.position[static_cast<size_t>(id)];
+        ASSERT_NE(p, kNoPosition) << "key " << id;
+        EXPECT_EQ(codeAt(factory, p), KeyboardDefaultCodes()[static_cast<size_t>(id)]);
+        EXPECT_EQ(maps.led[static_cast<size_t>(id)], leds[p]);
+    }
+
+    // The active profile's block went into the profile file.
+    const auto b = block(0);
+    const Json::Value& entry = profile::Element(profile::Member(profileFile(), "Device"), 0);
+    const Json::Value& light = profile::Member(entry, "LightInfo");
+    EXPECT_EQ(profile::IntOf(profile::Member(light, "Light")), b[block::kBrightness]);
+    EXPECT_EQ(profile::IntOf(profile::Member(light, "Speed")), 4 - b[block::kSpeed]);
+    EXPECT_EQ(profile::IntOf(profile::Member(light, "Red")), b[block::kRed]);
+    const Json::Value& system = profile::Member(entry, "SystemStages");
+    EXPECT_EQ(profile::IntOf(profile::Member(system, "PollingRate")), b[block::kPollingRate]);
+    EXPECT_EQ(profile::IntOf(profile::Member(system, "Sleep")),
+              SleepOption(static_cast<uint16_t>(b[block::kSleep] | b[block::kSleep + 1] << 8)));
+}
+
+TEST_F(KeyboardDeviceTest, AReconnectedKeyboardIsReadAgain) {
+    emu_->unplug("keyboard");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !kb_->commandLink().isOpen(); }, 2000));
+    EXPECT_FALSE(kb_->synchronised());
+    setBlockByte(0, block::kBrightness, 1);
+    setBlockByte(0, block::kWinLock, 1);
+    emu_->plug("keyboard");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb_->synchronised(); }, 3000));
+    EXPECT_EQ(kb_->lightingState().brightness, 1);
+    EXPECT_EQ(kb_->profileData().ReadLightInfo().light, 1);
+    EXPECT_EQ(kb_->profileData().CurrentKeyboardSettings().winFlag, 1);
+    // The same device object and page serve it again.
+    EXPECT_EQ(window_->devicePage(1), kb_);
+}
+
+// One applied profile and what the keyboard must hold afterwards.
+struct ApplyCase {
+    const char* name;
+    std::function<void(KeyboardDeviceTest&)> arrange;
+    std::function<void(KeyboardDeviceTest&, int result)> check;
+};
+
+TEST_F(KeyboardDeviceTest, ApplyingAProfileWritesSettingsMacrosAndKeys) {
+    const KeyMaps maps = kb_->keyMaps();
+    const auto pos = [&](int id) { return int{maps.position[static_cast<size_t>(id)]}; };
+    const auto factory = region(Region::FactoryKeyTable);
+
+    // Key 43 (Q), 44 (W) and 45 (E) on macros 5, 2 and 5 of seven.
+    makeMacros(7);
+    auto list = keys();
+    for (const auto& [id, macroIndex] : {std::pair{43, 5}, {44, 2}, {45, 5}}) {
+        list[static_cast<size_t>(id)].current.code = {0x70, static_cast<uint8_t>(macroIndex), 1};
+    }
+    // Key 46 (R) on macro 9, which the list does not have.
+    list[46].current.code = {0x71, 9, 3};
+    // Key 47 (T) becomes A, the reserved ids carry codes that must never be written.
+    list[47].current.code = {0x20, 0x00, 0x04};
+    for (size_t id = kKeyboardWrittenIds; id < list.size(); ++id) {
+        list[id].current.code = {0x30, 0xE2, 0x00};
+    }
+    saveKeys(list);
+    auto light = kb_->profileData().ReadLightInfo();
+    light.speed = 3;
+    light.selectItem = 4;
+    kb_->profileData().WriteLightInfo(light);
+    auto settings = kb_->profileData().CurrentKeyboardSettings();
+    settings.sleep = 2;
+    settings.pollingRate = 5;
+    kb_->profileData().WriteKeyboardSettings(settings.ToWords());
+    ASSERT_TRUE(kb_->profileData().SaveProfile());
+
+    EXPECT_EQ(kb_->applyProfile(), 0);
+
+    // Settings: written at offset 0 with byte 0 = 0, speed inverted, sleep in seconds.
+    const auto b = block(0);
+    EXPECT_EQ(b[0], 0);
+    EXPECT_EQ(b[block::kSpeed], 1);
+    EXPECT_EQ(b[block::kMode], 4);
+    EXPECT_EQ(b[block::kSleep], 0x2C);
+    EXPECT_EQ(b[block::kSleep + 1], 0x01);
+    EXPECT_EQ(b[block::kPollingRate], 5);
+    EXPECT_EQ(b[block::kCleared], 0);
+
+    // Key table: the factory table with the changed keys, macros renumbered 5, 2 -> 0, 1.
+    std::vector<uint8_t> expected(factory.begin(), factory.begin() + 3 * 132);
+    auto put = [&](int id, KeyAssignment code) {
+        const auto p = static_cast<size_t>(pos(id)) * 3;
+        expected[p] = code.type;
+        expected[p + 1] = code.param1;
+        expected[p + 2] = code.param2;
+    };
+    put(43, {0x70, 0, 1});
+    put(44, {0x70, 1, 1});
+    put(45, {0x70, 0, 1});
+    put(47, {0x20, 0x00, 0x04});
+    const auto table = region(Region::KeyTable);
+    EXPECT_EQ(std::vector<uint8_t>(table.begin(), table.begin() + 3 * 132), expected);
+    // The missing macro went back to the key's default, in the profile too.
+    EXPECT_EQ(kb_->profileData().KeyList()[46].current, kb_->profileData().KeyList()[46].defaults);
+
+    // Macro memory: macro 5 (6 presses) then macro 2 (3 presses).
+    const auto memory = region(Region::Macros);
+    const size_t total = 16 + 6 * 2 + 4 * (6 + 3);
+    ASSERT_GE(memory.size(), total);
+    EXPECT_EQ(memory[0], 0xAA);
+    EXPECT_EQ(memory[1], 0x55);
+    EXPECT_EQ(memory[2], total);
+    EXPECT_EQ(memory[4], 2);
+    EXPECT_EQ(memory[20], 6);  // first record: 6 steps
+    EXPECT_EQ(memory[20 + 4 + 3], 4 + 5);  // their key is that of macro 5
+    EXPECT_EQ(memory[20 + 4 + 24], 3);
+    EXPECT_EQ(memory[20 + 4 + 24 + 4 + 3], 4 + 2);
+}
+
+TEST_F(KeyboardDeviceTest, MacrosOverCapacityLeaveTheKeyboardAlone) {
+    // Macros 12 and 14 hold 13 and 15 steps: 16 + 2 x 6 + 28 x 4 = 140 bytes.
+    makeMacros(15);
+    auto list = keys();
+    list[43].current.code = {0x70, 12, 1};
+    list[44].current.code = {0x70, 14, 1};
+    list[45].current.code = {0x20, 0x00, 0x04};
+    saveKeys(list);
+    // A keyboard with 128 bytes of macro memory.
+    emu_->keyboard().withFirmware([](emulator::Firmware& firmware) {
+        firmware.mutableRegion(Region::Info)[6] = 1;
+        return 0;
+    });
+    const auto tableBefore = region(Region::KeyTable);
+    const auto memoryBefore = region(Region::Macros);
+    EXPECT_EQ(kb_->applyProfile(), 4);
+    EXPECT_EQ(region(Region::KeyTable), tableBefore);
+    EXPECT_EQ(region(Region::Macros), memoryBefore);
+    // The settings still went out.
+    EXPECT_EQ(block(0)[0], 0);
+}
+
+TEST_F(KeyboardDeviceTest, UnknownModeCodeAndOddSleepTimeSurviveARoundTrip) {
+    setBlockByte(0, block::kMode, 0x33);
+    setBlockByte(0, block::kSleep, 0x10);  // 3600 s
+    setBlockByte(0, block::kSleep + 1, 0x0E);
+    kb_->readSettings();
+    EXPECT_EQ(kb_->lightingState().mode, 0x33);
+    EXPECT_EQ(kb_->profileData().ReadLightInfo().selectItem, 0x33);
+    EXPECT_EQ(kb_->profileData().CurrentKeyboardSettings().sleep, kSleepNever);
+    EXPECT_EQ(kb_->writeSettings(0, 0, 1, 0, 0), 1);
+    EXPECT_EQ(block(0)[block::kMode], 0x33);
+    EXPECT_EQ(block(0)[block::kSleep], 0xFF);
+    EXPECT_EQ(block(0)[block::kSleep + 1], 0xFF);
+}
+
+TEST_F(KeyboardDeviceTest, SettingsNotificationResynchronises) {
+    setBlockByte(0, block::kBrightness, 2);
+    setBlockByte(0, block::kRed, 0x42);
+    ASSERT_TRUE(emu_->keyboard().notifySettingsChanged());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb_->lightingState().red == 0x42; }, 2000));
+    EXPECT_EQ(kb_->lightingState().brightness, 2);
+    EXPECT_EQ(kb_->profileData().ReadLightInfo().red, 0x42);
+    // Saved as well.
+    const Json::Value& entry = profile::Element(profile::Member(profileFile(), "Device"), 0);
+    EXPECT_EQ(profile::IntOf(profile::Member(profile::Member(entry, "LightInfo"), "Red")), 0x42);
+}
+
+TEST_F(KeyboardDeviceTest, ProfileSwitchNotificationSelectsTheOnboardProfile) {
+    // A nibble in the block copy, read with the next resynchronisation.
+    setBlockByte(0, block::kProfileNibble, 5);
+    kb_->readSettings();
+    ASSERT_EQ(kb_->settingsBlock()[block::kProfileNibble], 5);
+    ASSERT_TRUE(emu_->keyboard().switchProfile(3, 0));  // 0x1103
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb_->activeProfile() == 3; }, 2000));
+    EXPECT_EQ(kb_->settingsBlock()[block::kProfileNibble], 0);
+}
+
+TEST_F(KeyboardDeviceTest, KeyPressNotificationLightsThatKeyInAReactiveMode) {
+    auto light = kb_->profileData().ReadLightInfo();
+    light.selectItem = 6;  // reactive ripple
+    kb_->profileData().WriteLightInfo(light);
+    kb_->loadLighting();
+    const int id = kb_->keyMaps().idAtPosition(0x12);
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(kb_->reactiveIntensity(id), 0);
+    ASSERT_TRUE(emu_->keyboard().notifyKeyPressed(0x12));  // 0x0512
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb_->reactiveIntensity(id) == 255; }, 2000));
+    // Only that key.
+    for (int other = 0; other < kKeyboardKeyIds; ++other) {
+        if (other != id) {
+            EXPECT_EQ(kb_->reactiveIntensity(other), 0) << other;
+        }
+    }
+}
+
+TEST_F(KeyboardDeviceTest, KeyPressInAStaticModeLightsNothing) {
+    auto light = kb_->profileData().ReadLightInfo();
+    light.selectItem = 18;
+    kb_->profileData().WriteLightInfo(light);
+    kb_->loadLighting();
+    const int id = kb_->keyMaps().idAtPosition(0x12);
+    ASSERT_TRUE(emu_->keyboard().notifyKeyPressed(0x12));
+    // Let the notification arrive and be handled.
+    QTest::qWait(200);
+    EXPECT_EQ(kb_->reactiveIntensity(id), 0);
+}
+
+TEST_F(KeyboardDeviceTest, KeyPicturesShowTheAssignedNames) {
+    auto list = keys();
+    list[43].current.code = {0x20, 0x00, 0x04};  // Q becomes A
+    saveKeys(list);
+    kb_->loadProfile();
+    kb_->refreshPage();
+    ASSERT_NE(kb_->keyControl(43), nullptr);
+    EXPECT_EQ(kb_->keyControl(43)->text(), kb_->keyName(64));
+    EXPECT_FALSE(kb_->keyName(64).isEmpty());
+    EXPECT_NE(kb_->keyName(64), QStringLiteral("keyboard_key_A"));  // translated
+}
+
+}  // namespace
+}  // namespace halvex::devices

@@ -1,0 +1,63 @@
+#include "support/window_fixture.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <cstdlib>
+
+#include "app/control_classes.h"
+#include "app/registered_messages.h"
+#include "ui/skin/control_factory.h"
+#include "ui/skin/resource_manager.h"
+
+namespace halvex::test {
+
+void MainWindowFixture::SetUp() {
+    ASSERT_TRUE(home_.isValid());
+    if (const char* old = std::getenv("XDG_DATA_HOME")) {
+        oldDataHome_ = old;
+    }
+    ::setenv("XDG_DATA_HOME", home_.path().toLocal8Bit().constData(), 1);
+    // Only the peripherals a test plugs in, never the machine's own.
+    emu_ = std::make_shared<emulator::Emulator>();
+    platform::setHidBackend(emu_->backend());
+    auto& resources = ui::CResourceManager::GetInstance();
+    resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
+    ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml")));
+    app::registerControlClasses();
+    app::registerActivateMessage();
+    app::registerProgramMessages();
+    window_ = std::make_unique<app::CMainWnd>();
+    ASSERT_TRUE(window_->Create(nullptr, QString::fromLatin1(app::kProductTitle),
+                                app::CMainWnd::kStyle, 0, 0, 0, app::CMainWnd::kCreateWidth,
+                                app::CMainWnd::kCreateHeight));
+}
+
+void MainWindowFixture::TearDown() {
+    window_.reset();
+    platform::setHidBackend(nullptr);
+    emu_.reset();
+    ui::CResourceManager::GetInstance().Release();
+    ui::CControlFactory::GetInstance().Clear();
+    if (oldDataHome_) {
+        ::setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+}
+
+void MainWindowFixture::settle() {
+    QCoreApplication::processEvents();
+    QTest::qWait(150);  // the 100 ms sizing timer
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->startupSettled(); }, 5000));
+    QCoreApplication::processEvents();
+}
+
+QWidget* MainWindowFixture::find(const char* name) const {
+    return window_->FindControl(QString::fromLatin1(name));
+}
+
+std::string MainWindowFixture::dataFolder(const std::string& kind) const {
+    return home_.path().toStdString() + "/Ulvaro Control X/" + kind + "/";
+}
+
+}  // namespace halvex::test

@@ -1,0 +1,35 @@
+// The main window built from the shipped skin over an emulator that holds only the
+// peripherals a test plugs in, with the user data in a folder of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/main_wnd.h"
+#include "emulator/emulator.h"
+
+namespace halvex::test {
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Sizing done, the first discovery pass over, every present device read once.
+    void settle();
+    QWidget* find(const char* name) const;
+    // The user data folder of a device kind ("keyboard/").
+    std::string dataFolder(const std::string& kind) const;
+
+    std::shared_ptr<emulator::Emulator> emu_;
+    std::unique_ptr<app::CMainWnd> window_;
+
+private:
+    QTemporaryDir home_;
+    std::optional<std::string> oldDataHome_;
+};
+
+}  // namespace halvex::test
