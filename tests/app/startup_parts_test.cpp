@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "app/mem_font.h"
 #include "app/registered_messages.h"
 #include "platform/registered_message.h"
+#include "ui/controls/device_key_button.h"
+#include "ui/controls/select_panel.h"
 #include "ui/skin/control_factory.h"
 
 namespace halvex::app {
@@ -78,13 +81,23 @@ TEST(ControlClassesTest, TheTwentyFourNamesBuildInOrder) {
     EXPECT_EQ(expected.size(), 24);
     EXPECT_FALSE(expected.contains(QStringLiteral("CTervalinKeyboardDevice")));
     EXPECT_FALSE(expected.contains(QStringLiteral("CTervalinMouseDevice")));
+    // The controls the program implements answer to their skin class names; the others
+    // are containers that keep the registered name.
+    const QHash<QString, QString> implemented = {
+        {QStringLiteral("CDeviceKeyButtonUI"), QStringLiteral("DeviceKeyButton")},
+        {QStringLiteral("CSelectPanelUI"), QStringLiteral("SelectPanel")},
+    };
     QWidget parent;
     for (const QString& name : expected) {
         QWidget* control = factory.CreateControl(name, &parent);
         ASSERT_NE(control, nullptr) << name.toStdString();
         EXPECT_EQ(control->parentWidget(), &parent);
-        EXPECT_EQ(control->property("skinClass").toString(), name);
+        EXPECT_EQ(control->property("skinClass").toString(), implemented.value(name, name));
     }
+    EXPECT_TRUE(ui::CDeviceKeyButtonUI::isDeviceKeyButton(
+        factory.CreateControl(QStringLiteral("CDeviceKeyButtonUI"), &parent)));
+    EXPECT_TRUE(ui::CSelectPanelUI::isSelectPanel(
+        factory.CreateControl(QStringLiteral("CSelectPanelUI"), &parent)));
     factory.Clear();
 }
 

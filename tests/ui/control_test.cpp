@@ -2,6 +2,7 @@
 // fonts, window styles.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -69,6 +70,12 @@ TEST_F(ControlTest, LanguageTextsResolveAndFollowReloadText) {
     resources.ReloadText();
     EXPECT_EQ(greeting->text(), QStringLiteral("Hallo & welkom"));
     EXPECT_EQ(greeting->toolTip(), QStringLiteral("Zegt hallo"));
+    // Edits show their prompt in the language too.
+    auto* prompted = qobject_cast<QPlainTextEdit*>(find("prompted_edit"));
+    ASSERT_NE(prompted, nullptr);
+    EXPECT_EQ(prompted->placeholderText(), QStringLiteral("Zegt hallo"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(find("prompted_line"))->placeholderText(),
+              QStringLiteral("Hallo & welkom"));
 
     // A control given an id by the program follows the language too.
     auto* button = qobject_cast<QPushButton*>(find("plain_btn"));

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QVariant>
 #include <algorithm>
 #include <vector>
@@ -98,6 +100,16 @@ void ApplyControlTexts(QWidget* control) {
     }
     if (const QString id = control->property(kToolTipId).toString(); !id.isEmpty()) {
         control->setToolTip(resources.GetText(id));
+    }
+    if (const QString id = control->property(kTipId).toString(); !id.isEmpty()) {
+        const QString tip = resources.GetText(id);
+        if (auto* line = qobject_cast<QLineEdit*>(control)) {
+            line->setPlaceholderText(tip);
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+            plain->setPlaceholderText(tip);
+        } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
+            rich->setPlaceholderText(tip);
+        }
     }
 }
 

@@ -10,6 +10,7 @@ namespace halvex::ui {
 // Property names skin files use on controls.
 inline constexpr char kTextId[] = "textid";        // language id of the text
 inline constexpr char kToolTipId[] = "tooltipid";  // language id of the tool tip
+inline constexpr char kTipId[] = "tipid";          // language id of an empty edit's prompt text
 inline constexpr char kUserData[] = "userdata";
 inline constexpr char kGroup[] = "group";              // option group name
 inline constexpr char kBindTabName[] = "bindtabname";  // tab layout an option selects

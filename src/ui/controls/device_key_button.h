@@ -1,0 +1,94 @@
+// One key of a device picture. A key cap draws its legend over a lit cap; a key with the
+// "keystyle" property "glow" draws only the light under a cap. Both show the light colour
+// the device sets on every preview frame.
+//
+// Skin properties: "keystyle" ("cap" by default, or "glow"); "lightimage", "keysetimage",
+// "keyunsetimage" (skin-relative images drawn over the key while their flag is on);
+// "gmnametextcolor" is accepted and has no effect.
+// Notifications go through the skin library like any button's: "click", and "dbclick"
+// on a double click while the key is enabled.
+#pragma once
+
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <cstdint>
+
+namespace halvex::ui {
+
+class CDeviceKeyButtonUI : public QPushButton {
+    Q_OBJECT
+public:
+    static constexpr char kClassName[] = "DeviceKeyButton";
+    static constexpr char kFactoryName[] = "CDeviceKeyButtonUI";
+
+    struct LightColour {
+        uint8_t r = 0;
+        uint8_t g = 0;
+        uint8_t b = 0;
+        uint8_t factor = 0;  // brightness 0-255 applied to each channel
+        bool operator==(const LightColour&) const = default;
+    };
+
+    explicit CDeviceKeyButtonUI(QWidget* parent = nullptr);
+
+    static bool isDeviceKeyButton(const QObject* object);
+
+    // Called by the device's frame timer every 10-50 ms for every key: allocates nothing
+    // and schedules a repaint only when the value changed.
+    void setLightColour(uint8_t r, uint8_t g, uint8_t b, uint8_t factor);
+    LightColour lightColour() const { return light_; }
+    // The colour as drawn: each channel scaled by the factor.
+    QColor shownLightColour() const;
+
+    // The light image is drawn at the first fade while the key is up, at the second while
+    // it is pressed.
+    void setLightOverlay(bool on);
+    bool lightOverlay() const { return lightOverlay_; }
+    void setLightFade(uint8_t normal, uint8_t pressed);
+    uint8_t lightFade() const { return fadeNormal_; }
+    uint8_t pressedLightFade() const { return fadePressed_; }
+
+    // Assignment marks: the key has a function of its own / has been cleared.
+    void setKeySet(bool on);
+    bool isKeySet() const { return keySet_; }
+    void setKeyUnset(bool on);
+    bool isKeyUnset() const { return keyUnset_; }
+
+    // Set by the selection panel's rubber band.
+    void setKeySelected(bool on);
+    bool isKeySelected() const { return selected_; }
+
+    bool isGlowOnly() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void loadImage(const char* property, QPixmap& image);
+    void paintGlow(QPainter& painter, const QColor& colour) const;
+    void paintCap(QPainter& painter, const QColor& colour, bool lit);
+    void paintMarks(QPainter& painter);
+    int fittedPixelSize();
+
+    LightColour light_;
+    bool lightOverlay_ = false;
+    uint8_t fadeNormal_ = 255;
+    uint8_t fadePressed_ = 200;
+    bool keySet_ = false;
+    bool keyUnset_ = false;
+    bool selected_ = false;
+
+    QPixmap lightImage_;
+    QPixmap keySetImage_;
+    QPixmap keyUnsetImage_;
+
+    // Legend font size for the current text, size and font; 0 when it must be worked out.
+    int fittedSize_ = 0;
+    QString fittedText_;
+};
+
+}  // namespace halvex::ui
