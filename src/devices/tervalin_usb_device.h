@@ -24,15 +24,11 @@
 #include "link/link_coordinator.h"
 #include "profile/profile_records.h"
 #include "ui/skin/notify.h"
+#include "ui/controls/device_key_button.h"
 #include "ui/skin/ui_handover.h"
+#include "ui/skin/window_impl_base.h"
 
 class QTimer;
-
-namespace halvex::ui {
-class CPaintManagerUI;
-class WindowImplBase;
-class CDeviceKeyButtonUI;
-}  // namespace halvex::ui
 
 namespace halvex::devices {
 
