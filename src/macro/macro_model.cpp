@@ -1,11 +1,10 @@
 #include "macro/macro_model.h"
 
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 
 #include "profile/data_paths.h"
 #include "profile/key_codes.h"
+#include "profile/time_stamp.h"
 
 namespace halvex::macro {
 namespace {
@@ -162,16 +161,7 @@ std::string ImportedMacroName(std::string_view base, std::span<const std::string
 }
 
 std::string GuidForTime(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()) % 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d_%02d_%02d_%02d_%02d_%02d_%03d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>((millis.count() + 1000) % 1000));
-    return text;
+    return profile::TimeStampName(when);
 }
 
 bool IsSafeGuid(std::string_view guid) {

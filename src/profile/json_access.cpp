@@ -77,6 +77,10 @@ Json::Value& MemberForWrite(Json::Value& value, const char* key) {
     return value[key];
 }
 
+void SetInt(Json::Value& value, const char* key, int64_t number) {
+    MemberForWrite(value, key) = Json::Value(static_cast<Json::Int64>(number));
+}
+
 Json::Value& ElementForWrite(Json::Value& value, Json::ArrayIndex index) {
     if (!value.isArray()) {
         value = Json::Value(Json::arrayValue);

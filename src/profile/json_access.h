@@ -34,6 +34,10 @@ T FieldOf(const Json::Value& value) {
 // The member `key` for writing; `value` becomes an object first when it is not one.
 Json::Value& MemberForWrite(Json::Value& value, const char* key);
 
+// Sets the member `key` to the integer `number`; `value` becomes an object first when it
+// is not one.
+void SetInt(Json::Value& value, const char* key, int64_t number);
+
 // Element `index` for writing; `value` becomes an array first when it is not one, and
 // grows with nulls up to `index`.
 Json::Value& ElementForWrite(Json::Value& value, Json::ArrayIndex index);

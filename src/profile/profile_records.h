@@ -2,7 +2,9 @@
 // sections of a profile entry.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace halvex::profile {
 
@@ -94,5 +96,130 @@ struct EffectStep {
 
     bool operator==(const EffectStep&) const = default;
 };
+
+// The keyboard's system settings. They travel to and from the device object as five
+// 32-bit words: word n holds value 2n in its low half and value 2n + 1 in its high half;
+// the fifth word holds CloseApp alone.
+using KeyboardSettingWords = std::array<uint32_t, 5>;
+
+struct KeyboardSettings {
+    uint16_t repeat = 0;
+    uint16_t repeatDelay = 0;
+    uint16_t key6Flag = 0;
+    uint16_t pollingRate = 0;
+    uint16_t pollingRate24G = 0;
+    uint16_t wFlag = 0;
+    uint16_t winFlag = 0;
+    uint16_t sleep = 0;
+    uint16_t closeApp = 0;
+
+    constexpr KeyboardSettingWords ToWords() const {
+        return {Pair(repeat, repeatDelay), Pair(key6Flag, pollingRate), Pair(pollingRate24G, wFlag),
+                Pair(winFlag, sleep), closeApp};
+    }
+    // The high half of the fifth word carries nothing and is ignored.
+    static constexpr KeyboardSettings FromWords(const KeyboardSettingWords& w) {
+        return {Low(w[0]),  High(w[0]), Low(w[1]),  High(w[1]), Low(w[2]),
+                High(w[2]), Low(w[3]),  High(w[3]), Low(w[4])};
+    }
+
+    bool operator==(const KeyboardSettings&) const = default;
+
+private:
+    static constexpr uint32_t Pair(uint16_t low, uint16_t high) {
+        return static_cast<uint32_t>(high) << 16 | low;
+    }
+    static constexpr uint16_t Low(uint32_t word) { return static_cast<uint16_t>(word); }
+    static constexpr uint16_t High(uint32_t word) { return static_cast<uint16_t>(word >> 16); }
+};
+
+// The mouse's system settings and report stage, carried as three 32-bit words, two values
+// per word in field order, the first of each pair in the low half.
+using MouseSettingWords = std::array<uint32_t, 3>;
+
+struct MouseSettings {
+    uint16_t doubleClickTime = 0;
+    uint16_t mouseSpeed = 0;
+    uint16_t pointerPrecision = 0;
+    uint16_t scrollPage = 0;        // "ScorllPage"
+    uint16_t wheelScrollLines = 0;  // "WheelScorlllinse"
+    uint16_t reportStage = 0;       // "StageActive" of "ReportStages"
+
+    constexpr MouseSettingWords ToWords() const {
+        return {static_cast<uint32_t>(mouseSpeed) << 16 | doubleClickTime,
+                static_cast<uint32_t>(scrollPage) << 16 | pointerPrecision,
+                static_cast<uint32_t>(reportStage) << 16 | wheelScrollLines};
+    }
+    static constexpr MouseSettings FromWords(const MouseSettingWords& w) {
+        return {static_cast<uint16_t>(w[0]), static_cast<uint16_t>(w[0] >> 16),
+                static_cast<uint16_t>(w[1]), static_cast<uint16_t>(w[1] >> 16),
+                static_cast<uint16_t>(w[2]), static_cast<uint16_t>(w[2] >> 16)};
+    }
+
+    bool operator==(const MouseSettings&) const = default;
+};
+
+// One resolution stage of the mouse, in the layout the device takes (nine bytes, no
+// gaps). The resolutions are stored in host order; Bytes() gives the little-endian image
+// the device expects on any host.
+struct [[gnu::packed]] DpiStage {
+    uint8_t stageActive = 0;  // the stage is switched on
+    uint8_t stageXY = 0;      // separate X and Y resolutions
+    uint16_t stageDpiX = 0;
+    uint16_t stageDpiY = 0;
+    uint8_t stageColorR = 0;
+    uint8_t stageColorG = 0;
+    uint8_t stageColorB = 0;
+
+    constexpr std::array<uint8_t, 9> Bytes() const {
+        return {stageActive,
+                stageXY,
+                static_cast<uint8_t>(stageDpiX),
+                static_cast<uint8_t>(stageDpiX >> 8),
+                static_cast<uint8_t>(stageDpiY),
+                static_cast<uint8_t>(stageDpiY >> 8),
+                stageColorR,
+                stageColorG,
+                stageColorB};
+    }
+
+    bool operator==(const DpiStage&) const = default;
+};
+static_assert(sizeof(DpiStage) == 9);
+
+// One sensor tuning for a kind of surface.
+struct SurfaceTuning {
+    uint8_t correctPixThresh = 0;
+    uint8_t correctMinSq = 0;
+    uint8_t correctSelect = 0;
+    std::string correctName;  // UTF-8
+
+    bool operator==(const SurfaceTuning&) const = default;
+};
+
+// The headset's settings.
+struct HeadsetSettings {
+    int32_t magicEnable = 0;
+    int32_t magicType = 0;
+    int32_t eqType = 0;
+    int32_t customEqSelectIndex = 0;  // "CustomEqSeletIndex"
+    int32_t micInSelect = 0;
+    int32_t micInValue = 0;
+    int32_t micMonitorSelect = 0;  // "MicMoniterSelect"
+    int32_t micMonitorValue = 0;   // "MicMoniterValue"
+
+    bool operator==(const HeadsetSettings&) const = default;
+};
+
+// The colour of one key in a custom per-key colour group.
+struct CustomKeyColor {
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+    uint8_t alpha = 0;
+
+    bool operator==(const CustomKeyColor&) const = default;
+};
+static_assert(sizeof(CustomKeyColor) == 4);
 
 }  // namespace halvex::profile

@@ -17,7 +17,13 @@ namespace {
 constexpr std::string_view kConfig =
     R"({"LightInfo": [[{"Guid": "step-a"}, {"Guid": "step-b"}, {"Guid": "../x"}]]})";
 constexpr std::string_view kDefault =
-    R"({"Device": [{"LightInfo": {"SelectItem": 1}, "KeyList": [{"Assignment": 1}]}]})";
+    R"({"Device": [{"LightInfo": {"SelectItem": 1}, "KeyList": [{"Assignment": 1}],
+        "SystemStages": {"Repeat": 33, "MouseSpeed": 10},
+        "CustomLightMode": {"CustomLightModeGroupIndex": 1, "LightColorInfo": [[{"Red": 1}]]},
+        "DPIStages": {"StageActive": 1, "StageDPIs": [{"StageDPIX": 800}, {"StageDPIX": 1600}]},
+        "CorrectInfo": [{"CorrectName": "Cloth"}], "SystemSetStages": {"EqType": 3},
+        "EQHzValueInfo": [null, [{"value": 3}]], "CustomEQNameInfo": [{"Name": "Bass"}],
+        "CustomEQHzValueInfo": [[{"value": -2}]]}]})";
 
 // Constructed before RemoveFolder is registered, so it outlives that handler.
 std::string& FolderName() {

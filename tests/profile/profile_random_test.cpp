@@ -28,9 +28,14 @@ public:
 
     // Any JSON value, most often one of the types the sections expect.
     Json::Value value(int depth = 0) {
-        static const char* const kKeys[] = {"Device",     "LightInfo", "KeyList",
-                                            "Assignment", "LightList", "SelectItem",
-                                            "Red",        "Cyle",      "Guid"};
+        // Keys of every section, so that damage lands where the reads look.
+        // clang-format off
+        static const char* const kKeys[] = {
+            "Device", "LightInfo", "KeyList", "Assignment", "LightList", "SelectItem", "Red",
+            "Cyle", "Guid", "SystemStages", "CustomLightMode", "LightColorInfo", "DPIStages",
+            "StageDPIs", "StageActive", "EQHzValueInfo", "value", "CorrectInfo", "CorrectName",
+            "CustomEQNameInfo", "Name", "SystemSetStages"};
+        // clang-format on
         switch (below(depth > 2 ? 7 : 9)) {
             case 0:
                 return Json::Value();
@@ -116,13 +121,19 @@ std::string Compact(const Json::Value& value) {
 }
 
 TEST(ProfileRandom, DamagedFilesNeverCrashAndReadBackTheSame) {
-    const Json::Value seeds[] = {
+    Json::Value seeds[] = {
         ReadJsonFile(Fixture("sections.Json")),
         ReadJsonFile(Fixture("light/zelqa_light.config")),
         ReadJsonFile(Fixture("light/step-a.light")),
     };
     for (const Json::Value& seed : seeds) {
         ASSERT_TRUE(seed.isObject());
+    }
+    // The profile seed carries the sections of every device kind as well.
+    const Json::Value devices = ReadJsonFile(Fixture("device_sections.Json"))["Device"][0];
+    ASSERT_TRUE(devices.isObject());
+    for (const std::string& name : devices.getMemberNames()) {
+        seeds[0]["Device"][0][name] = devices[name];
     }
     const std::string goodProfile = Compact(seeds[0]);
     Mutator m(20240131);
