@@ -136,7 +136,8 @@ QWidget* CMainWnd::CreateControl(const QString& tag, QWidget* parent) {
 devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow) {
     const QString pageSkin = QString::fromUtf8(
         link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin.data(),
-        static_cast<qsizetype>(link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin.size()));
+        static_cast<qsizetype>(
+            link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin.size()));
     auto* pages = qobject_cast<QStackedWidget*>(FindControl(QStringLiteral("device_switch")));
     const QString file = ui::CResourceManager::GetInstance().GetSkinFilePath(pageSkin);
     if (!pages || file.isEmpty() || !QFileInfo::exists(file)) {
@@ -146,8 +147,8 @@ devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow) {
     QWidget* root = builder.Create(pageSkin, this, &GetPaintManager(), pages);
     auto* page = qobject_cast<devices::CTervalinUSBDevice*>(root);
     if (!page) {
-        note("device page " + pageSkin.toStdString() + " did not build: " +
-             builder.GetLastErrorMessage().toStdString());
+        note("device page " + pageSkin.toStdString() +
+             " did not build: " + builder.GetLastErrorMessage().toStdString());
         delete root;  // owned by nobody else
         return nullptr;
     }
@@ -168,8 +169,7 @@ link::LinkedDevice* CMainWnd::deviceForSlot(int slot, bool create) {
             entry = {page, page};
         } else {
             auto* standIn = new StandInDevice(kind, this);  // owned by the window
-            connect(standIn, &StandInDevice::synchronisedChanged, this,
-                    &CMainWnd::refreshOverlay);
+            connect(standIn, &StandInDevice::synchronisedChanged, this, &CMainWnd::refreshOverlay);
             entry = {standIn, standIn};
         }
     }
@@ -220,8 +220,7 @@ bool CMainWnd::startupSettled() const {
         return false;
     }
     for (const auto& entry : devices_) {
-        if (entry.object && entry.device->commandLink().isOpen() &&
-            !entry.device->synchronised()) {
+        if (entry.object && entry.device->commandLink().isOpen() && !entry.device->synchronised()) {
             return false;
         }
     }

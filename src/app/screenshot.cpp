@@ -23,10 +23,14 @@ void ScreenshotTaker::poll() {
         timer_.stop();
         return;
     }
-    if (window_->startupSettled() || waited_ >= kLimit) {
+    // One more round after start-up settles, so that the pages' own timers have shown
+    // what was read.
+    if (settledSeen_ || waited_ >= kLimit) {
         timer_.stop();
         take();
+        return;
     }
+    settledSeen_ = window_->startupSettled();
 }
 
 void ScreenshotTaker::take() {

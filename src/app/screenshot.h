@@ -31,6 +31,7 @@ private:
     QTimer timer_;
     std::chrono::milliseconds waited_{0};
     bool saved_ = false;
+    bool settledSeen_ = false;
 };
 
 }  // namespace halvex::app

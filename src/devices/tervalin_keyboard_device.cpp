@@ -73,9 +73,9 @@ void CTervalinKeyboardDevice::Notify(ui::Notification& msg) {
 }
 
 bool CTervalinKeyboardDevice::isSettingControl(const QString& name) const {
-    static const QStringList prefixes = {
-        QStringLiteral("polling_rate_option_"), QStringLiteral("dormancy_set_option_"),
-        QStringLiteral("repeat_delay_check_")};
+    static const QStringList prefixes = {QStringLiteral("polling_rate_option_"),
+                                         QStringLiteral("dormancy_set_option_"),
+                                         QStringLiteral("repeat_delay_check_")};
     static const QStringList names = {
         QStringLiteral("winlockflag_option"), QStringLiteral("closeProgram_check"),
         QStringLiteral("wflag_option"), QStringLiteral("6flag_option")};
@@ -188,7 +188,8 @@ void CTervalinKeyboardDevice::collectSettings() {
         }
         return fallback;
     };
-    s.pollingRate = static_cast<uint16_t>(firstSelected("polling_rate_option_", kPollingOptions, 0));
+    s.pollingRate =
+        static_cast<uint16_t>(firstSelected("polling_rate_option_", kPollingOptions, 0));
     s.winFlag = selected(QStringLiteral("winlockflag_option"));
     s.closeApp = selected(QStringLiteral("closeProgram_check"));
     s.wFlag = selected(QStringLiteral("wflag_option"));

@@ -135,8 +135,8 @@ QWidget* CTervalinUSBDevice::findPageControl(const QString& name) const {
 }
 
 void CTervalinUSBDevice::effectStatic() {
-    const uint8_t factor = std::array<uint8_t, 5>{0, 80, 135, 195, 255}[std::min<size_t>(
-        lighting_.brightness, 4)];
+    const uint8_t factor =
+        std::array<uint8_t, 5>{0, 80, 135, 195, 255}[std::min<size_t>(lighting_.brightness, 4)];
     std::lock_guard lock(colourLock_);
     for (auto& colour : colours_) {
         colour = {lighting_.red, lighting_.green, lighting_.blue, factor};
@@ -207,7 +207,10 @@ void CTervalinUSBDevice::decayKey(int key, int effect) {
     static constexpr uint8_t kEffect29[] = {40, 35, 30, 25, 20, 10, 5, 2, 1};
     static constexpr uint8_t kOther[] = {40, 40, 30, 30, 30, 30, 10, 8, 1};
     static constexpr uint8_t kBands[] = {144, 128, 112, 96, 80, 64, 32, 17, 1};
-    const uint8_t* steps = effect == 0 ? kEffect0 : effect == 11 ? kEffect11 : effect == 29 ? kEffect29 : kOther;
+    const uint8_t* steps = effect == 0    ? kEffect0
+                           : effect == 11 ? kEffect11
+                           : effect == 29 ? kEffect29
+                                          : kOther;
     uint8_t& v = intensity_[static_cast<size_t>(key)];
     for (size_t band = 0; band < std::size(kBands); ++band) {
         if (v >= kBands[band]) {
@@ -335,8 +338,8 @@ void CTervalinUSBDevice::openNotification(const std::string& path, int type) {
         (receiver ? receiverOpen_ : directOpen_).store(true);
     }
     (receiver ? receiverReader_ : directReader_)
-        .start(transport, [this](uint16_t code) { onNotification(code); },
-               notificationExitLine());
+        .start(
+            transport, [this](uint16_t code) { onNotification(code); }, notificationExitLine());
 }
 
 void CTervalinUSBDevice::reopenNotification(const std::string& path, int type) {

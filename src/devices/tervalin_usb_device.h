@@ -23,8 +23,8 @@
 #include "link/device_link.h"
 #include "link/link_coordinator.h"
 #include "profile/profile_records.h"
-#include "ui/skin/notify.h"
 #include "ui/controls/device_key_button.h"
+#include "ui/skin/notify.h"
 #include "ui/skin/ui_handover.h"
 #include "ui/skin/window_impl_base.h"
 

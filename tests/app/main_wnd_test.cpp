@@ -13,11 +13,11 @@
 #include "app/registered_messages.h"
 #include "emulator/emulator.h"
 #include "link/catalogue.h"
+#include "support/window_fixture.h"
 #include "ui/skin/control_factory.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/menu_wnd.h"
 #include "ui/skin/resource_manager.h"
-#include "support/window_fixture.h"
 
 namespace halvex::app {
 namespace {

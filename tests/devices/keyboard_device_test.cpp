@@ -76,7 +76,8 @@ TEST_F(KeyboardDeviceTest, FirstSynchronisationReadsTheKeyboardAndKeepsItsSettin
     // the keyboard too.
     EXPECT_EQ(kb_->deviceInfo()[7], 1);
     EXPECT_EQ(region(Region::Info)[7], 1);
-    EXPECT_EQ(kb_->deviceInfo()[5], emulator::layoutOf(emulator::PeripheralKind::Keyboard).keyPositions);
+    EXPECT_EQ(kb_->deviceInfo()[5],
+              emulator::layoutOf(emulator::PeripheralKind::Keyboard).keyPositions);
     EXPECT_EQ(kb_->commandLink().tableSize(), 3 * kb_->deviceInfo()[5]);
 
     // Every key found its position in the factory table, and its LED through the map.
@@ -92,7 +93,8 @@ TEST_F(KeyboardDeviceTest, FirstSynchronisationReadsTheKeyboardAndKeepsItsSettin
 
     // The active profile's block went into the profile file.
     const auto b = block(0);
-    const Json::Value& entry = profile::Element(profile::Member(profileFile(), "Device"), 0);
+    const Json::Value file = profileFile();
+    const Json::Value& entry = profile::Element(profile::Member(file, "Device"), 0);
     const Json::Value& light = profile::Member(entry, "LightInfo");
     EXPECT_EQ(profile::IntOf(profile::Member(light, "Light")), b[block::kBrightness]);
     EXPECT_EQ(profile::IntOf(profile::Member(light, "Speed")), 4 - b[block::kSpeed]);
@@ -101,6 +103,13 @@ TEST_F(KeyboardDeviceTest, FirstSynchronisationReadsTheKeyboardAndKeepsItsSettin
     EXPECT_EQ(profile::IntOf(profile::Member(system, "PollingRate")), b[block::kPollingRate]);
     EXPECT_EQ(profile::IntOf(profile::Member(system, "Sleep")),
               SleepOption(static_cast<uint16_t>(b[block::kSleep] | b[block::kSleep + 1] << 8)));
+
+    // The key lights show the colour read, once the page's frame timer has run.
+    ASSERT_NE(kb_->lightControl(0), nullptr);
+    const ui::CDeviceKeyButtonUI::LightColour expected{b[block::kRed], b[block::kGreen],
+                                                       b[block::kBlue], 255};
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return kb_->lightControl(0)->lightColour() == expected; }, 1000));
 }
 
 TEST_F(KeyboardDeviceTest, AReconnectedKeyboardIsReadAgain) {
@@ -191,7 +200,7 @@ TEST_F(KeyboardDeviceTest, ApplyingAProfileWritesSettingsMacrosAndKeys) {
     EXPECT_EQ(memory[1], 0x55);
     EXPECT_EQ(memory[2], total);
     EXPECT_EQ(memory[4], 2);
-    EXPECT_EQ(memory[20], 6);  // first record: 6 steps
+    EXPECT_EQ(memory[20], 6);              // first record: 6 steps
     EXPECT_EQ(memory[20 + 4 + 3], 4 + 5);  // their key is that of macro 5
     EXPECT_EQ(memory[20 + 4 + 24], 3);
     EXPECT_EQ(memory[20 + 4 + 24 + 4 + 3], 4 + 2);
@@ -241,7 +250,8 @@ TEST_F(KeyboardDeviceTest, SettingsNotificationResynchronises) {
     EXPECT_EQ(kb_->lightingState().brightness, 2);
     EXPECT_EQ(kb_->profileData().ReadLightInfo().red, 0x42);
     // Saved as well.
-    const Json::Value& entry = profile::Element(profile::Member(profileFile(), "Device"), 0);
+    const Json::Value file = profileFile();
+    const Json::Value& entry = profile::Element(profile::Member(file, "Device"), 0);
     EXPECT_EQ(profile::IntOf(profile::Member(profile::Member(entry, "LightInfo"), "Red")), 0x42);
 }
 
