@@ -248,6 +248,18 @@ uint8_t CTervalinUSBDevice::reactiveIntensity(int key) const {
                : 0;
 }
 
+void CTervalinUSBDevice::setReactiveIntensity(int key, uint8_t value) {
+    std::lock_guard lock(colourLock_);
+    if (key >= 0 && static_cast<size_t>(key) < kReactiveKeys) {
+        intensity_[static_cast<size_t>(key)] = value;
+    }
+}
+
+void CTervalinUSBDevice::setRing(const std::array<uint8_t, kRingSize>& ring) {
+    std::lock_guard lock(colourLock_);
+    ring_ = ring;
+}
+
 std::array<uint8_t, kRingSize> CTervalinUSBDevice::ring() const {
     std::lock_guard lock(colourLock_);
     return ring_;

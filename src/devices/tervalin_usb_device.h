@@ -25,6 +25,7 @@
 #include "profile/profile_records.h"
 #include "ui/controls/device_key_button.h"
 #include "ui/skin/notify.h"
+#include "ui/skin/paint_manager.h"
 #include "ui/skin/ui_handover.h"
 #include "ui/skin/window_impl_base.h"
 
@@ -211,7 +212,9 @@ public:
     size_t keyControlCount() const { return keyControls_.size(); }
     size_t lightControlCount() const { return lightControls_.size(); }
     uint8_t reactiveIntensity(int key) const;
+    void setReactiveIntensity(int key, uint8_t value);
     std::array<uint8_t, kRingSize> ring() const;
+    void setRing(const std::array<uint8_t, kRingSize>& ring);
     ZoneRecord zone(int led) const;
     // The option button's state until the device list exists.
     bool optionShown() const { return optionShown_; }
@@ -252,7 +255,7 @@ protected:
     int pageType_ = page::kLighting;
     int modelIndex_ = 0;
     QPointer<ui::WindowImplBase> mainWnd_;
-    ui::CPaintManagerUI* manager_ = nullptr;
+    QPointer<ui::CPaintManagerUI> manager_;  // the main window's; it may go first
 
     QString pageSkin_;
     QString handedText_;
