@@ -13,7 +13,9 @@
 #include "macro/macro_store.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
+#include "support/emulated_link.h"
 #include "support/window_fixture.h"
+#include "ui/skin/controls.h"
 
 namespace halvex::devices {
 namespace {
@@ -26,12 +28,14 @@ class KeyboardDeviceTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        emu_->plug("keyboard");
+        wire_ = std::make_unique<halvex::testing::WireRecorder>(*emu_->backend());
+        emu_->plug(plugged());
         settle();
         kb_ = qobject_cast<CTervalinKeyboardDevice*>(window_->devicePage(1));
         ASSERT_NE(kb_, nullptr);
         ASSERT_TRUE(kb_->synchronised());
     }
+    virtual const char* plugged() const { return "keyboard"; }
     std::vector<uint8_t> region(Region r) { return emu_->keyboard().region(r); }
     std::vector<uint8_t> block(int profile) { return emu_->keyboard().settingsBlock(profile); }
     // Changes the settings block of on-board profile `profile` inside the keyboard.
@@ -64,6 +68,7 @@ protected:
         }
     }
     CTervalinKeyboardDevice* kb_ = nullptr;
+    std::unique_ptr<halvex::testing::WireRecorder> wire_;
 };
 
 KeyAssignment codeAt(const std::vector<uint8_t>& table, int position) {
@@ -110,6 +115,26 @@ TEST_F(KeyboardDeviceTest, FirstSynchronisationReadsTheKeyboardAndKeepsItsSettin
                                                        b[block::kBlue], 255};
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return kb_->lightControl(0)->lightColour() == expected; }, 1000));
+}
+
+TEST_F(KeyboardDeviceTest, FirstSynchronisationTalksInThisOrder) {
+    const auto chunks = halvex::testing::chunksOf(wire_->vendor('>'));
+    using halvex::testing::Chunk;
+    std::vector<Chunk> expected = {{0x01, 0, 0}, {0x03, 34, 0}};
+    // 132 positions: 396 bytes of table in 56-byte chunks, then 132 bytes of LED map.
+    for (uint16_t offset = 0; offset < 396; offset += 56) {
+        expected.push_back({0x07, static_cast<uint8_t>(std::min(56, 396 - offset)), offset});
+    }
+    for (uint16_t offset = 0; offset < 132; offset += 56) {
+        expected.push_back({0x1B, static_cast<uint8_t>(std::min(56, 132 - offset)), offset});
+    }
+    // The active profile, its block, then the link state written back.
+    expected.insert(expected.end(),
+                    {{0x02, 0, 0}, {0x05, 1, 0}, {0x05, 56, 0}, {0x05, 8, 56}, {0x04, 34, 0}});
+    ASSERT_GE(chunks.size(), expected.size());
+    EXPECT_EQ(std::vector<Chunk>(chunks.begin(),
+                                 chunks.begin() + static_cast<ptrdiff_t>(expected.size())),
+              expected);
 }
 
 TEST_F(KeyboardDeviceTest, AReconnectedKeyboardIsReadAgain) {
@@ -305,6 +330,58 @@ TEST_F(KeyboardDeviceTest, KeyPicturesShowTheAssignedNames) {
     EXPECT_EQ(kb_->keyControl(43)->text(), kb_->keyName(64));
     EXPECT_FALSE(kb_->keyName(64).isEmpty());
     EXPECT_NE(kb_->keyName(64), QStringLiteral("keyboard_key_A"));  // translated
+}
+
+TEST_F(KeyboardDeviceTest, ChangingASettingOnThePageWritesTheKeyboard) {
+    QWidget* option = find("polling_rate_option_5");
+    ASSERT_NE(option, nullptr);
+    ui::SetSelected(option, true, true);
+    EXPECT_EQ(block(0)[block::kPollingRate], 5);
+    EXPECT_EQ(kb_->profileData().CurrentKeyboardSettings().pollingRate, 5);
+    ui::SetSelected(find("winlockflag_option"), true, true);
+    EXPECT_EQ(block(0)[block::kWinLock], 1);
+    ui::SetSelected(find("dormancy_set_option_4"), true, true);
+    EXPECT_EQ(block(0)[block::kSleep], 0xFF);
+    EXPECT_EQ(block(0)[block::kSleep + 1], 0xFF);
+    // Host-only settings are kept in the profile and never reach the keyboard.
+    const auto before = block(0);
+    ui::SetSelected(find("repeat_delay_check_2"), true, true);
+    EXPECT_EQ(kb_->profileData().CurrentKeyboardSettings().repeatDelay, 2);
+    EXPECT_EQ(block(0), before);
+    // All of it was saved.
+    const Json::Value file = profileFile();
+    const Json::Value& system =
+        profile::Member(profile::Element(profile::Member(file, "Device"), 0), "SystemStages");
+    EXPECT_EQ(profile::IntOf(profile::Member(system, "PollingRate")), 5);
+    EXPECT_EQ(profile::IntOf(profile::Member(system, "RepeatDelay")), 2);
+    EXPECT_EQ(profile::IntOf(profile::Member(system, "Sleep")), 4);
+}
+
+class KeyboardReceiverTest : public KeyboardDeviceTest {
+protected:
+    const char* plugged() const override { return "keyboard-receiver"; }
+};
+
+TEST_F(KeyboardReceiverTest, StatusIsReadOnlyWhileTheKeyboardAnswers) {
+    ASSERT_TRUE(kb_->isReachable());
+    wire_->clear();
+    kb_->readStatus();
+    const auto commands = [&] {
+        std::vector<uint8_t> out;
+        for (const auto& chunk : halvex::testing::chunksOf(wire_->vendor('>'))) {
+            out.push_back(chunk.command);
+        }
+        return out;
+    };
+    EXPECT_EQ(commands(), (std::vector<uint8_t>{0xAA, 0x1A}));
+    EXPECT_EQ(kb_->status()[3], 1);  // through the receiver
+    EXPECT_EQ(kb_->status()[0], emu_->keyboard().battery());
+
+    emu_->keyboard().setSwitchedOn(false);
+    wire_->clear();
+    kb_->readStatus();
+    EXPECT_EQ(commands(), (std::vector<uint8_t>{0xAA}));
+    EXPECT_FALSE(kb_->isReachable());
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "devices/notification_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "emulator/emulator.h"
+#include "platform/hid_backend.h"
+
+namespace halvex::devices {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+class NotificationReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setHidBackend(emu_.backend());
+        ASSERT_TRUE(emu_.plug("keyboard"));
+        // The consumer-control collection carries the notifications.
+        const auto path = emu_.keyboard().path(emulator::PeripheralPath::Cable, 3);
+        ASSERT_TRUE(transport_.open(path, true, true, true, false));
+    }
+    void TearDown() override {
+        reader_.stop();
+        transport_.close();
+        platform::setHidBackend(nullptr);
+    }
+    emulator::Emulator emu_;
+    link::CHidDevice transport_;
+    NotificationReader reader_;
+};
+
+TEST_F(NotificationReaderTest, HandsOverEachCodeInOrder) {
+    std::mutex mutex;
+    std::vector<uint16_t> codes;
+    reader_.start(
+        transport_,
+        [&](uint16_t code) {
+            std::lock_guard lock(mutex);
+            codes.push_back(code);
+        },
+        "exit");
+    for (const uint16_t code : {0x0401, 0x0512, 0x0612, 0x1103}) {
+        ASSERT_TRUE(emu_.keyboard().notify(code));
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard lock(mutex);
+            return codes.size() == 4;
+        },
+        2s));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x0401, 0x0512, 0x0612, 0x1103}));
+}
+
+TEST_F(NotificationReaderTest, StopEndsAReadThatWouldWaitForever) {
+    std::atomic<int> seen{0};
+    reader_.start(
+        transport_, [&](uint16_t) { ++seen; }, "exit");
+    ASSERT_TRUE(emu_.keyboard().notify(0x0401));
+    ASSERT_TRUE(waitFor([&] { return seen.load() == 1; }, 2s));
+    std::this_thread::sleep_for(20ms);  // back in its read, with nothing to come
+    const auto start = std::chrono::steady_clock::now();
+    reader_.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_FALSE(reader_.running());
+    // A second stop, or a stop without a start, is harmless.
+    reader_.stop();
+}
+
+TEST_F(NotificationReaderTest, ReadsResumeAfterTheTransportReopens) {
+    std::atomic<int> seen{0};
+    reader_.start(
+        transport_, [&](uint16_t) { ++seen; }, "exit");
+    reader_.stop();
+    transport_.close();
+    ASSERT_TRUE(transport_.open(emu_.keyboard().path(emulator::PeripheralPath::Cable, 3), true,
+                                true, true, false));
+    reader_.start(
+        transport_, [&](uint16_t) { ++seen; }, "exit");
+    ASSERT_TRUE(emu_.keyboard().notify(0x0402));
+    EXPECT_TRUE(waitFor([&] { return seen.load() == 1; }, 2s));
+}
+
+}  // namespace
+}  // namespace halvex::devices
