@@ -85,9 +85,10 @@ void runConcurrently(const char* path) {
     EXPECT_GT(rounds, 3);
     EXPECT_GT(frames, 10u);
 
-    // Every chunk was either sent or dropped, and some were dropped.
+    // Every chunk was either sent or dropped. Whether any was dropped depends on how the
+    // two threads happened to meet (a loaded machine may run them apart); dropping itself
+    // is checked without timing by DeviceLinkBusy.FrameChunksAreDroppedOnlyWhileBusy.
     EXPECT_EQ(keyboard.requestCount(0x12) + link.droppedFrameChunks(), frames * chunksPerFrame);
-    EXPECT_GT(link.droppedFrameChunks(), 0u);
     std::cout << frames << " frames, " << link.droppedFrameChunks() << " of "
               << frames * chunksPerFrame << " chunks dropped; " << rounds
               << " configuration rounds\n";
