@@ -134,10 +134,8 @@ QWidget* CMainWnd::CreateControl(const QString& tag, QWidget* parent) {
 }
 
 devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow) {
-    const QString pageSkin = QString::fromUtf8(
-        link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin.data(),
-        static_cast<qsizetype>(
-            link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin.size()));
+    const std::string_view skin = link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin;
+    const QString pageSkin = QString::fromUtf8(skin.data(), static_cast<qsizetype>(skin.size()));
     auto* pages = qobject_cast<QStackedWidget*>(FindControl(QStringLiteral("device_switch")));
     const QString file = ui::CResourceManager::GetInstance().GetSkinFilePath(pageSkin);
     if (!pages || file.isEmpty() || !QFileInfo::exists(file)) {
@@ -149,7 +147,7 @@ devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow) {
     if (!page) {
         note("device page " + pageSkin.toStdString() +
              " did not build: " + builder.GetLastErrorMessage().toStdString());
-        delete root;  // owned by nobody else
+        delete root;  // not a device: take it out of the page stack again
         return nullptr;
     }
     pages->addWidget(page);

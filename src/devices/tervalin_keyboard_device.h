@@ -20,7 +20,6 @@ class CTervalinKeyboardDevice : public CTervalinUSBDevice {
     Q_OBJECT
 public:
     static constexpr int kCustomMode = 19;  // per-key colours from a colour page
-    static constexpr size_t kTableBufferSize = 512;
 
     explicit CTervalinKeyboardDevice(QWidget* parent = nullptr);
     ~CTervalinKeyboardDevice() override;
@@ -97,8 +96,8 @@ private:
 
     profile::CKeyboardProfiledata profile_;
     std::string currentUuid_;
-    std::array<uint8_t, kTableBufferSize> factoryTable_{};
-    std::array<uint8_t, kTableBufferSize> ledMap_{};
+    std::array<uint8_t, link::kMaxTableSize> factoryTable_{};
+    std::array<uint8_t, link::kMaxTableSize> ledMap_{};
     KeyMaps maps_;  // also read by the notification thread, under mapsLock_
     mutable std::mutex mapsLock_;
     KeyboardBlock block_{};
