@@ -155,33 +155,19 @@ int selectTargets(const CtlOptions& options, std::vector<Found>& targets, std::o
 class Session {
 public:
     explicit Session(const Found& target) : target_(target) {}
-    ~Session() {
-        std::lock_guard lock(link_.transferLock());
-        link_.setOpen(false);
-        link_.directTransport().close();
-        link_.receiverTransport().close();
-    }
+    ~Session() { link_.closeAll(); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    bool receiver() const {
-        return target_.type == link::devtype::kMouseReceiver ||
-               target_.type == link::devtype::kKeyboardReceiver;
-    }
+    bool receiver() const { return link::isReceiverType(target_.type); }
 
     // Opens the link and, through a receiver, checks that the peripheral answers.
     bool open(std::ostream& err) {
-        {
-            std::lock_guard lock(link_.transferLock());
-            auto& transport = receiver() ? link_.receiverTransport() : link_.directTransport();
-            if (!transport.open(target_.path, true, true, true, false)) {
-                err << "halvexctl: cannot open " << target_.path
-                    << " for reading and writing (permissions?)\n";
-                return false;
-            }
-            link_.setOpen(true);
+        if (!link_.openOn(target_.path, receiver())) {
+            err << "halvexctl: cannot open " << target_.path
+                << " for reading and writing (permissions?)\n";
+            return false;
         }
-        link_.setMode(receiver() ? 2 : 1);
         if (!link_.QueryReceiverLink()) {
             err << "halvexctl: " << target_.path << ": " << resultText(link::kLinkUnreachable)
                 << '\n';

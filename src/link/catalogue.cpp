@@ -143,6 +143,14 @@ int cableType(int type) {
     }
 }
 
+bool isReceiverType(int type) {
+    return type == devtype::kMouseReceiver || type == devtype::kKeyboardReceiver;
+}
+
+bool isCableType(int type) {
+    return type == devtype::kKeyboard || type == devtype::kMouse;
+}
+
 int deviceKindOfRow(int row) {
     const auto& t = interfaceTable();
     if (row < 0 || static_cast<size_t>(row) >= t.size()) {

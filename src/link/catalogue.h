@@ -86,6 +86,9 @@ int deviceKindOfRow(int row);
 
 // The cable type of a receiver type; other types unchanged.
 int cableType(int type);
+// Types of a peripheral reached through its receiver, and of one that also has one.
+bool isReceiverType(int type);
+bool isCableType(int type);
 // "keyboard (cable)", "mouse (receiver)", ...; "unknown" for other codes.
 std::string_view typeName(int type);
 // "command", "notification" or "unknown".

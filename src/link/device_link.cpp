@@ -96,6 +96,26 @@ void CDeviceLink::setMode(int type) {
     }
 }
 
+bool CDeviceLink::openOn(std::string_view path, bool receiver) {
+    std::lock_guard lock(transferLock_);
+    open_.store(false);
+    (receiver ? direct_ : receiver_).close();
+    if (!(receiver ? receiver_ : direct_).open(path, true, true, true, false)) {
+        return false;
+    }
+    // The chunk size first, so that no transfer runs with the other path's.
+    setMode(receiver ? 2 : 1);
+    open_.store(true);
+    return true;
+}
+
+void CDeviceLink::closeAll() {
+    std::lock_guard lock(transferLock_);
+    open_.store(false);
+    direct_.close();
+    receiver_.close();
+}
+
 bool CDeviceLink::setTableSize(unsigned size) {
     if (size > kMaxTableSize) {
         return false;

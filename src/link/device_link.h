@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <string_view>
 
 #include "link/hid_device.h"
 
@@ -84,6 +85,14 @@ public:
     // and nothing reaches the device.
     void setOpen(bool open) { open_.store(open); }
     bool isOpen() const { return open_.load(); }
+
+    // Serves the peripheral on `path`, by cable or through its receiver: under the transfer
+    // lock the other path's transport is closed, this one (re)opened for shared overlapped
+    // reading and writing, the chunk size set and the link marked open. False when the
+    // transport does not open; the link is then closed.
+    bool openOn(std::string_view path, bool receiver);
+    // Closes both transports and clears the open flag, under the transfer lock.
+    void closeAll();
 
     // True while any transfer runs on this link.
     bool busy() const { return transfers_.load() > 0; }

@@ -7,14 +7,6 @@
 
 namespace halvex::link {
 
-bool isReceiverType(int type) {
-    return type == devtype::kMouseReceiver || type == devtype::kKeyboardReceiver;
-}
-
-bool isCableType(int type) {
-    return type == devtype::kKeyboard || type == devtype::kMouse;
-}
-
 LinkCoordinator::LinkCoordinator(SlotList& slots, LinkHost& host)
     : slots_(slots), host_(host), sleep_([](auto d) { std::this_thread::sleep_for(d); }) {}
 
@@ -60,17 +52,10 @@ void LinkCoordinator::interfaceArrived(int slot) {
 }
 
 bool LinkCoordinator::openCommandLink(LinkedDevice& device, const InterfaceSlot& record) {
-    CDeviceLink& link = device.commandLink();
     const bool receiver = isReceiverType(record.type);
-    {
-        std::lock_guard lock(link.transferLock());
-        CHidDevice& transport = receiver ? link.receiverTransport() : link.directTransport();
-        if (!transport.open(record.path, true, true, true, false)) {
-            return false;
-        }
-        link.setOpen(true);
+    if (!device.commandLink().openOn(record.path, receiver)) {
+        return false;
     }
-    link.setMode(receiver ? 2 : 1);
     if (receiver && record.hasPartner) {
         device.setSlotRecord(slots_.slot(record.partner));
     } else {
@@ -100,35 +85,17 @@ void LinkCoordinator::interfaceRemoved(int slot) {
         }
         return;
     }
-    CDeviceLink& link = device->commandLink();
-    {
-        std::lock_guard lock(link.transferLock());
-        link.setOpen(false);
-        link.directTransport().close();
-        link.receiverTransport().close();
-    }
+    device->commandLink().closeAll();
     device->linkClosed();
     host_.commandLinkLost(*device);
 }
 
 void LinkCoordinator::switchTo(LinkedDevice& device, const InterfaceSlot& target, bool receiver) {
     CDeviceLink& link = device.commandLink();
-    bool opened;
-    {
-        std::lock_guard lock(link.transferLock());
-        link.setOpen(false);
-        (receiver ? link.directTransport() : link.receiverTransport()).close();
-        CHidDevice& next = receiver ? link.receiverTransport() : link.directTransport();
-        opened = next.open(target.path, true, true, true, false);
-        if (opened) {
-            link.setOpen(true);
-        }
-    }
-    if (!opened) {
+    if (!link.openOn(target.path, receiver)) {
         return;
     }
     if (receiver) {
-        link.setMode(2);
         if (device.showsBattery()) {
             for (int attempt = 0; attempt < kReceiverQueryTries; ++attempt) {
                 if (link.QueryReceiverLink()) {
@@ -150,7 +117,6 @@ void LinkCoordinator::switchTo(LinkedDevice& device, const InterfaceSlot& target
         }
         return;
     }
-    link.setMode(1);
     if (device.hasOptionButton()) {
         device.startFirstSyncTimer(std::chrono::milliseconds(500));
         host_.deviceReachable(device);

@@ -86,7 +86,4 @@ private:
     std::function<void(std::chrono::milliseconds)> sleep_;
 };
 
-bool isReceiverType(int type);
-bool isCableType(int type);
-
 }  // namespace halvex::link

@@ -69,13 +69,9 @@ EmulatedLink::EmulatedLink(const std::vector<std::string>& plugged, std::string_
     peripheral_ = &emulator.peripheral(kind);
     const std::string path =
         peripheral_->path(receiver ? PeripheralPath::Receiver : PeripheralPath::Cable);
-    std::lock_guard lock(link.transferLock());
-    auto& transport = receiver ? link.receiverTransport() : link.directTransport();
-    if (path.empty() || !transport.open(path, true, true, true, false)) {
+    if (path.empty() || !link.openOn(path, receiver)) {
         throw std::runtime_error("cannot open " + std::string(open));
     }
-    link.setOpen(true);
-    link.setMode(receiver ? 2 : 1);
 }
 
 EmulatedLink::~EmulatedLink() {
@@ -84,10 +80,7 @@ EmulatedLink::~EmulatedLink() {
 }
 
 void EmulatedLink::close() {
-    std::lock_guard lock(link.transferLock());
-    link.setOpen(false);
-    link.directTransport().close();
-    link.receiverTransport().close();
+    link.closeAll();
 }
 
 }  // namespace halvex::testing
