@@ -11,7 +11,7 @@
 
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
-#include "devices/tervalin_keyboard_device.h"
+#include "devices/device_registry.h"
 #include "platform/trace.h"
 #include "ui/skin/dialog_builder.h"
 #include "ui/skin/menu_wnd.h"
@@ -110,7 +110,7 @@ void CMainWnd::stopWorkers() {
     }
 }
 
-link::LinkedDevice* CMainWnd::device(int kindRow) const {
+devices::DeviceConnection* CMainWnd::device(int kindRow) const {
     if (kindRow < 0 || static_cast<size_t>(kindRow) >= devices_.size()) {
         return nullptr;
     }
@@ -127,10 +127,7 @@ devices::CTervalinUSBDevice* CMainWnd::devicePage(int kindRow) const {
 }
 
 QWidget* CMainWnd::CreateControl(const QString& tag, QWidget* parent) {
-    if (tag == QLatin1String("TervalinKeyboardDevice")) {
-        return new devices::CTervalinKeyboardDevice(parent);  // owned by parent
-    }
-    return nullptr;
+    return devices::CreateDevicePage(tag, parent);
 }
 
 devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow) {
@@ -164,11 +161,11 @@ link::LinkedDevice* CMainWnd::deviceForSlot(int slot, bool create) {
     auto& entry = devices_[static_cast<size_t>(kind)];
     if (!entry.object && create) {
         if (auto* page = buildDevicePage(kind)) {
-            entry = {page, page};
+            entry = {page, &page->connection()};
         } else {
             auto* standIn = new StandInDevice(kind, this);  // owned by the window
             connect(standIn, &StandInDevice::synchronisedChanged, this, &CMainWnd::refreshOverlay);
-            entry = {standIn, standIn};
+            entry = {standIn, &standIn->connection()};
         }
     }
     return entry.object ? entry.device : nullptr;

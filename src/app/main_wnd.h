@@ -60,12 +60,12 @@ public:
 
     // The interface slots and the device objects behind them.
     const link::SlotList& interfaceSlots() const { return slots_; }
-    link::LinkedDevice* device(int kindRow) const;
+    devices::DeviceConnection* device(int kindRow) const;
     // The device's page, for kinds that have one; null otherwise.
     devices::CTervalinUSBDevice* devicePage(int kindRow) const;
 
     void Notify(ui::Notification& msg) override;
-    // The device classes that page skins name.
+    // The device classes that page skins name (the device registry).
     QWidget* CreateControl(const QString& tag, QWidget* parent) override;
     QString QueryControlText(const QString& id, const QString& type) override;
 
@@ -107,10 +107,11 @@ private:
     link::SlotList slots_;
     link::LinkCoordinator coordinator_{slots_, *this};
     // One per device kind, made when first needed and owned through the Qt tree: the
-    // kind's page, or a stand-in for kinds whose page does not exist yet.
+    // kind's page, or a stand-in for kinds whose page does not exist yet; each owns the
+    // kind's connection.
     struct DeviceEntry {
         QPointer<QObject> object;
-        link::LinkedDevice* device = nullptr;
+        devices::DeviceConnection* device = nullptr;
     };
     std::array<DeviceEntry, link::kDeviceKindCount> devices_;
     std::unique_ptr<link::DeviceDiscovery> discovery_;

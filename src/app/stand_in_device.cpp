@@ -1,49 +1,21 @@
 #include "app/stand_in_device.h"
 
 #include <QTimer>
-#include <mutex>
 
-#include "link/catalogue.h"
 #include "platform/trace.h"
 
 namespace halvex::app {
 
-StandInDevice::StandInDevice(int kindRow, QObject* parent) : QObject(parent), kindRow_(kindRow) {}
+StandInDevice::StandInDevice(int kindRow, QObject* parent)
+    : QObject(parent), connection_(kindRow, *this) {}
 
 StandInDevice::~StandInDevice() {
-    closeNotification(0);
-    std::lock_guard lock(link_.transferLock());
-    link_.setOpen(false);
-    link_.directTransport().close();
-    link_.receiverTransport().close();
-}
-
-bool StandInDevice::showsBattery() const {
-    return kindRow_ >= 0 && static_cast<size_t>(kindRow_) < link::kDeviceKindCount &&
-           link::devicePageTable()[static_cast<size_t>(kindRow_)].batteryFlag != 0;
-}
-
-void StandInDevice::openNotification(const std::string& path, int type) {
-    std::lock_guard lock(notification_.transferLock());
-    const bool receiver = link::isReceiverType(type);
-    auto& transport =
-        receiver ? notification_.receiverTransport() : notification_.directTransport();
-    if (transport.open(path, true, true, true, false)) {
-        notification_.setOpen(true);
-        notification_.setMode(receiver ? 2 : 1);
-    }
-}
-
-void StandInDevice::closeNotification(int) {
-    std::lock_guard lock(notification_.transferLock());
-    notification_.setOpen(false);
-    notification_.directTransport().close();
-    notification_.receiverTransport().close();
+    // The reader threads call into this object.
+    connection_.stopNotificationThreads();
 }
 
 void StandInDevice::linkClosed() {
     ++syncGeneration_;
-    synchronised_ = false;
     emit synchronisedChanged();
 }
 
@@ -57,20 +29,22 @@ void StandInDevice::startFirstSyncTimer(std::chrono::milliseconds delay) {
 }
 
 void StandInDevice::firstSync() {
-    if (!link_.isOpen()) {
+    auto& link = connection_.commandLink();
+    if (!link.isOpen()) {
         return;
     }
-    const int result = link_.ReadDeviceInfo(info_);
+    const int result = link.ReadDeviceInfo(info_);
     trace::line(trace::Category::Device, "first synchronisation of kind " +
-                                             std::to_string(kindRow_) + ": " +
+                                             std::to_string(connection_.kindRow()) + ": " +
                                              std::to_string(result));
-    synchronised_ = true;
+    connection_.setSynchronised(true);
     emit synchronisedChanged();
 }
 
 void StandInDevice::readStatus() {
-    if (link_.isOpen()) {
-        link_.ReadStatus(0, status_);
+    auto& link = connection_.commandLink();
+    if (link.isOpen()) {
+        link.ReadStatus(0, status_);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/control_classes.h"
+#include "ui/controls/control_classes.h"
 #include "app/main_wnd.h"
 #include "app/mem_font.h"
 #include "app/registered_messages.h"
@@ -67,7 +67,7 @@ int runProgram(const Options& options) {
     }
 
     SkinSetup skin(folder);
-    registerControlClasses();
+    ui::registerControlClasses();
     registerProgramMessages();
 
     auto window = std::make_unique<CMainWnd>();

@@ -6,6 +6,7 @@
 #include <QTextEdit>
 
 #include "devices/macro_image.h"
+#include "lighting/reactive.h"
 #include "macro/macro_store.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
@@ -282,22 +283,20 @@ int CTervalinKeyboardDevice::loadLighting() {
 }
 
 void CTervalinKeyboardDevice::restartPreview(bool modeChanged) {
-    {
-        std::lock_guard lock(colourLock_);
-        previewMode_ = lighting_.mode;
+    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
+        frame.previewMode = lighting_.mode;
         if (modeChanged || lighting_.mode == kCustomMode) {
-            intensity_.fill(0);
-            ring_.fill(0);
-            counters_.position = 0;
+            lighting::ClearReactive(frame.reactive);
+            frame.counters.position = 0;
         }
-    }
+    });
     // Until the animated preview runs, the page shows the effect's colour at rest.
     effectStatic();
 }
 
 uint8_t CTervalinKeyboardDevice::previewMode() const {
-    std::lock_guard lock(colourLock_);
-    return previewMode_;
+    return buffers_.withFrame(
+        [](const lighting::ColourBuffers::Frame& frame) { return frame.previewMode; });
 }
 
 void CTervalinKeyboardDevice::restoreDefaults() {
@@ -507,7 +506,7 @@ int CTervalinKeyboardDevice::applyProfile() {
     loadProfile();
     reconcileMacros();
     refreshPage();
-    if (typeCode_ == 1) {
+    if (typeCode() == link::devtype::kKeyboard) {
         if (QWidget* keySet = findPageControl(QStringLiteral("KeySetControlItem"))) {
             keySet->setVisible(false);
         }
@@ -566,22 +565,23 @@ void CTervalinKeyboardDevice::triggerKey(int position, int phase) {
         std::lock_guard lock(mapsLock_);
         id = maps_.idAtPosition(position);
     }
-    if (id < 0 || static_cast<size_t>(id) >= kReactiveKeys) {
+    if (id < 0 || static_cast<size_t>(id) >= lighting::kReactiveKeys) {
         return;
     }
-    std::lock_guard lock(colourLock_);
-    // Only the reactive modes light a pressed key.
-    switch (previewMode_) {
-        case 6:
-        case 7:
-        case 8:
-        case 25:
-            intensity_[static_cast<size_t>(id)] = 255;
-            note("reactive key " + std::to_string(id) + " phase " + std::to_string(phase));
-            break;
-        default:
-            break;
-    }
+    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
+        // Only the reactive modes light a pressed key.
+        switch (frame.previewMode) {
+            case 6:
+            case 7:
+            case 8:
+            case 25:
+                frame.reactive.intensity[static_cast<size_t>(id)] = 255;
+                note("reactive key " + std::to_string(id) + " phase " + std::to_string(phase));
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 void CTervalinKeyboardDevice::onNotification(uint16_t code) {
@@ -602,7 +602,7 @@ void CTervalinKeyboardDevice::onNotification(uint16_t code) {
     if (code > 0x0402 && (high == 0x10 || high == 0x11)) {
         // The block copy and the page belong to the user-interface thread.
         mailbox().post([this, code, high] {
-            if (!command_.isOpen()) {
+            if (!connected()) {
                 return;
             }
             activeProfile_ = code & 0x0F;

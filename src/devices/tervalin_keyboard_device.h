@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "devices/keyboard_block.h"
+#include "devices/key_table_device.h"
 #include "devices/keyboard_keys.h"
 #include "devices/tervalin_usb_device.h"
 #include "profile/keyboard_profiledata.h"
 
 namespace halvex::devices {
 
-class CTervalinKeyboardDevice : public CTervalinUSBDevice {
+class CTervalinKeyboardDevice : public CTervalinUSBDevice, public KeyTableDevice {
     Q_OBJECT
 public:
     static constexpr int kCustomMode = 19;  // per-key colours from a colour page
@@ -35,18 +36,20 @@ public:
     bool isReachable() override;
     int loadProfile() override;
     void refreshPage() override;
-    void reconcileMacros() override;
     void restoreDefaults() override;
-    std::vector<int> usedMacros() override;
-    int writeKeyTable(int layer, std::vector<profile::KeyRecord> keys) override;
-    int prepareKeyTable(int layer) override;
-    int writeMacros(const std::vector<int>& macros) override;
     int writeSettings(int profile, int value, int flag, int width, int height) override;
     void loadLists() override;
     void loadProfileFile() override;
     std::string profileName() const override;
     void saveProfile() override;
     void setAudioLight(const profile::AudioLightRecord& record) override;
+
+    // KeyTableDevice.
+    void reconcileMacros() override;
+    std::vector<int> usedMacros() override;
+    int writeKeyTable(int layer, std::vector<profile::KeyRecord> keys) override;
+    int prepareKeyTable(int layer) override;
+    int writeMacros(const std::vector<int>& macros) override;
 
     // Reads the device information block, the factory key table and the LED map, and
     // works out where each key sits.
@@ -76,8 +79,10 @@ public:
     // The shown name of a key's current code.
     QString keyName(int id);
 
-protected:
+    // ConnectionClient, on a reader thread.
     void onNotification(uint16_t code) override;
+
+protected:
 
 private:
     void initPage();
@@ -102,7 +107,6 @@ private:
     mutable std::mutex mapsLock_;
     KeyboardBlock block_{};
     int activeProfile_ = 0;
-    uint8_t previewMode_ = 0;  // guarded by colourLock_
     std::array<uint8_t, 6> status_{};
     QPointer<QWidget> textTest_;
 };

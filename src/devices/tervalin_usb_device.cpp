@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "lighting/basic_effects.h"
+#include "lighting/reactive.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
 #include "ui/controls/device_key_button.h"
@@ -24,15 +26,6 @@ constexpr int kUnreachableTriesWrap = 20;
 
 }  // namespace
 
-uint8_t StepCounter(bool up, uint8_t limit, uint8_t value, uint8_t step) {
-    if (up) {
-        const int next = value + step;
-        return next < limit ? static_cast<uint8_t>(next) : 0;
-    }
-    const auto next = static_cast<uint8_t>(value - step);
-    return next < limit ? next : static_cast<uint8_t>(limit - step);
-}
-
 CTervalinUSBDevice::CTervalinUSBDevice(QWidget* parent) : QWidget(parent) {
     setProperty("skinClass", GetClass());
 }
@@ -43,28 +36,19 @@ CTervalinUSBDevice::~CTervalinUSBDevice() {
         manager_->RemoveNotifier(this);
     }
     timers_.clear();
-    std::lock_guard lock(command_.transferLock());
-    command_.setOpen(false);
-    command_.directTransport().close();
-    command_.receiverTransport().close();
+    command_.closeAll();
 }
 
 void CTervalinUSBDevice::setLedCount(int count) {
     ledCount_ = std::max(count, 0);
     const auto size = static_cast<size_t>(ledCount_);
-    {
-        std::lock_guard lock(colourLock_);
-        colours_.assign(size, KeyColour{});
-        shown_.assign(size, KeyColour{});
-    }
-    std::lock_guard lock(zoneLock_);
-    zones_.assign(size, ZoneRecord{});
+    buffers_.setLedCount(size);
+    shown_.assign(size, KeyColour{});
 }
 
-void CTervalinUSBDevice::setSlotRecord(const link::InterfaceSlot& slot) {
-    slot_ = slot;
-    typeCode_ = slot.type;
-    role_ = slot.role;
+void CTervalinUSBDevice::setKindRow(int row) {
+    kindRow_ = row;
+    connection_.setKindRow(row);
 }
 
 void CTervalinUSBDevice::setUpFromCatalogue(int kindRow, ui::CPaintManagerUI* manager,
@@ -134,26 +118,71 @@ QWidget* CTervalinUSBDevice::findPageControl(const QString& name) const {
     return findChild<QWidget*>(name);
 }
 
+// --- base behaviour of the virtual operations ------------------------------------------
+
+int CTervalinUSBDevice::loadLighting() {
+    return 0;
+}
+
+void CTervalinUSBDevice::resync() {}
+
+bool CTervalinUSBDevice::isReachable() {
+    return true;
+}
+
+int CTervalinUSBDevice::loadProfile() {
+    return 0;
+}
+
+void CTervalinUSBDevice::refreshPage() {}
+
+void CTervalinUSBDevice::restoreDefaults() {}
+
+int CTervalinUSBDevice::writeSettings(int, int, int, int, int) {
+    return 0;
+}
+
+void CTervalinUSBDevice::loadLists() {}
+
+void CTervalinUSBDevice::loadProfileFile() {}
+
+std::string CTervalinUSBDevice::profileName() const {
+    return {};
+}
+
+void CTervalinUSBDevice::saveProfile() {}
+
+void CTervalinUSBDevice::setAudioLight(const profile::AudioLightRecord& record) {
+    audioLight_ = record;
+}
+
+profile::AudioLightRecord CTervalinUSBDevice::audioLight() {
+    return audioLight_;
+}
+
+void CTervalinUSBDevice::selectKey(int id) {
+    selectedKey_ = id;
+}
+
+void CTervalinUSBDevice::setAudioLevels(const int*, int) {}
+
+void CTervalinUSBDevice::setScreenColour(const int*, int) {}
+
+// --- lighting -------------------------------------------------------------------------
+
 void CTervalinUSBDevice::effectStatic() {
-    const uint8_t factor =
-        std::array<uint8_t, 5>{0, 80, 135, 195, 255}[std::min<size_t>(lighting_.brightness, 4)];
-    std::lock_guard lock(colourLock_);
-    for (auto& colour : colours_) {
-        colour = {lighting_.red, lighting_.green, lighting_.blue, factor};
-    }
+    buffers_.withFrame([this](lighting::ColourBuffers::Frame& frame) {
+        lighting::EffectStatic(lighting_, frame.colours);
+    });
 }
 
 void CTervalinUSBDevice::effectOff() {
-    std::lock_guard lock(colourLock_);
-    std::fill(colours_.begin(), colours_.end(), KeyColour{});
+    buffers_.withFrame(
+        [](lighting::ColourBuffers::Frame& frame) { lighting::EffectOff(frame.colours); });
 }
 
 void CTervalinUSBDevice::renderColours() {
-    {
-        std::lock_guard lock(colourLock_);
-        std::copy(colours_.begin(), colours_.end(), shown_.begin());
-    }
-    const size_t count = std::min(shown_.size(), lightControls_.size());
+    const size_t count = std::min(buffers_.copyColours(shown_), lightControls_.size());
     for (size_t i = 0; i < count; ++i) {
         if (auto* control = lightControls_[i].data()) {
             const KeyColour& c = shown_[i];
@@ -162,107 +191,34 @@ void CTervalinUSBDevice::renderColours() {
     }
 }
 
-void CTervalinUSBDevice::setKeyColour(int index, uint32_t colour) {
-    std::lock_guard lock(colourLock_);
-    if (index < 0 || static_cast<size_t>(index) >= colours_.size()) {
-        return;
-    }
-    colours_[static_cast<size_t>(index)] = {
-        static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
-        static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
-}
-
-uint32_t CTervalinUSBDevice::getKeyColour(int index) const {
-    std::lock_guard lock(colourLock_);
-    if (index < 0 || static_cast<size_t>(index) >= colours_.size()) {
-        return 0;
-    }
-    const KeyColour& c = colours_[static_cast<size_t>(index)];
-    return uint32_t{c.red} | uint32_t{c.green} << 8 | uint32_t{c.blue} << 16 |
-           uint32_t{c.factor} << 24;
-}
-
-void CTervalinUSBDevice::addLightZone(int led, const ZoneRecord& zone) {
-    std::lock_guard lock(zoneLock_);
-    if (led >= 0 && static_cast<size_t>(led) < zones_.size()) {
-        zones_[static_cast<size_t>(led)] = zone;
-    }
-}
-
-ZoneRecord CTervalinUSBDevice::zone(int led) const {
-    std::lock_guard lock(zoneLock_);
-    if (led < 0 || static_cast<size_t>(led) >= zones_.size()) {
-        return {};
-    }
-    return zones_[static_cast<size_t>(led)];
-}
-
 void CTervalinUSBDevice::decayKey(int key, int effect) {
-    if (key < 0 || static_cast<size_t>(key) >= kReactiveKeys) {
-        return;
-    }
-    // Fade steps by intensity band: >= 144, 128, 112, 96, 80, 64, 32, > 16, 1-16.
-    static constexpr uint8_t kEffect0[] = {40, 40, 30, 30, 30, 30, 15, 8, 1};
-    static constexpr uint8_t kEffect11[] = {45, 40, 35, 30, 25, 20, 10, 5, 1};
-    static constexpr uint8_t kEffect29[] = {40, 35, 30, 25, 20, 10, 5, 2, 1};
-    static constexpr uint8_t kOther[] = {40, 40, 30, 30, 30, 30, 10, 8, 1};
-    static constexpr uint8_t kBands[] = {144, 128, 112, 96, 80, 64, 32, 17, 1};
-    const uint8_t* steps = effect == 0    ? kEffect0
-                           : effect == 11 ? kEffect11
-                           : effect == 29 ? kEffect29
-                                          : kOther;
-    uint8_t& v = intensity_[static_cast<size_t>(key)];
-    for (size_t band = 0; band < std::size(kBands); ++band) {
-        if (v >= kBands[band]) {
-            v = static_cast<uint8_t>(v > steps[band] ? v - steps[band] : 0);
-            return;
-        }
-    }
+    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
+        lighting::DecayKey(frame.reactive, key, effect);
+    });
 }
 
 void CTervalinUSBDevice::triggerRing() {
-    for (size_t i = 0; i < 9; ++i) {
-        if (ring_[i] != 0 && ring_[i] < kReactiveKeys) {
-            intensity_[ring_[i]] = 255;
-        }
-    }
+    buffers_.withFrame(
+        [](lighting::ColourBuffers::Frame& frame) { lighting::TriggerRing(frame.reactive); });
 }
 
 void CTervalinUSBDevice::rotateRing(bool up) {
-    if (up) {
-        std::rotate(ring_.rbegin(), ring_.rbegin() + 1, ring_.rend());
-    } else {
-        std::rotate(ring_.begin(), ring_.begin() + 1, ring_.end());
-    }
+    buffers_.withFrame([up](lighting::ColourBuffers::Frame& frame) {
+        lighting::RotateRing(frame.reactive, up);
+    });
 }
 
 void CTervalinUSBDevice::clearReactive() {
-    intensity_.fill(0);
-    ring_.fill(0);
+    buffers_.withFrame(
+        [](lighting::ColourBuffers::Frame& frame) { lighting::ClearReactive(frame.reactive); });
 }
 
 uint8_t CTervalinUSBDevice::reactiveIntensity(int key) const {
-    std::lock_guard lock(colourLock_);
-    return key >= 0 && static_cast<size_t>(key) < kReactiveKeys
-               ? intensity_[static_cast<size_t>(key)]
-               : 0;
-}
-
-void CTervalinUSBDevice::setReactiveIntensity(int key, uint8_t value) {
-    std::lock_guard lock(colourLock_);
-    if (key >= 0 && static_cast<size_t>(key) < kReactiveKeys) {
-        intensity_[static_cast<size_t>(key)] = value;
-    }
-}
-
-void CTervalinUSBDevice::setRing(const std::array<uint8_t, kRingSize>& ring) {
-    std::lock_guard lock(colourLock_);
-    ring_ = ring;
-}
-
-std::array<uint8_t, kRingSize> CTervalinUSBDevice::ring() const {
-    std::lock_guard lock(colourLock_);
-    return ring_;
+    return buffers_.withFrame([key](const lighting::ColourBuffers::Frame& frame) -> uint8_t {
+        return key >= 0 && static_cast<size_t>(key) < lighting::kReactiveKeys
+                   ? frame.reactive.intensity[static_cast<size_t>(key)]
+                   : 0;
+    });
 }
 
 void CTervalinUSBDevice::showFunctionPage(int type) {
@@ -334,52 +290,9 @@ void CTervalinUSBDevice::sendToMainWindow(uint32_t message, qintptr wParam, qint
     }
 }
 
-// --- links ---------------------------------------------------------------------------
-
-void CTervalinUSBDevice::openNotification(const std::string& path, int type) {
-    const bool receiver = link::isReceiverType(type);
-    auto& transport =
-        receiver ? notification_.receiverTransport() : notification_.directTransport();
-    {
-        std::lock_guard lock(receiver ? notification_.notificationLock()
-                                      : notification_.transferLock());
-        transport.close();
-        if (!transport.open(path, true, true, true, false)) {
-            return;
-        }
-        (receiver ? receiverOpen_ : directOpen_).store(true);
-    }
-    (receiver ? receiverReader_ : directReader_)
-        .start(
-            transport, [this](uint16_t code) { onNotification(code); }, notificationExitLine());
-}
-
-void CTervalinUSBDevice::reopenNotification(const std::string& path, int type) {
-    closeNotification(type);
-    openNotification(path, type);
-}
-
-void CTervalinUSBDevice::closeNotification(int type) {
-    const bool receiver = link::isReceiverType(type);
-    // The thread first: it must not be reading from the transport as it closes.
-    (receiver ? receiverReader_ : directReader_).stop();
-    std::lock_guard lock(receiver ? notification_.notificationLock()
-                                  : notification_.transferLock());
-    (receiver ? receiverOpen_ : directOpen_).store(false);
-    (receiver ? notification_.receiverTransport() : notification_.directTransport()).close();
-}
-
-bool CTervalinUSBDevice::notificationOpen(int type) const {
-    return (link::isReceiverType(type) ? receiverOpen_ : directOpen_).load();
-}
-
-void CTervalinUSBDevice::stopNotificationThreads() {
-    directReader_.stop();
-    receiverReader_.stop();
-}
+// --- connection ----------------------------------------------------------------------
 
 void CTervalinUSBDevice::linkClosed() {
-    synchronised_ = false;
     killDeviceTimer(timer::kArrival);
     killDeviceTimer(timer::kRender);
     killDeviceTimer(timer::kStatus);
@@ -388,7 +301,6 @@ void CTervalinUSBDevice::linkClosed() {
 }
 
 void CTervalinUSBDevice::startFirstSyncTimer(std::chrono::milliseconds delay) {
-    synchronised_ = false;
     setDeviceTimer(timer::kArrival, static_cast<int>(delay.count()));
 }
 
@@ -420,8 +332,8 @@ bool CTervalinUSBDevice::timerPending(int id) const {
 }
 
 void CTervalinUSBDevice::onDeviceTimer(int id) {
-    const bool connected = command_.isOpen();
-    const bool receiver = command_.mode() == link::DeviceLinkMode::Receiver;
+    const bool connected = this->connected();
+    const bool receiver = receiverMode();
     switch (id) {
         case timer::kArrival:
             if (!connected) {

@@ -100,7 +100,7 @@ TEST_F(MainWndTest, ArrivalsOpenLinksAndRemovalsCloseThem) {
     settle();
     auto* keyboard = window_->devicePage(1);
     ASSERT_NE(keyboard, nullptr);
-    EXPECT_EQ(window_->device(1), keyboard);
+    EXPECT_EQ(window_->device(1), &keyboard->connection());
     EXPECT_TRUE(keyboard->commandLink().isOpen());
     EXPECT_TRUE(keyboard->synchronised());
     // The information block came from the emulated keyboard.

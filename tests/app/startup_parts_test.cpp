@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/control_classes.h"
+#include "ui/controls/control_classes.h"
 #include "app/mem_font.h"
 #include "app/registered_messages.h"
 #include "platform/registered_message.h"
@@ -72,9 +72,9 @@ TEST(FontTest, AFileThatIsNoFontIsSkipped) {
 TEST(ControlClassesTest, TheTwentyFourNamesBuildInOrder) {
     auto& factory = ui::CControlFactory::GetInstance();
     factory.Clear();
-    registerControlClasses();
+    ui::registerControlClasses();
     QStringList expected;
-    for (const char* name : kControlClassNames) {
+    for (const char* name : ui::kControlClassNames) {
         expected << QString::fromLatin1(name);
     }
     EXPECT_EQ(factory.RegisteredNames(), expected);

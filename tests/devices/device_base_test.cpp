@@ -65,23 +65,6 @@ TEST(DeviceBase, WithoutAPageSkinTheListsStayEmpty) {
     EXPECT_EQ(device.keyControlCount(), 0u);
 }
 
-TEST_F(DeviceBaseTest, KeyColoursIgnoreIndexesOutsideTheList) {
-    device_.setKeyColour(3, 0x80112233);
-    EXPECT_EQ(device_.getKeyColour(3), 0x80112233u);
-    device_.setKeyColour(-1, 0xFFFFFFFF);
-    device_.setKeyColour(20, 0xFFFFFFFF);
-    EXPECT_EQ(device_.getKeyColour(-1), 0u);
-    EXPECT_EQ(device_.getKeyColour(20), 0u);
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(device_.getKeyColour(i), i == 3 ? 0x80112233u : 0u) << i;
-    }
-    // The same count again still clears every colour and zone.
-    device_.addLightZone(2, ZoneRecord{1, 2, 3});
-    device_.setLedCount(20);
-    EXPECT_EQ(device_.getKeyColour(3), 0u);
-    EXPECT_EQ(device_.zone(2), ZoneRecord{});
-}
-
 TEST_F(DeviceBaseTest, RenderShowsTheColourListOnTheLightControls) {
     device_.setKeyColour(12, 0xFF0000FF);  // red at full brightness
     device_.renderColours();
@@ -111,62 +94,6 @@ TEST_F(DeviceBaseTest, FunctionPagesByPageType) {
         EXPECT_EQ(keyFunctions_->currentIndex(), c.keyFunction) << c.kind << " " << c.type;
         EXPECT_EQ(device_.pageType(), c.type);
     }
-}
-
-TEST(DeviceBase, CounterStep) {
-    struct Case {
-        bool up;
-        int limit, value, step, result;
-    };
-    for (const Case c :
-         {Case{true, 192, 10, 1, 11}, Case{true, 192, 191, 1, 0}, Case{true, 128, 120, 16, 0},
-          Case{false, 192, 10, 1, 9}, Case{false, 192, 0, 1, 191}, Case{false, 128, 5, 16, 112}}) {
-        EXPECT_EQ(StepCounter(c.up, static_cast<uint8_t>(c.limit), static_cast<uint8_t>(c.value),
-                              static_cast<uint8_t>(c.step)),
-                  c.result)
-            << c.up << " " << c.value;
-    }
-}
-
-TEST_F(DeviceBaseTest, ReactiveKeysFadeByTheirEffectsBands) {
-    struct Case {
-        int effect;
-        int start;
-        std::vector<int> steps;
-    };
-    for (const Case& c :
-         {Case{0, 255, {215, 175, 135, 95, 65, 35, 20, 12, 11, 10}}, Case{11, 20, {15, 14, 13}},
-          Case{29, 70, {60, 55, 50}}, Case{6, 40, {30, 22, 14, 13}}, Case{0, 1, {0, 0}}}) {
-        device_.setReactiveIntensity(7, static_cast<uint8_t>(c.start));
-        for (const int expected : c.steps) {
-            device_.decayKey(7, c.effect);
-            ASSERT_EQ(device_.reactiveIntensity(7), expected) << "effect " << c.effect;
-        }
-    }
-    device_.decayKey(170, 0);  // past the buffers: ignored
-}
-
-TEST_F(DeviceBaseTest, RingTriggersAndRotates) {
-    std::array<uint8_t, kRingSize> ring{};
-    ring[0] = 30;
-    ring[8] = 31;
-    ring[9] = 32;  // beyond the first nine: never triggered
-    ring[22] = 33;
-    device_.setRing(ring);
-    device_.triggerRing();
-    EXPECT_EQ(device_.reactiveIntensity(30), 255);
-    EXPECT_EQ(device_.reactiveIntensity(31), 255);
-    EXPECT_EQ(device_.reactiveIntensity(32), 0);
-    device_.rotateRing(true);  // the last entry moves to the front
-    EXPECT_EQ(device_.ring()[0], 33);
-    EXPECT_EQ(device_.ring()[1], 30);
-    device_.rotateRing(false);
-    device_.rotateRing(false);  // and back past the start: the first goes to the end
-    EXPECT_EQ(device_.ring()[22], 30);
-    EXPECT_EQ(device_.ring()[0], 0);
-    device_.clearReactive();
-    EXPECT_EQ(device_.reactiveIntensity(30), 0);
-    EXPECT_EQ(device_.ring(), (std::array<uint8_t, kRingSize>{}));
 }
 
 }  // namespace

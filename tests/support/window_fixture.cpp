@@ -4,7 +4,7 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "app/control_classes.h"
+#include "ui/controls/control_classes.h"
 #include "app/registered_messages.h"
 #include "ui/skin/control_factory.h"
 #include "ui/skin/resource_manager.h"
@@ -23,7 +23,7 @@ void MainWindowFixture::SetUp() {
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
     ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml")));
-    app::registerControlClasses();
+    ui::registerControlClasses();
     app::registerActivateMessage();
     app::registerProgramMessages();
     window_ = std::make_unique<app::CMainWnd>();

@@ -11,7 +11,7 @@
 #include <memory>
 #include <set>
 
-#include "app/control_classes.h"
+#include "ui/controls/control_classes.h"
 #include "profile/key_codes.h"
 #include "skin_fixture.h"
 #include "ui/controls/device_key_button.h"
@@ -50,7 +50,7 @@ protected:
         resources.SetResourcePath(shippedSkin());
         ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml")));
         ASSERT_TRUE(resources.LoadLanguage(QStringLiteral("lan_en.xml")));
-        app::registerControlClasses();
+        ui::registerControlClasses();
         ui::CDialogBuilder builder;
         page_.reset(builder.Create(QString::fromLatin1(kPageSkin), &callback_, &manager_));
         ASSERT_NE(page_, nullptr) << builder.GetLastErrorMessage().toStdString();

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace halvex::app {
+namespace halvex::ui {
 
 inline constexpr std::array<const char*, 24> kControlClassNames = {
     "CCircleProgressUI",
@@ -37,4 +37,4 @@ inline constexpr std::array<const char*, 24> kControlClassNames = {
 // naming it still build.
 void registerControlClasses();
 
-}  // namespace halvex::app
+}  // namespace halvex::ui

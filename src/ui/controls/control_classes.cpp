@@ -1,4 +1,4 @@
-#include "app/control_classes.h"
+#include "ui/controls/control_classes.h"
 
 #include <QWidget>
 
@@ -6,16 +6,16 @@
 #include "ui/controls/select_panel.h"
 #include "ui/skin/control_factory.h"
 
-namespace halvex::app {
+namespace halvex::ui {
 
 namespace {
 
-ui::CControlFactory::Creator creatorFor(const QString& className) {
-    if (className == QLatin1String(ui::CDeviceKeyButtonUI::kFactoryName)) {
-        return [](QWidget* parent) { return new ui::CDeviceKeyButtonUI(parent); };
+CControlFactory::Creator creatorFor(const QString& className) {
+    if (className == QLatin1String(CDeviceKeyButtonUI::kFactoryName)) {
+        return [](QWidget* parent) { return new CDeviceKeyButtonUI(parent); };
     }
-    if (className == QLatin1String(ui::CSelectPanelUI::kFactoryName)) {
-        return [](QWidget* parent) { return new ui::CSelectPanelUI(parent); };
+    if (className == QLatin1String(CSelectPanelUI::kFactoryName)) {
+        return [](QWidget* parent) { return new CSelectPanelUI(parent); };
     }
     return [className](QWidget* parent) {
         auto* control = new QWidget(parent);  // owned by parent or by the builder's caller
@@ -27,11 +27,11 @@ ui::CControlFactory::Creator creatorFor(const QString& className) {
 }  // namespace
 
 void registerControlClasses() {
-    auto& factory = ui::CControlFactory::GetInstance();
+    auto& factory = CControlFactory::GetInstance();
     for (const char* name : kControlClassNames) {
         const QString className = QString::fromLatin1(name);
         factory.RegistControl(className, creatorFor(className));
     }
 }
 
-}  // namespace halvex::app
+}  // namespace halvex::ui

@@ -1,0 +1,36 @@
+#include "devices/device_registry.h"
+
+#include <array>
+
+#include "devices/tervalin_keyboard_device.h"
+
+namespace halvex::devices {
+
+namespace {
+
+template <typename Device>
+CTervalinUSBDevice* make(QWidget* parent) {
+    return new Device(parent);  // owned by parent
+}
+
+constexpr std::array kClasses = {
+    DeviceClassEntry{"TervalinKeyboardDevice", &make<CTervalinKeyboardDevice>},
+};
+
+}  // namespace
+
+std::span<const DeviceClassEntry> deviceClasses() {
+    return kClasses;
+}
+
+CTervalinUSBDevice* CreateDevicePage(const QString& className, QWidget* parent) {
+    for (const auto& entry : kClasses) {
+        if (className == QLatin1String(entry.className.data(),
+                                       static_cast<qsizetype>(entry.className.size()))) {
+            return entry.make(parent);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace halvex::devices

@@ -1,0 +1,53 @@
+#include "lighting/colour_buffers.h"
+
+#include <algorithm>
+
+namespace halvex::lighting {
+
+void ColourBuffers::setLedCount(size_t count) {
+    {
+        std::lock_guard lock(colourLock_);
+        frame_.colours.assign(count, KeyColour{});
+    }
+    std::lock_guard lock(zoneLock_);
+    zones_.assign(count, ZoneRecord{});
+}
+
+void ColourBuffers::setKeyColour(int index, uint32_t colour) {
+    std::lock_guard lock(colourLock_);
+    if (index >= 0 && static_cast<size_t>(index) < frame_.colours.size()) {
+        frame_.colours[static_cast<size_t>(index)] = UnpackColour(colour);
+    }
+}
+
+uint32_t ColourBuffers::getKeyColour(int index) const {
+    std::lock_guard lock(colourLock_);
+    if (index < 0 || static_cast<size_t>(index) >= frame_.colours.size()) {
+        return 0;
+    }
+    return PackColour(frame_.colours[static_cast<size_t>(index)]);
+}
+
+size_t ColourBuffers::copyColours(std::span<KeyColour> out) const {
+    std::lock_guard lock(colourLock_);
+    const size_t count = std::min(out.size(), frame_.colours.size());
+    std::copy_n(frame_.colours.begin(), count, out.begin());
+    return count;
+}
+
+void ColourBuffers::setZone(int led, const ZoneRecord& zone) {
+    std::lock_guard lock(zoneLock_);
+    if (led >= 0 && static_cast<size_t>(led) < zones_.size()) {
+        zones_[static_cast<size_t>(led)] = zone;
+    }
+}
+
+ZoneRecord ColourBuffers::zone(int led) const {
+    std::lock_guard lock(zoneLock_);
+    if (led < 0 || static_cast<size_t>(led) >= zones_.size()) {
+        return {};
+    }
+    return zones_[static_cast<size_t>(led)];
+}
+
+}  // namespace halvex::lighting

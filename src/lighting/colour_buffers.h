@@ -1,0 +1,68 @@
+// A device's lighting buffers shared between its preview thread and the user-interface
+// thread: the per-key colour list with the state the preview carries from frame to frame
+// (guarded by the colour-list lock), and the zone records (guarded by the zone lock).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "lighting/key_colour.h"
+#include "lighting/lighting_state.h"
+#include "lighting/reactive.h"
+
+namespace halvex::lighting {
+
+class ColourBuffers {
+public:
+    // What the colour-list lock guards.
+    struct Frame {
+        std::vector<KeyColour> colours;  // one entry per LED
+        ReactiveState reactive;
+        AnimationCounters counters;
+        uint8_t previewMode = 0;  // the mode the preview runs
+    };
+
+    // Sizes the colour list and the zone records for `count` LEDs and clears them, also
+    // when the count does not change.
+    void setLedCount(size_t count);
+
+    // One entry of the colour list in its 32-bit form; indexes outside the list are
+    // ignored (reading gives 0).
+    void setKeyColour(int index, uint32_t colour);
+    uint32_t getKeyColour(int index) const;
+    // Copies as much of the colour list as fits into `out`; returns the count copied.
+    // Allocates nothing, so a frame timer can call it every tick.
+    size_t copyColours(std::span<KeyColour> out) const;
+
+    // Zone records; LEDs outside the list are ignored (reading gives an empty record).
+    void setZone(int led, const ZoneRecord& zone);
+    ZoneRecord zone(int led) const;
+
+    // Runs `f` on the frame (or the zone records) under its lock.
+    template <typename F>
+    decltype(auto) withFrame(F&& f) {
+        std::lock_guard lock(colourLock_);
+        return f(frame_);
+    }
+    template <typename F>
+    decltype(auto) withFrame(F&& f) const {
+        std::lock_guard lock(colourLock_);
+        return f(static_cast<const Frame&>(frame_));
+    }
+    template <typename F>
+    decltype(auto) withZones(F&& f) {
+        std::lock_guard lock(zoneLock_);
+        return f(std::span<ZoneRecord>(zones_));
+    }
+
+private:
+    mutable std::mutex colourLock_;
+    Frame frame_;
+    mutable std::mutex zoneLock_;
+    std::vector<ZoneRecord> zones_;
+};
+
+}  // namespace halvex::lighting
