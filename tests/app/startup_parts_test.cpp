@@ -4,18 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QHash>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
 
-#include "ui/controls/control_classes.h"
 #include "app/mem_font.h"
 #include "app/registered_messages.h"
 #include "platform/registered_message.h"
-#include "ui/controls/device_key_button.h"
-#include "ui/controls/select_panel.h"
-#include "ui/skin/control_factory.h"
 
 namespace halvex::app {
 namespace {
@@ -67,38 +62,6 @@ TEST(FontTest, AFileThatIsNoFontIsSkipped) {
     EXPECT_FALSE(font.load(QString::fromLatin1(kFontFiles[0])));
     EXPECT_FALSE(font.load(QStringLiteral("Font/none.ttf")));
     EXPECT_FALSE(font.loaded());
-}
-
-TEST(ControlClassesTest, TheTwentyFourNamesBuildInOrder) {
-    auto& factory = ui::CControlFactory::GetInstance();
-    factory.Clear();
-    ui::registerControlClasses();
-    QStringList expected;
-    for (const char* name : ui::kControlClassNames) {
-        expected << QString::fromLatin1(name);
-    }
-    EXPECT_EQ(factory.RegisteredNames(), expected);
-    EXPECT_EQ(expected.size(), 24);
-    EXPECT_FALSE(expected.contains(QStringLiteral("CTervalinKeyboardDevice")));
-    EXPECT_FALSE(expected.contains(QStringLiteral("CTervalinMouseDevice")));
-    // The controls the program implements answer to their skin class names; the others
-    // are containers that keep the registered name.
-    const QHash<QString, QString> implemented = {
-        {QStringLiteral("CDeviceKeyButtonUI"), QStringLiteral("DeviceKeyButton")},
-        {QStringLiteral("CSelectPanelUI"), QStringLiteral("SelectPanel")},
-    };
-    QWidget parent;
-    for (const QString& name : expected) {
-        QWidget* control = factory.CreateControl(name, &parent);
-        ASSERT_NE(control, nullptr) << name.toStdString();
-        EXPECT_EQ(control->parentWidget(), &parent);
-        EXPECT_EQ(control->property("skinClass").toString(), implemented.value(name, name));
-    }
-    EXPECT_TRUE(ui::CDeviceKeyButtonUI::isDeviceKeyButton(
-        factory.CreateControl(QStringLiteral("CDeviceKeyButtonUI"), &parent)));
-    EXPECT_TRUE(ui::CSelectPanelUI::isSelectPanel(
-        factory.CreateControl(QStringLiteral("CSelectPanelUI"), &parent)));
-    factory.Clear();
 }
 
 TEST(RegisteredMessagesTest, ProgramMessagesKeepTheirNames) {

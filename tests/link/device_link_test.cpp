@@ -541,3 +541,48 @@ TEST(DeviceLinkTrace, DroppedChunkSaysSo) {
 
 }  // namespace
 }  // namespace halvex::link
+
+namespace halvex::link {
+namespace {
+
+// Opening on one path and then the other, as the coordinator switches a wireless
+// peripheral between cable and receiver.
+TEST(DeviceLinkPaths, OpenOnSwitchesPathsAndCloseAllEndsBoth) {
+    EmulatedLink emulated({"keyboard", "keyboard-receiver"}, "keyboard");
+    CDeviceLink& link = emulated.link;
+    const std::string cable = emulated.peripheral().path(emulator::PeripheralPath::Cable);
+    const std::string receiver = emulated.peripheral().path(emulator::PeripheralPath::Receiver);
+    std::array<uint8_t, kDeviceInfoSize> info{};
+
+    ASSERT_TRUE(link.openOn(receiver, true));
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(link.mode(), DeviceLinkMode::Receiver);
+    EXPECT_EQ(link.chunkSize(), 24);
+    EXPECT_FALSE(link.directTransport().isOpen());  // the cable's transport went
+    EXPECT_TRUE(link.receiverTransport().isOpen());
+    emulated.wire.clear();
+    EXPECT_EQ(link.ReadDeviceInfo(info), kLinkOk);
+    const auto requests = emulated.wire.vendor('>');
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front().path, receiver);
+
+    ASSERT_TRUE(link.openOn(cable, false));
+    EXPECT_EQ(link.mode(), DeviceLinkMode::Direct);
+    EXPECT_EQ(link.chunkSize(), 56);
+    EXPECT_FALSE(link.receiverTransport().isOpen());
+
+    // A path that does not open leaves the link closed rather than half switched.
+    EXPECT_FALSE(link.openOn("/dev/hidraw99#vid_320f&pid_5088&mi_01&col04", true));
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(link.directTransport().isOpen());
+    EXPECT_EQ(link.ReadDeviceInfo(info), kLinkNoReply);
+
+    ASSERT_TRUE(link.openOn(cable, false));
+    link.closeAll();
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(link.directTransport().isOpen());
+    EXPECT_FALSE(link.receiverTransport().isOpen());
+}
+
+}  // namespace
+}  // namespace halvex::link
