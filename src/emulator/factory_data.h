@@ -65,9 +65,12 @@ std::vector<uint8_t> factoryLedMap(PeripheralKind kind);
 std::vector<uint8_t> factorySettings(PeripheralKind kind);
 
 // The codes a keyboard's keys and a mouse's buttons carry from the factory, by the
-// host's key id (keyboard ids 126-169 carry no key).
+// host's key id.
 using KeyCode = std::array<uint8_t, 3>;
-const std::vector<KeyCode>& keyboardDefaultCodes();  // 170 entries
+const std::vector<KeyCode>& keyboardDefaultCodes();  // 126 entries: ids 126-169 carry no key
 const std::vector<KeyCode>& mouseDefaultCodes();     // 11 entries
+// The keyboard's key position of the key with host key id `id`; -1 for an id that names
+// no key.
+int keyboardKeyPosition(int id);
 
 }  // namespace halvex::emulator
