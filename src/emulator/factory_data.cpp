@@ -5,13 +5,6 @@ namespace halvex::emulator {
 namespace {
 
 // clang-format off
-constexpr FirmwareLayout kKeyboard{PeripheralKind::Keyboard, 132, 0x20, 132, 64, 64,
-                                   true, false, true};
-constexpr FirmwareLayout kMouse{PeripheralKind::Mouse, 16, 0x10, 15, 71, 128,
-                                true, true, true};
-constexpr FirmwareLayout kMousePad{PeripheralKind::MousePad, 0, 0, 15, 64, 64,
-                                   false, false, false};
-
 // Keyboard switch matrix, 6 rows of 22 columns, by host key id (-1: no switch). Key
 // positions run down the columns, LEDs along the rows, as the matrix is scanned and the
 // LED chain is laid.
@@ -84,30 +77,6 @@ unsigned dpiStep(unsigned dpi) {
 }
 
 }  // namespace
-
-std::string_view kindName(PeripheralKind kind) {
-    switch (kind) {
-        case PeripheralKind::Keyboard:
-            return "keyboard";
-        case PeripheralKind::Mouse:
-            return "mouse";
-        case PeripheralKind::MousePad:
-            return "mousepad";
-    }
-    return "?";
-}
-
-const FirmwareLayout& layoutOf(PeripheralKind kind) {
-    switch (kind) {
-        case PeripheralKind::Keyboard:
-            return kKeyboard;
-        case PeripheralKind::Mouse:
-            return kMouse;
-        case PeripheralKind::MousePad:
-            break;
-    }
-    return kMousePad;
-}
 
 const std::vector<KeyCode>& keyboardDefaultCodes() {
     static const std::vector<KeyCode> codes(std::begin(kKeyboardCodes), std::end(kKeyboardCodes));
