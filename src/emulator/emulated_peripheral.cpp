@@ -20,30 +20,6 @@ constexpr uint8_t kQueryReceiverLink = 0xAA;
 constexpr uint8_t kReadStatus = 0x1A;
 constexpr uint8_t kStreamKeyColours = 0x12;
 
-const char* cableName(PeripheralKind kind) {
-    switch (kind) {
-        case PeripheralKind::Keyboard:
-            return "keyboard";
-        case PeripheralKind::Mouse:
-            return "mouse";
-        case PeripheralKind::MousePad:
-            break;
-    }
-    return "mousepad";
-}
-
-const char* receiverName(PeripheralKind kind) {
-    switch (kind) {
-        case PeripheralKind::Keyboard:
-            return "keyboard-receiver";
-        case PeripheralKind::Mouse:
-            return "mouse-receiver";
-        case PeripheralKind::MousePad:
-            break;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 EmulatedPeripheral::EmulatedPeripheral(PeripheralKind kind,
@@ -51,11 +27,11 @@ EmulatedPeripheral::EmulatedPeripheral(PeripheralKind kind,
     : kind_(kind),
       backend_(std::move(backend)),
       options_(std::move(options)),
-      cable_(makePeripheral(cableName(kind))),
+      cable_(makePeripheral(definitionOf(kind).name)),
       firmware_(kind),
       clock_([] { return Clock::now(); }) {
-    if (const char* name = receiverName(kind)) {
-        receiver_ = makePeripheral(name);
+    if (definitionOf(kind).wireless()) {
+        receiver_ = makePeripheral(definitionOf(kind).receiverName);
     }
     batteryTime_ = clock_();
     if (!options_.stateDir.empty()) {
@@ -194,7 +170,7 @@ void EmulatedPeripheral::updateBatteryLocked() const {
     const auto now = clock_();
     const auto elapsed = std::chrono::duration<double, std::milli>(now - batteryTime_).count();
     batteryTime_ = now;
-    if (!firmware_.layout().wireless || elapsed <= 0) {
+    if (!firmware_.wireless() || elapsed <= 0) {
         return;
     }
     if (cable_->plugged()) {
@@ -317,7 +293,7 @@ Report EmulatedPeripheral::answer(PeripheralPath path, const Report& request,
     }
     if (request[3] == kReadStatus) {
         updateBatteryLocked();
-        const bool wireless = firmware_.layout().wireless;
+        const bool wireless = firmware_.wireless();
         const auto level = static_cast<uint8_t>(std::floor(battery_));
         uint8_t charge = 2;  // full, or powered by the bus only
         if (wireless && !cable_->plugged()) {

@@ -10,35 +10,6 @@
 
 namespace halvex::emulator {
 
-namespace {
-
-struct NameEntry {
-    std::string_view name;
-    bool headset;
-    PeripheralKind kind;
-    PeripheralPath path;
-};
-
-constexpr NameEntry kNames[] = {
-    {"keyboard", false, PeripheralKind::Keyboard, PeripheralPath::Cable},
-    {"keyboard-receiver", false, PeripheralKind::Keyboard, PeripheralPath::Receiver},
-    {"mouse", false, PeripheralKind::Mouse, PeripheralPath::Cable},
-    {"mouse-receiver", false, PeripheralKind::Mouse, PeripheralPath::Receiver},
-    {"mousepad", false, PeripheralKind::MousePad, PeripheralPath::Cable},
-    {"headset", true, PeripheralKind::Keyboard, PeripheralPath::Cable},
-};
-
-const NameEntry* findName(std::string_view name) {
-    for (const auto& entry : kNames) {
-        if (entry.name == name) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 std::string formatTraceLine(char direction, std::string_view path, std::span<const uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string line;
@@ -117,19 +88,19 @@ EmulatedPeripheral& Emulator::peripheral(PeripheralKind kind) {
 }
 
 bool Emulator::plug(std::string_view name) {
-    const NameEntry* entry = findName(name);
-    if (!entry) {
-        return false;
-    }
-    if (entry->headset) {
+    if (name == kHeadsetName) {
         if (!headset_) {
-            headset_ = makePeripheral("headset");
+            headset_ = makePeripheral(kHeadsetName);
         }
         backend_->plug(headset_);
         return true;
     }
-    auto& p = peripheral(entry->kind);
-    if (entry->path == PeripheralPath::Cable) {
+    const auto side = peripheralSide(name);
+    if (!side) {
+        return false;
+    }
+    auto& p = peripheral(side->kind);
+    if (side->path == PeripheralPath::Cable) {
         p.plugCable();
     } else {
         p.plugReceiver();
@@ -138,18 +109,18 @@ bool Emulator::plug(std::string_view name) {
 }
 
 bool Emulator::unplug(std::string_view name) {
-    const NameEntry* entry = findName(name);
-    if (!entry) {
-        return false;
-    }
-    if (entry->headset) {
+    if (name == kHeadsetName) {
         if (headset_) {
             backend_->unplug(headset_);
         }
         return true;
     }
-    auto& p = peripheral(entry->kind);
-    if (entry->path == PeripheralPath::Cable) {
+    const auto side = peripheralSide(name);
+    if (!side) {
+        return false;
+    }
+    auto& p = peripheral(side->kind);
+    if (side->path == PeripheralPath::Cable) {
         p.unplugCable();
     } else {
         p.unplugReceiver();

@@ -56,7 +56,7 @@ private:
     std::shared_ptr<platform::AppendFile> trace_;
     std::shared_ptr<EmulatedDevice> headset_;
     mutable std::mutex mutex_;  // peripherals_ and warnings_
-    std::array<std::unique_ptr<EmulatedPeripheral>, 3> peripherals_;
+    std::array<std::unique_ptr<EmulatedPeripheral>, kPeripheralKinds> peripherals_;
     std::vector<std::string> warnings_;
 };
 

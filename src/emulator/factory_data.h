@@ -1,20 +1,16 @@
 // What each emulated peripheral holds when it leaves the factory: its device
-// information block, key table, LED map and settings area, and the sizes of its
-// memories.
+// information block, key table, LED map and settings area, and the sizes of the memories
+// all kinds share.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
+#include "emulator/peripheral_kinds.h"
+
 namespace halvex::emulator {
-
-enum class PeripheralKind { Keyboard, Mouse, MousePad };
-
-// "keyboard", "mouse", "mousepad".
-std::string_view kindName(PeripheralKind kind);
 
 inline constexpr size_t kInfoSize = 34;
 inline constexpr size_t kTableBufferSize = 512;   // key tables as the host addresses them
@@ -24,7 +20,6 @@ inline constexpr size_t kColourPages = 8;
 inline constexpr size_t kFrameBufferSize = 512;
 inline constexpr size_t kStatusSize = 6;
 inline constexpr size_t kRecoilSize = 4096;
-inline constexpr int kOnboardProfiles = 5;
 
 // Byte positions of the device information block.
 namespace info {
@@ -38,24 +33,6 @@ inline constexpr size_t kHighestStep = 12;  // 16-bit
 inline constexpr size_t kLowestDpi = 14;    // 16-bit
 }  // namespace info
 
-struct FirmwareLayout {
-    PeripheralKind kind;
-    uint8_t keyPositions;  // N
-    uint8_t macroUnits;
-    int ledCount;        // LEDs a live frame covers
-    size_t blockSize;    // settings block of one on-board profile
-    size_t blockStride;  // distance between blocks
-    bool hasKeyTable;
-    bool hasRecoil;
-    bool wireless;
-
-    size_t settingsAreaSize() const { return blockStride * kOnboardProfiles; }
-    size_t macroCapacity() const { return size_t{macroUnits} * 128; }
-    size_t frameLength() const { return static_cast<size_t>(ledCount) * 3; }
-};
-
-const FirmwareLayout& layoutOf(PeripheralKind kind);
-
 std::array<uint8_t, kInfoSize> factoryInfo(PeripheralKind kind);
 // 512 bytes; the first 3 x N hold one code per key position, the rest is zero.
 std::vector<uint8_t> factoryKeyTable(PeripheralKind kind);
@@ -65,9 +42,12 @@ std::vector<uint8_t> factoryLedMap(PeripheralKind kind);
 std::vector<uint8_t> factorySettings(PeripheralKind kind);
 
 // The codes a keyboard's keys and a mouse's buttons carry from the factory, by the
-// host's key id (keyboard ids 126-169 carry no key).
+// host's key id.
 using KeyCode = std::array<uint8_t, 3>;
-const std::vector<KeyCode>& keyboardDefaultCodes();  // 170 entries
+const std::vector<KeyCode>& keyboardDefaultCodes();  // 126 entries: ids 126-169 carry no key
 const std::vector<KeyCode>& mouseDefaultCodes();     // 11 entries
+// The keyboard's key position of the key with host key id `id`; -1 for an id that names
+// no key.
+int keyboardKeyPosition(int id);
 
 }  // namespace halvex::emulator

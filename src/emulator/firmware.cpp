@@ -40,7 +40,8 @@ Report replyTo(std::span<const uint8_t> request, uint8_t status, std::span<const
 }
 
 Firmware::Firmware(PeripheralKind kind)
-    : layout_(layoutOf(kind)),
+    : definition_(definitionOf(kind)),
+      layout_(definition_.layout),
       info_(factoryInfo(kind)),
       settings_(factorySettings(kind)),
       factoryKeyTable_(factoryKeyTable(kind)),
@@ -53,7 +54,7 @@ Firmware::Firmware(PeripheralKind kind)
       frameBuffer_(kFrameBufferSize, 0),
       lastFrame_(layout_.frameLength(), 0) {
     status_[0] = 100;
-    status_[1] = layout_.wireless ? 0 : 2;
+    status_[1] = wireless() ? 0 : 2;
 }
 
 Report Firmware::refuse(std::span<const uint8_t> request, uint8_t status) {
@@ -231,11 +232,9 @@ bool Firmware::selectProfileWithNibble(int profile, int nibble) {
     if (!selectProfile(profile) || nibble < 0 || nibble > 15) {
         return false;
     }
-    const size_t block = layout_.blockStride * static_cast<size_t>(profile);
-    if (layout_.kind == PeripheralKind::Keyboard) {
-        settings_[block + 17] = static_cast<uint8_t>(nibble);
-    } else if (layout_.kind == PeripheralKind::Mouse) {
-        settings_[block + 12] = static_cast<uint8_t>(nibble);
+    if (layout_.nibbleByte >= 0) {
+        const size_t block = layout_.blockStride * static_cast<size_t>(profile);
+        settings_[block + static_cast<size_t>(layout_.nibbleByte)] = static_cast<uint8_t>(nibble);
     }
     return true;
 }

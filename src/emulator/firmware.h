@@ -41,8 +41,10 @@ class Firmware {
 public:
     explicit Firmware(PeripheralKind kind);
 
-    PeripheralKind kind() const { return layout_.kind; }
+    PeripheralKind kind() const { return definition_.kind; }
     const FirmwareLayout& layout() const { return layout_; }
+    // Runs on a battery and can be reached through a receiver.
+    bool wireless() const { return definition_.wireless(); }
 
     struct Result {
         Report reply{};
@@ -78,6 +80,7 @@ private:
     enum class Access { Read, Write };
     std::span<uint8_t> commandArea(uint8_t command, Access& access, bool& changes);
 
+    const PeripheralDefinition& definition_;
     const FirmwareLayout& layout_;
     std::array<uint8_t, kInfoSize> info_;
     std::vector<uint8_t> settings_;

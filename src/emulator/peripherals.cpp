@@ -9,69 +9,67 @@ namespace halvex::emulator {
 
 namespace {
 
-constexpr uint16_t kVendor = 0x320F;
-constexpr uint16_t kHeadsetVendor = 0x0C76;
-
-struct Model {
-    std::string_view name;
-    uint16_t vendorId;
-    uint16_t productId;
-    uint16_t version;
-    enum class Kind { Keyboard, Mouse, MousePad, Headset } kind;
-};
-
-constexpr Model kModels[] = {
-    {"keyboard", kVendor, 0x5055, 0x0102, Model::Kind::Keyboard},
-    {"keyboard-receiver", kVendor, 0x5088, 0x0101, Model::Kind::Keyboard},
-    {"mouse", kVendor, 0x50EF, 0x0103, Model::Kind::Mouse},
-    {"mouse-receiver", kVendor, 0x221D, 0x0101, Model::Kind::Mouse},
-    {"mousepad", kVendor, 0x1004, 0x0100, Model::Kind::MousePad},
-    {"headset", kHeadsetVendor, 0x1630, 0x0100, Model::Kind::Headset},
-};
+constexpr platform::HidAttributes kHeadset{0x0C76, 0x1630, 0x0100};
 
 }  // namespace
 
 const std::vector<std::string_view>& peripheralNames() {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> v;
-        for (const auto& m : kModels) {
-            v.push_back(m.name);
+        for (const auto& definition : kPeripheralDefinitions) {
+            v.push_back(definition.name);
+            if (definition.wireless()) {
+                v.push_back(definition.receiverName);
+            }
         }
+        v.push_back(kHeadsetName);
         return v;
     }();
     return names;
 }
 
 const std::vector<std::string_view>& defaultPeripherals() {
-    static const std::vector<std::string_view> names = {"keyboard", "mouse", "mousepad", "headset"};
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> v;
+        for (const auto& definition : kPeripheralDefinitions) {
+            v.push_back(definition.name);
+        }
+        v.push_back(kHeadsetName);
+        return v;
+    }();
     return names;
 }
 
+std::optional<PeripheralSide> peripheralSide(std::string_view name) {
+    for (const auto& definition : kPeripheralDefinitions) {
+        if (name == definition.name) {
+            return PeripheralSide{definition.kind, PeripheralPath::Cable};
+        }
+        if (definition.wireless() && name == definition.receiverName) {
+            return PeripheralSide{definition.kind, PeripheralPath::Receiver};
+        }
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<EmulatedDevice> makePeripheral(std::string_view name) {
-    const auto* model = std::find_if(std::begin(kModels), std::end(kModels),
-                                     [&](const Model& m) { return m.name == name; });
-    if (model == std::end(kModels)) {
+    std::vector<std::pair<int, std::vector<uint8_t>>> interfaces;
+    if (name == kHeadsetName) {
+        // Interfaces 0-2 are audio; only the HID interface shows up here.
+        interfaces.emplace_back(3, headsetInterfaceDescriptor());
+        return std::make_shared<EmulatedDevice>(std::string(name), kHeadset, std::move(interfaces));
+    }
+    const auto side = peripheralSide(name);
+    if (!side) {
         return nullptr;
     }
-    platform::HidAttributes attributes{model->vendorId, model->productId, model->version};
-    std::vector<std::pair<int, std::vector<uint8_t>>> interfaces;
-    switch (model->kind) {
-        case Model::Kind::Keyboard:
-        case Model::Kind::MousePad:
-            interfaces.emplace_back(0, bootKeyboardDescriptor());
-            interfaces.emplace_back(1, gamingInterfaceDescriptor());
-            break;
-        case Model::Kind::Mouse:
-            interfaces.emplace_back(0, bootMouseDescriptor());
-            interfaces.emplace_back(1, gamingInterfaceDescriptor());
-            break;
-        case Model::Kind::Headset:
-            // Interfaces 0-2 are audio; only the HID interface shows up here.
-            interfaces.emplace_back(3, headsetInterfaceDescriptor());
-            break;
-    }
-    return std::make_shared<EmulatedDevice>(std::string(model->name), attributes,
-                                            std::move(interfaces));
+    const auto& definition = definitionOf(side->kind);
+    interfaces.emplace_back(0, definition.bootDescriptor());
+    interfaces.emplace_back(1, gamingInterfaceDescriptor());
+    return std::make_shared<EmulatedDevice>(
+        std::string(name),
+        side->path == PeripheralPath::Receiver ? definition.receiver : definition.cable,
+        std::move(interfaces));
 }
 
 bool parseEmulationList(std::string_view list, std::vector<std::string>& names,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,17 @@ namespace halvex::emulator {
 const std::vector<std::string_view>& peripheralNames();
 // What a bare --emulate serves: every peripheral by cable.
 const std::vector<std::string_view>& defaultPeripherals();
+
+// The headset has no firmware here, only its HID interface.
+inline constexpr std::string_view kHeadsetName = "headset";
+
+// The peripheral with firmware, and the side of it, that a name of the emulation list
+// stands for; none for the headset and for unknown names.
+struct PeripheralSide {
+    PeripheralKind kind;
+    PeripheralPath path;
+};
+std::optional<PeripheralSide> peripheralSide(std::string_view name);
 
 // The USB side of one peripheral, without firmware; null for an unknown name.
 std::shared_ptr<EmulatedDevice> makePeripheral(std::string_view name);

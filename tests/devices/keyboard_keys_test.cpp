@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "emulator/factory_data.h"
+
 namespace halvex::devices {
 namespace {
 
@@ -53,6 +55,27 @@ TEST(KeyboardKeys, DefaultCodesFollowTheirRuns) {
           Case{125, {0x20, 0x80, 0x00}}, Case{126, {0x20, 0x00, 0x00}},
           Case{169, {0x20, 0x00, 0x00}}}) {
         EXPECT_EQ(codes[static_cast<size_t>(c.id)], c.code) << "id " << c.id;
+    }
+}
+
+// The emulated keyboard keeps its own copy of the factory codes, so a wrong default in
+// the program's table fails here instead of agreeing with itself on the emulated wire.
+TEST(KeyboardKeys, DefaultCodesAreTheEmulatedKeyboardsFactoryCodes) {
+    const auto table = emulator::factoryKeyTable(emulator::PeripheralKind::Keyboard);
+    const int positions = emulator::layoutOf(emulator::PeripheralKind::Keyboard).keyPositions;
+    for (int id = 0; id < kKeyboardKeyIds; ++id) {
+        const int position = emulator::keyboardKeyPosition(id);
+        if (id >= kKeyboardWrittenIds) {
+            EXPECT_EQ(position, -1) << "id " << id << " has a key on the emulated keyboard";
+            continue;
+        }
+        if (position < 0 || position >= positions) {
+            ADD_FAILURE() << "id " << id << " has no key on the emulated keyboard";
+            continue;
+        }
+        const auto at = 3 * static_cast<size_t>(position);
+        const KeyAssignment factory{table[at], table[at + 1], table[at + 2]};
+        EXPECT_EQ(factory, KeyboardDefaultCodes()[static_cast<size_t>(id)]) << "id " << id;
     }
 }
 

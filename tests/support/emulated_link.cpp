@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "emulator/peripherals.h"
+
 namespace halvex::testing {
 
 WireRecorder::WireRecorder(emulator::EmulatedBackend& backend) {
@@ -60,15 +62,13 @@ EmulatedLink::EmulatedLink(const std::vector<std::string>& plugged, std::string_
         emulator.plug(name);
     }
     platform::setHidBackend(emulator.backend());
-    using emulator::PeripheralKind;
-    using emulator::PeripheralPath;
-    const PeripheralKind kind = open.starts_with("keyboard")   ? PeripheralKind::Keyboard
-                                : open.starts_with("mousepad") ? PeripheralKind::MousePad
-                                                               : PeripheralKind::Mouse;
-    const bool receiver = open.ends_with("-receiver");
-    peripheral_ = &emulator.peripheral(kind);
-    const std::string path =
-        peripheral_->path(receiver ? PeripheralPath::Receiver : PeripheralPath::Cable);
+    const auto side = emulator::peripheralSide(open);
+    if (!side) {
+        throw std::runtime_error("no peripheral with firmware is called " + std::string(open));
+    }
+    const bool receiver = side->path == emulator::PeripheralPath::Receiver;
+    peripheral_ = &emulator.peripheral(side->kind);
+    const std::string path = peripheral_->path(side->path);
     if (path.empty() || !link.openOn(path, receiver)) {
         throw std::runtime_error("cannot open " + std::string(open));
     }

@@ -1,0 +1,121 @@
+// The emulated peripherals that run the vendor firmware, one row per kind: the name the
+// emulation list gives it, how it shows on USB by cable and through its receiver, and the
+// shape of its firmware's memories. A new kind is an enumerator and a row here, plus what
+// it holds when it leaves the factory (factory_data.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "emulator/report_descriptors.h"
+#include "platform/hid_types.h"
+
+namespace halvex::emulator {
+
+// In the order of the rows of kPeripheralDefinitions.
+enum class PeripheralKind { Keyboard, Mouse, MousePad };
+
+inline constexpr int kOnboardProfiles = 5;
+
+struct FirmwareLayout {
+    uint8_t keyPositions;  // N
+    uint8_t macroUnits;
+    int ledCount;        // LEDs a live frame covers
+    size_t blockSize;    // settings block of one on-board profile
+    size_t blockStride;  // distance between blocks
+    int nibbleByte;      // block byte that keeps the nibble of a 0x11np profile switch; -1: none
+    bool hasKeyTable;
+    bool hasRecoil;
+
+    constexpr size_t settingsAreaSize() const { return blockStride * kOnboardProfiles; }
+    constexpr size_t macroCapacity() const { return size_t{macroUnits} * 128; }
+    constexpr size_t frameLength() const { return static_cast<size_t>(ledCount) * 3; }
+};
+
+struct PeripheralDefinition {
+    PeripheralKind kind;
+    std::string_view name;  // its cable in the emulation list; names its state file
+    platform::HidAttributes cable;
+    std::string_view receiverName;  // empty: no receiver, so no radio and no battery
+    platform::HidAttributes receiver;
+    // Interface 0; interface 1 is the configuration interface every kind shares.
+    std::vector<uint8_t> (*bootDescriptor)();
+    FirmwareLayout layout;
+
+    constexpr bool wireless() const { return !receiverName.empty(); }
+};
+
+inline constexpr uint16_t kPeripheralVendorId = 0x320F;
+
+inline constexpr PeripheralDefinition kPeripheralDefinitions[] = {
+    {.kind = PeripheralKind::Keyboard,
+     .name = "keyboard",
+     .cable = {kPeripheralVendorId, 0x5055, 0x0102},
+     .receiverName = "keyboard-receiver",
+     .receiver = {kPeripheralVendorId, 0x5088, 0x0101},
+     .bootDescriptor = bootKeyboardDescriptor,
+     .layout = {.keyPositions = 132,
+                .macroUnits = 0x20,
+                .ledCount = 132,
+                .blockSize = 64,
+                .blockStride = 64,
+                .nibbleByte = 17,
+                .hasKeyTable = true,
+                .hasRecoil = false}},
+    {.kind = PeripheralKind::Mouse,
+     .name = "mouse",
+     .cable = {kPeripheralVendorId, 0x50EF, 0x0103},
+     .receiverName = "mouse-receiver",
+     .receiver = {kPeripheralVendorId, 0x221D, 0x0101},
+     .bootDescriptor = bootMouseDescriptor,
+     .layout = {.keyPositions = 16,
+                .macroUnits = 0x10,
+                .ledCount = 15,
+                .blockSize = 71,
+                .blockStride = 128,
+                .nibbleByte = 12,  // the current DPI stage
+                .hasKeyTable = true,
+                .hasRecoil = true}},
+    {.kind = PeripheralKind::MousePad,
+     .name = "mousepad",
+     .cable = {kPeripheralVendorId, 0x1004, 0x0100},
+     .receiverName = {},
+     .receiver = {},
+     .bootDescriptor = bootKeyboardDescriptor,
+     .layout = {.keyPositions = 0,
+                .macroUnits = 0,
+                .ledCount = 15,
+                .blockSize = 64,
+                .blockStride = 64,
+                .nibbleByte = -1,
+                .hasKeyTable = false,
+                .hasRecoil = false}},
+};
+
+inline constexpr size_t kPeripheralKinds = std::size(kPeripheralDefinitions);
+
+static_assert(
+    [] {
+        for (size_t i = 0; i < kPeripheralKinds; ++i) {
+            if (static_cast<size_t>(kPeripheralDefinitions[i].kind) != i) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the rows of kPeripheralDefinitions follow PeripheralKind");
+
+constexpr const PeripheralDefinition& definitionOf(PeripheralKind kind) {
+    return kPeripheralDefinitions[static_cast<size_t>(kind)];
+}
+// "keyboard", "mouse", "mousepad".
+constexpr std::string_view kindName(PeripheralKind kind) {
+    return definitionOf(kind).name;
+}
+constexpr const FirmwareLayout& layoutOf(PeripheralKind kind) {
+    return definitionOf(kind).layout;
+}
+
+}  // namespace halvex::emulator
