@@ -4,8 +4,8 @@
 
 #include "emulator/emulated_backend.h"
 #include "emulator/peripherals.h"
-#include "link/device_path.h"
 #include "link/hid_device.h"
+#include "platform/hid_path.h"
 
 namespace halvex::link {
 namespace {
@@ -98,8 +98,9 @@ TEST(Catalogue, EmulatedPeripheralsMatchTheirRows) {
         ASSERT_TRUE(backend->enumerate(paths));
         std::vector<std::pair<int, int>> found;
         for (const auto& path : paths) {
-            if (findCandidateRow(pathVendorId(path), pathProductId(path), pathInterfaceNumber(path),
-                                 pathCollectionNumber(path)) < 0) {
+            const auto parts = platform::parseHidPath(path);
+            if (findCandidateRow(parts.vendorId, parts.productId, parts.interfaceNumber,
+                                 parts.collection) < 0) {
                 continue;
             }
             CHidDevice hid;
