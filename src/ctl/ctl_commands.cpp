@@ -7,8 +7,8 @@
 
 #include "link/catalogue.h"
 #include "link/device_link.h"
-#include "link/device_path.h"
 #include "link/hid_device.h"
+#include "platform/hid_path.h"
 
 namespace halvex::ctl {
 
@@ -74,9 +74,9 @@ std::string resultText(int result) {
 
 // Probes a path as discovery does: a candidate by its markers, then its usage.
 bool probe(const std::string& path, Found& found) {
-    const int candidate =
-        link::findCandidateRow(link::pathVendorId(path), link::pathProductId(path),
-                               link::pathInterfaceNumber(path), link::pathCollectionNumber(path));
+    const auto parts = platform::parseHidPath(path);
+    const int candidate = link::findCandidateRow(parts.vendorId, parts.productId,
+                                                 parts.interfaceNumber, parts.collection);
     if (candidate < 0) {
         return false;
     }

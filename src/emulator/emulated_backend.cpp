@@ -153,7 +153,9 @@ private:
     bool exclusive_;
 };
 
-EmulatedBackend::~EmulatedBackend() { unplugAll(); }
+EmulatedBackend::~EmulatedBackend() {
+    unplugAll();
+}
 
 void EmulatedBackend::plug(const std::shared_ptr<EmulatedDevice>& device) {
     if (!device) {
@@ -179,9 +181,9 @@ void EmulatedBackend::plug(const std::shared_ptr<EmulatedDevice>& device) {
             entry.node = node;
             entry.device = device;
             entry.interfaceIndex = i;
-            const auto at = std::lower_bound(
-                nodes_.begin(), nodes_.end(), node,
-                [](const PluggedInterface& e, int n) { return e.node < n; });
+            const auto at =
+                std::lower_bound(nodes_.begin(), nodes_.end(), node,
+                                 [](const PluggedInterface& e, int n) { return e.node < n; });
             nodes_.insert(at, std::move(entry));
         }
     }
@@ -244,9 +246,9 @@ std::vector<std::string> EmulatedBackend::pathsLocked(const PluggedInterface& en
     const std::string node = kNodePrefix + std::to_string(entry.node);
     const size_t count = iface.descriptor.collections.size();
     for (size_t c = 0; c < count; ++c) {
-        paths.push_back(platform::formatHidPath(
-            node, entry.device->attributes().vendorId, entry.device->attributes().productId,
-            iface.number, count > 1 ? static_cast<int>(c + 1) : 0));
+        paths.push_back(platform::formatHidPath(node, entry.device->attributes().vendorId,
+                                                entry.device->attributes().productId, iface.number,
+                                                count > 1 ? static_cast<int>(c + 1) : 0));
     }
     return paths;
 }
@@ -319,7 +321,7 @@ std::shared_ptr<platform::HidFile> EmulatedBackend::open(const std::string& path
     }
     std::lock_guard lock(mutex_);
     ++openCounts_[path];
-    PluggedInterface* entry = findNode(parseNode(platform::hidPathNode(path)));
+    PluggedInterface* entry = findNode(parseNode(platform::parseHidPath(path).node));
     if (!entry) {
         return fail(HidOpenError::NotFound);
     }
@@ -342,13 +344,13 @@ std::shared_ptr<platform::HidFile> EmulatedBackend::open(const std::string& path
     if (mode.write) {
         ++entry->writers;
     }
-    auto state =
-        std::make_shared<EmulatedFileState>(&iface.descriptor.collections[collection], iface.number);
+    auto state = std::make_shared<EmulatedFileState>(&iface.descriptor.collections[collection],
+                                                     iface.number);
     std::erase_if(entry->files, [](const auto& weak) { return weak.expired(); });
     entry->files.push_back(state);
     return std::make_shared<EmulatedFile>(weak_from_this(), entry->device, std::move(state), path,
-                                          entry->node, static_cast<int>(collection + 1),
-                                          mode.write, mode.exclusive);
+                                          entry->node, static_cast<int>(collection + 1), mode.write,
+                                          mode.exclusive);
 }
 
 void EmulatedBackend::releaseShare(int node, const EmulatedDevice* device, bool writer,
@@ -366,7 +368,7 @@ void EmulatedBackend::releaseShare(int node, const EmulatedDevice* device, bool 
 
 bool EmulatedBackend::isPresent(const std::string& path) {
     std::lock_guard lock(mutex_);
-    PluggedInterface* entry = findNode(parseNode(platform::hidPathNode(path)));
+    PluggedInterface* entry = findNode(parseNode(platform::parseHidPath(path).node));
     if (!entry) {
         return false;
     }

@@ -114,7 +114,8 @@ std::string EmulatedPeripheral::path(PeripheralPath which, int collection) const
         return {};
     }
     for (const auto& p : backend_->pathsOf(*dev)) {
-        if (p.find("&mi_01") != std::string::npos && platform::hidPathCollection(p) == collection) {
+        const auto parts = platform::parseHidPath(p);
+        if (parts.interfaceNumber == 1 && parts.collection == collection) {
             return p;
         }
     }

@@ -77,6 +77,9 @@ inline constexpr size_t kDeviceKindCount = 4;
 const std::array<DeviceKindEntry, kDeviceKindCount>& deviceKindTable();
 // Parallel to the kind table.
 const std::array<DevicePageEntry, kDeviceKindCount>& devicePageTable();
+// The device class serving a kind, as page skins name it ("TervalinKeyboardDevice");
+// empty for rows out of range.
+std::string_view deviceClassName(int kindRow);
 
 // Kind row by (vendor id, product id, type, role); -1 when absent.
 int findDeviceKind(int vendorId, int productId, int type, int role);

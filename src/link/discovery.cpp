@@ -1,6 +1,6 @@
 #include "link/discovery.h"
 
-#include "link/device_path.h"
+#include "platform/hid_path.h"
 #include "platform/trace.h"
 
 namespace halvex::link {
@@ -86,10 +86,11 @@ bool DeviceDiscovery::runPass(std::stop_token stop) {
 }
 
 bool DeviceDiscovery::probeAndClaim(const std::string& path, std::stop_token stop) {
-    const int vendor = pathVendorId(path);
-    const int product = pathProductId(path);
-    const int iface = pathInterfaceNumber(path);
-    const int collection = pathCollectionNumber(path);
+    const auto parts = platform::parseHidPath(path);
+    const int vendor = parts.vendorId;
+    const int product = parts.productId;
+    const int iface = parts.interfaceNumber;
+    const int collection = parts.collection;
     if (findCandidateRow(vendor, product, iface, collection) < 0 ||
         !slots_.hasFree(vendor, product, iface, collection)) {
         return false;

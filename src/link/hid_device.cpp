@@ -5,7 +5,7 @@
 #include <span>
 #include <thread>
 
-#include "link/device_path.h"
+#include "platform/hid_path.h"
 
 namespace halvex::link {
 
@@ -153,8 +153,9 @@ bool CHidDevice::describe(const platform::HidFile& file) {
     buildLayout(info, HidReportType::Input, caps_.inputReportByteLength, input_);
     buildLayout(info, HidReportType::Output, caps_.outputReportByteLength, output_);
     buildLayout(info, HidReportType::Feature, caps_.featureReportByteLength, feature_);
-    interfaceNumber_ = pathInterfaceNumber(devicePath_);
-    collectionNumber_ = pathCollectionNumber(devicePath_);
+    const auto parts = platform::parseHidPath(devicePath_);
+    interfaceNumber_ = parts.interfaceNumber;
+    collectionNumber_ = parts.collection;
     return true;
 }
 

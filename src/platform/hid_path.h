@@ -13,10 +13,19 @@ namespace halvex::platform {
 std::string formatHidPath(std::string_view node, uint16_t vendorId, uint16_t productId,
                           int interfaceNumber, int collection);
 
-// The node part of a path (before '#'); the whole path when it has no '#'.
-std::string_view hidPathNode(std::string_view path);
+// What a path says. Markers ("vid_", "pid_", "&mi_", "&col") are read only from the
+// identity part after '#', case-insensitively, as hexadecimal numbers of at most seven
+// digits; an absent marker, or one followed by no digit, gives 0.
+struct HidPathParts {
+    std::string_view node;     // before '#'; the whole path when it has no '#'
+    bool hasIdentity = false;  // the path has a '#' part
+    int vendorId = 0;
+    int productId = 0;
+    int interfaceNumber = 0;
+    int collection = 0;
+};
 
-// Number of the collection in a path (after "&col"), 0 when absent.
-int hidPathCollection(std::string_view path);
+// The parts view into `path`, which must outlive them.
+HidPathParts parseHidPath(std::string_view path);
 
 }  // namespace halvex::platform

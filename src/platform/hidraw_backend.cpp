@@ -283,18 +283,9 @@ std::string baseName(std::string_view node) {
     return std::string(slash == std::string_view::npos ? node : node.substr(slash + 1));
 }
 
-// Parses "vid_"/"pid_" of our own path format (always lower case, 4 digits).
-bool pathIds(std::string_view path, uint16_t& vendor, uint16_t& product) {
-    const auto v = path.find("#vid_");
-    const auto p = path.find("&pid_");
-    uint32_t a = 0, b = 0;
-    if (v == std::string_view::npos || p == std::string_view::npos ||
-        !parseHex(path.substr(v + 5, 4), a) || !parseHex(path.substr(p + 5, 4), b)) {
-        return false;
-    }
-    vendor = static_cast<uint16_t>(a);
-    product = static_cast<uint16_t>(b);
-    return true;
+// Do the path's ids name this device?
+bool namesDevice(const HidPathParts& parts, const HidAttributes& attributes) {
+    return parts.vendorId == attributes.vendorId && parts.productId == attributes.productId;
 }
 
 }  // namespace
@@ -348,23 +339,21 @@ std::shared_ptr<HidFile> HidrawBackend::open(const std::string& path, const HidO
     if (error) {
         *error = HidOpenError::None;
     }
-    const std::string node(hidPathNode(path));
+    const HidPathParts parts = parseHidPath(path);
+    const std::string node(parts.node);
     NodeInfo info;
     if (!readNode(config_.sysClassDir + "/" + baseName(node), info)) {
         return fail(HidOpenError::NotFound);
     }
     // A node number can be reused by another device; the path must still name ours.
-    uint16_t vendor = 0, product = 0;
-    if (path.find('#') != std::string::npos &&
-        (!pathIds(path, vendor, product) || vendor != info.attributes.vendorId ||
-         product != info.attributes.productId)) {
+    if (parts.hasIdentity && !namesDevice(parts, info.attributes)) {
         return fail(HidOpenError::NotFound);
     }
     HidReportDescriptor descriptor;
     if (!parseReportDescriptor(info.descriptor, descriptor) || descriptor.collections.empty()) {
         return fail(HidOpenError::BadDescriptor);
     }
-    const int number = hidPathCollection(path);
+    const int number = parts.collection;
     size_t collection = 0;
     if (number > 0) {
         collection = static_cast<size_t>(number - 1);
@@ -406,7 +395,8 @@ std::shared_ptr<HidFile> HidrawBackend::open(const std::string& path, const HidO
 }
 
 bool HidrawBackend::isPresent(const std::string& path) {
-    const std::string node(hidPathNode(path));
+    const HidPathParts parts = parseHidPath(path);
+    const std::string node(parts.node);
     struct stat st {};
     if (::stat(node.c_str(), &st) != 0) {
         return false;
@@ -416,12 +406,7 @@ bool HidrawBackend::isPresent(const std::string& path) {
     if (!readNode(config_.sysClassDir + "/" + baseName(node), info, false)) {
         return false;
     }
-    uint16_t vendor = 0, product = 0;
-    if (path.find('#') == std::string::npos) {
-        return true;
-    }
-    return pathIds(path, vendor, product) && vendor == info.attributes.vendorId &&
-           product == info.attributes.productId;
+    return !parts.hasIdentity || namesDevice(parts, info.attributes);
 }
 
 }  // namespace halvex::platform

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
 #include "emulator/emulated_backend.h"
 #include "emulator/peripherals.h"
-#include "link/device_path.h"
 #include "link/hid_device.h"
+#include "platform/hid_path.h"
 
 namespace halvex::link {
 namespace {
@@ -78,6 +81,53 @@ TEST(Catalogue, KindAndPageTablesRunParallel) {
     }
 }
 
+// The tables are derived from one definition per kind; these are the slips that a
+// definition can still make and that no lookup would notice on its own.
+TEST(Catalogue, DerivedTablesHangTogether) {
+    const auto& t = interfaceTable();
+    const auto& kinds = deviceKindTable();
+    std::set<int> kindsReached;
+    for (size_t i = 0; i < t.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& s = t[i];
+        // No gap: every row is a real interface, found again by its own markers and usage.
+        EXPECT_NE(s.vendorId, 0);
+        EXPECT_NE(s.productId, 0);
+        EXPECT_NE(std::string_view(typeName(s.type)), "unknown");
+        EXPECT_EQ(findInterfaceRow(s.vendorId, s.productId, s.interfaceNumber, s.collection,
+                                   s.usagePage, s.usage),
+                  static_cast<int>(i));
+        EXPECT_EQ(findTypeRow(s.vendorId, s.productId, s.type, s.role), static_cast<int>(i));
+        const int kind = deviceKindOfRow(static_cast<int>(i));
+        ASSERT_GE(kind, 0);
+        kindsReached.insert(kind);
+        const auto& k = kinds[static_cast<size_t>(kind)];
+        EXPECT_EQ(k.type, cableType(s.type));
+        // A kind is listed under its cable ids; a receiver row reaches them through its partner.
+        const auto& cable = isReceiverType(s.type) ? t.at(s.partner) : s;
+        EXPECT_EQ(k.vendorId, cable.vendorId);
+        EXPECT_EQ(k.productId, cable.productId);
+    }
+    EXPECT_EQ(kindsReached.size(), kinds.size());
+}
+
+TEST(Catalogue, EveryKindNamesItsDeviceClass) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"mouse", "TervalinMouseDevice"},
+        {"keyboard", "TervalinKeyboardDevice"},
+        {"MousePad", "TervalinMousePadDevice"},
+        {"HD", "TervalinHS6533Device"},
+    };
+    const auto& kinds = deviceKindTable();
+    ASSERT_EQ(std::size(cases), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        EXPECT_EQ(kinds[i].kindName, cases[i].first);
+        EXPECT_EQ(deviceClassName(static_cast<int>(i)), cases[i].second);
+    }
+    EXPECT_TRUE(deviceClassName(-1).empty());
+    EXPECT_TRUE(deviceClassName(static_cast<int>(kinds.size())).empty());
+}
+
 // The emulated peripherals present exactly the catalogued interfaces.
 TEST(Catalogue, EmulatedPeripheralsMatchTheirRows) {
     struct Case {
@@ -98,8 +148,9 @@ TEST(Catalogue, EmulatedPeripheralsMatchTheirRows) {
         ASSERT_TRUE(backend->enumerate(paths));
         std::vector<std::pair<int, int>> found;
         for (const auto& path : paths) {
-            if (findCandidateRow(pathVendorId(path), pathProductId(path), pathInterfaceNumber(path),
-                                 pathCollectionNumber(path)) < 0) {
+            const auto parts = platform::parseHidPath(path);
+            if (findCandidateRow(parts.vendorId, parts.productId, parts.interfaceNumber,
+                                 parts.collection) < 0) {
                 continue;
             }
             CHidDevice hid;

@@ -64,7 +64,7 @@ TEST_P(TransportTest, EnumerationListsEveryCollectionInOrder) {
     EXPECT_EQ(paths[1], harness->path(1));
     EXPECT_EQ(paths[3], harness->path(3));
     EXPECT_EQ(paths[4], harness->path(4));
-    EXPECT_EQ(platform::hidPathCollection(paths[0]), 0) << paths[0];
+    EXPECT_EQ(platform::parseHidPath(paths[0]).collection, 0) << paths[0];
     EXPECT_EQ(hid.nextPath(), nullptr);
 }
 
