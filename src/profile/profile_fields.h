@@ -151,9 +151,9 @@ inline constexpr Field<KeyRecord> kKeyListFields[] = {
     {"DefaultAssignment", kKeyCode<&KeyRecord::defaults>, FieldKind::Number, FieldUse::ReadOnly},
 };
 
-// An element of "LEDEffectList" in a custom effect file, only ever read. Unlike in
-// LightList, direction and seven-colour cycle are plain numbers here, and the count key
-// is "Cyle".
+// An element of the effect list of a custom effect file, only ever read. Unlike in
+// LightList, direction and seven-colour cycle are plain numbers here; the repetition
+// count's key is misspelt.
 inline constexpr Field<EffectStep> kEffectStepFields[] = {
     {"LEDREGMode", &EffectStep::ledRegMode, FieldKind::Number, FieldUse::ReadOnly},
     {"LEDBrightness", &EffectStep::ledBrightness, FieldKind::Number, FieldUse::ReadOnly},
@@ -319,16 +319,18 @@ namespace fields_detail {
 // addresses are no constant expressions in every build (sanitizers).
 template <typename Record>
 consteval bool SameMember(const FieldSlot<Record>& a, const FieldSlot<Record>& b) {
-    return a.index() == b.index() && std::visit(
-                                         [&b](const auto& member) {
-                                             using Slot = std::decay_t<decltype(member)>;
-                                             if constexpr (std::is_member_object_pointer_v<Slot>) {
-                                                 return member == std::get<Slot>(b);
-                                             } else {
-                                                 return false;
-                                             }
-                                         },
-                                         a);
+    if (a.index() != b.index()) {
+        return false;
+    }
+    const auto same = [&b](const auto& member) {
+        using Slot = std::decay_t<decltype(member)>;
+        if constexpr (std::is_member_object_pointer_v<Slot>) {
+            return member == std::get<Slot>(b);
+        } else {
+            return false;
+        }
+    };
+    return std::visit(same, a);
 }
 
 // Each key and each member once, and a kind that fits the member.
