@@ -5,6 +5,7 @@
 #include "platform/trace.h"
 #include "profile/data_paths.h"
 #include "profile/json_access.h"
+#include "profile/profile_fields.h"
 #include "profile/profile_file.h"
 #include "profile/profile_sections.h"
 
@@ -115,67 +116,67 @@ std::vector<EffectStep> CBasicProfiledata::ReadCustomEffect() {
     effectSteps_.clear();
     // Row by device index, then the entry at SelectItem (user effects are not offset
     // behind built-in ones).
-    const Json::Value& row = Element(Member(lightConfig_, "LightInfo"), deviceIndex_);
+    const Json::Value& row = Element(Member(lightConfig_, lightconfig::kEffectRows), deviceIndex_);
     const Json::Value& effect = Element(row, currentLight_.selectItem);
     if (effect.isNull()) {
         return effectSteps_;
     }
-    const std::string name = StringOf(Member(effect, "Guid")) + ".light";
+    const std::string name = StringOf(Member(effect, lightconfig::kGuid)) + ".light";
     if (!IsPlainFileName(name)) {
         Trace("custom effect name refused: " + name);
         return effectSteps_;
     }
     const auto file = std::filesystem::path(lightConfigSource_).parent_path() / name;
-    effectSteps_ = EffectStepsFromJson(Member(ReadJsonFile(file), "LEDEffectList"));
+    effectSteps_ = EffectStepsFromJson(Member(ReadJsonFile(file), lightconfig::kEffectList));
     return effectSteps_;
 }
 
 LightInfoRecord CBasicProfiledata::ReadLightInfo() {
-    currentLight_ = LightInfoFromJson(Member(workingEntry_, "LightInfo"));
+    currentLight_ = LightInfoFromJson(Member(workingEntry_, section::kLightInfo));
     return currentLight_;
 }
 
 void CBasicProfiledata::WriteLightInfo(const LightInfoRecord& record) {
     currentLight_ = record;
-    MemberForWrite(workingEntry_, "LightInfo") = LightInfoToJson(record);
+    MemberForWrite(workingEntry_, section::kLightInfo) = LightInfoToJson(record);
 }
 
 AudioLightRecord CBasicProfiledata::ReadAudioLight() {
-    audioLight_ = AudioLightFromJson(Member(workingEntry_, "AudioLightInfo"));
+    audioLight_ = AudioLightFromJson(Member(workingEntry_, section::kAudioLightInfo));
     return audioLight_;
 }
 
 void CBasicProfiledata::WriteAudioLight(const AudioLightRecord& record) {
     audioLight_ = record;
-    MemberForWrite(workingEntry_, "AudioLightInfo") = AudioLightToJson(record);
+    MemberForWrite(workingEntry_, section::kAudioLightInfo) = AudioLightToJson(record);
 }
 
 std::vector<LightInfoRecord> CBasicProfiledata::ReadLightList() {
-    lightList_ = LightListFromJson(Member(workingEntry_, "LightList"));
+    lightList_ = LightListFromJson(Member(workingEntry_, section::kLightList));
     return lightList_;
 }
 
 std::vector<KeyRecord> CBasicProfiledata::ReadKeyList() {
-    keyList_ = KeyListFromJson(Member(workingEntry_, "KeyList"));
+    keyList_ = KeyListFromJson(Member(workingEntry_, section::kKeyList));
     return keyList_;
 }
 
 std::vector<KeyRecord> CBasicProfiledata::ReadSecondaryKeyList() {
-    secondaryKeyList_ = KeyListFromJson(Member(secondaryEntry_, "KeyList"));
+    secondaryKeyList_ = KeyListFromJson(Member(secondaryEntry_, section::kKeyList));
     return secondaryKeyList_;
 }
 
 void CBasicProfiledata::WriteKeyList(const std::vector<KeyRecord>& list) {
     keyList_ = list;
     if (!list.empty()) {
-        StoreKeyList(MemberForWrite(workingEntry_, "KeyList"), list);
+        StoreKeyList(MemberForWrite(workingEntry_, section::kKeyList), list);
     }
 }
 
 void CBasicProfiledata::WriteSecondaryKeyList(const std::vector<KeyRecord>& list) {
     secondaryKeyList_ = list;
     if (!list.empty()) {
-        StoreKeyList(MemberForWrite(secondaryEntry_, "KeyList"), list);
+        StoreKeyList(MemberForWrite(secondaryEntry_, section::kKeyList), list);
     }
 }
 

@@ -4,20 +4,13 @@
 
 #include "platform/trace.h"
 #include "profile/json_access.h"
+#include "profile/profile_fields.h"
 
 namespace halvex::profile {
 
 namespace {
 
-constexpr const char* kSettings = "SystemSetStages";
-constexpr const char* kEqValues = "EQHzValueInfo";
-constexpr const char* kCustomEqNames = "CustomEQNameInfo";
-constexpr const char* kCustomEqValues = "CustomEQHzValueInfo";
 constexpr int32_t kNoRow = -1;
-
-int32_t Int(const Json::Value& object, const char* key) {
-    return FieldOf<int32_t>(Member(object, key));
-}
 
 bool CustomIndexAllowed(int32_t index) {
     if (index >= 0 && index < CHs6533Profiledata::kMaxCustomEq) {
@@ -30,25 +23,15 @@ bool CustomIndexAllowed(int32_t index) {
 }  // namespace
 
 HeadsetSettings CHs6533Profiledata::ReadHeadsetSettings() {
-    const Json::Value& section = Member(WorkingEntry(), kSettings);
-    headsetSettings_ = {Int(section, "MagicEnable"),      Int(section, "MagicType"),
-                        Int(section, "EqType"),           Int(section, "CustomEqSeletIndex"),
-                        Int(section, "MicInSelect"),      Int(section, "MicInValue"),
-                        Int(section, "MicMoniterSelect"), Int(section, "MicMoniterValue")};
+    headsetSettings_ =
+        ReadRecord(kHeadsetSettingsFields, Member(WorkingEntry(), section::kHeadsetSettings));
     return headsetSettings_;
 }
 
 void CHs6533Profiledata::WriteHeadsetSettings(const HeadsetSettings& s) {
     headsetSettings_ = s;
-    Json::Value& section = MemberForWrite(WorkingEntryForWrite(), kSettings);
-    SetInt(section, "MagicEnable", s.magicEnable);
-    SetInt(section, "MagicType", s.magicType);
-    SetInt(section, "EqType", s.eqType);
-    SetInt(section, "CustomEqSeletIndex", s.customEqSelectIndex);
-    SetInt(section, "MicInSelect", s.micInSelect);
-    SetInt(section, "MicInValue", s.micInValue);
-    SetInt(section, "MicMoniterSelect", s.micMonitorSelect);
-    SetInt(section, "MicMoniterValue", s.micMonitorValue);
+    WriteFields(kHeadsetSettingsFields, s,
+                MemberForWrite(WorkingEntryForWrite(), section::kHeadsetSettings));
 }
 
 int32_t CHs6533Profiledata::EqRowForType(int32_t type) {
@@ -62,20 +45,20 @@ int32_t CHs6533Profiledata::EqRowForType(int32_t type) {
 }
 
 std::vector<int32_t> CHs6533Profiledata::ReadEqValues(int32_t type) {
-    return ReadBands(kEqValues, EqRowForType(type));
+    return ReadBands(section::kEqValues, EqRowForType(type));
 }
 
 void CHs6533Profiledata::WriteEqValues(int32_t type, const EqBandValues& values) {
-    WriteBands(kEqValues, EqRowForType(type), values);
+    WriteBands(section::kEqValues, EqRowForType(type), values);
 }
 
 std::vector<std::string> CHs6533Profiledata::ReadCustomEqNames() {
     std::vector<std::string> names;
-    const Json::Value& stored = Member(WorkingEntry(), kCustomEqNames);
+    const Json::Value& stored = Member(WorkingEntry(), section::kCustomEqNames);
     if (stored.isArray()) {
         names.reserve(stored.size());
         for (const Json::Value& e : stored) {
-            names.push_back(StringOf(Member(e, "Name")));
+            names.push_back(StringOf(Member(e, section::kEqName)));
         }
     }
     return names;
@@ -85,62 +68,63 @@ void CHs6533Profiledata::WriteCustomEqNames(const std::vector<std::string>& name
     Json::Value list(Json::arrayValue);
     for (const std::string& name : names) {
         Json::Value e(Json::objectValue);
-        e["Name"] = name;
+        e[section::kEqName] = name;
         list.append(std::move(e));
     }
-    MemberForWrite(WorkingEntryForWrite(), kCustomEqNames) = std::move(list);
+    MemberForWrite(WorkingEntryForWrite(), section::kCustomEqNames) = std::move(list);
 }
 
 std::vector<int32_t> CHs6533Profiledata::ReadCustomEqValues(int32_t index) {
     if (!CustomIndexAllowed(index)) {
         return {};
     }
-    return ReadBands(kCustomEqValues, index);
+    return ReadBands(section::kCustomEqValues, index);
 }
 
 void CHs6533Profiledata::WriteCustomEqValues(int32_t index, const EqBandValues& values) {
     if (CustomIndexAllowed(index)) {
-        WriteBands(kCustomEqValues, index, values);
+        WriteBands(section::kCustomEqValues, index, values);
     }
 }
 
-std::vector<int32_t> CHs6533Profiledata::ReadBands(const char* section, int32_t row) {
+std::vector<int32_t> CHs6533Profiledata::ReadBands(const char* sectionKey, int32_t row) {
     if (row < 0) {
         return {};
     }
-    const Json::Value& stored = Element(Member(WorkingEntry(), section), row);
+    const Json::Value& stored = Element(Member(WorkingEntry(), sectionKey), row);
     std::vector<int32_t> values(kEqBands, 0);
     bool complete = true;
     for (int band = 0; band < kEqBands; ++band) {
         const Json::Value& e = Element(stored, band);
         if (e.isObject()) {
-            values[static_cast<size_t>(band)] = Int(e, "value");
+            values[static_cast<size_t>(band)] = FieldOf<int32_t>(Member(e, section::kBandValue));
         } else {
             complete = false;
         }
     }
     if (!complete) {
         // Missing bands are stored as zero, so the profile holds all ten.
-        Json::Value& target = ElementForWrite(MemberForWrite(WorkingEntryForWrite(), section),
+        Json::Value& target = ElementForWrite(MemberForWrite(WorkingEntryForWrite(), sectionKey),
                                               static_cast<Json::ArrayIndex>(row));
         for (int band = 0; band < kEqBands; ++band) {
             Json::Value& e = ElementForWrite(target, static_cast<Json::ArrayIndex>(band));
             if (!e.isObject()) {
-                SetInt(e, "value", 0);
+                SetInt(e, section::kBandValue, 0);
             }
         }
     }
     return values;
 }
 
-void CHs6533Profiledata::WriteBands(const char* section, int32_t row, const EqBandValues& values) {
+void CHs6533Profiledata::WriteBands(const char* sectionKey, int32_t row,
+                                    const EqBandValues& values) {
     if (row < 0) {
         return;
     }
-    Json::Value& target = ElementForWrite(MemberForWrite(WorkingEntryForWrite(), section),
+    Json::Value& target = ElementForWrite(MemberForWrite(WorkingEntryForWrite(), sectionKey),
                                           static_cast<Json::ArrayIndex>(row));
     for (int band = 0; band < kEqBands; ++band) {
-        SetInt(ElementForWrite(target, static_cast<Json::ArrayIndex>(band)), "value",
+        SetInt(ElementForWrite(target, static_cast<Json::ArrayIndex>(band)), section::kBandValue,
                values[static_cast<size_t>(band)]);
     }
 }

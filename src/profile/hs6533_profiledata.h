@@ -47,8 +47,8 @@ public:
     const HeadsetSettings& CurrentHeadsetSettings() const { return headsetSettings_; }
 
 private:
-    std::vector<int32_t> ReadBands(const char* section, int32_t row);
-    void WriteBands(const char* section, int32_t row, const EqBandValues& values);
+    std::vector<int32_t> ReadBands(const char* sectionKey, int32_t row);
+    void WriteBands(const char* sectionKey, int32_t row, const EqBandValues& values);
 
     HeadsetSettings headsetSettings_;
 };

@@ -4,56 +4,19 @@
 
 #include "platform/trace.h"
 #include "profile/json_access.h"
+#include "profile/profile_fields.h"
 
 namespace halvex::profile {
 
-namespace {
-
-constexpr const char* kDpiStages = "DPIStages";
-constexpr const char* kStageDpis = "StageDPIs";
-constexpr const char* kStageActive = "StageActive";
-
-uint8_t Byte(const Json::Value& object, const char* key) {
-    return FieldOf<uint8_t>(Member(object, key));
-}
-
-uint16_t Half(const Json::Value& object, const char* key) {
-    return FieldOf<uint16_t>(Member(object, key));
-}
-
-DpiStage StageOf(const Json::Value& e) {
-    DpiStage s;
-    s.stageActive = Byte(e, "StageActive");
-    s.stageXY = Byte(e, "StageXY");
-    s.stageDpiX = Half(e, "StageDPIX");
-    s.stageDpiY = Half(e, "StageDPIY");
-    s.stageColorR = Byte(e, "StageColorR");
-    s.stageColorG = Byte(e, "StageColorG");
-    s.stageColorB = Byte(e, "StageColorB");
-    return s;
-}
-
-void StoreStage(Json::Value& e, const DpiStage& s) {
-    SetInt(e, "StageActive", s.stageActive);
-    SetInt(e, "StageXY", s.stageXY);
-    SetInt(e, "StageDPIX", s.stageDpiX);
-    SetInt(e, "StageDPIY", s.stageDpiY);
-    SetInt(e, "StageColorR", s.stageColorR);
-    SetInt(e, "StageColorG", s.stageColorG);
-    SetInt(e, "StageColorB", s.stageColorB);
-}
-
-}  // namespace
-
 std::vector<DpiStage> CMouseProfiledata::ReadDpiStages() {
-    const Json::Value& section = Member(WorkingEntry(), kDpiStages);
-    if (section.isObject()) {
-        activeStage_ = FieldOf<int32_t>(Member(section, kStageActive));
+    const Json::Value& stages = Member(WorkingEntry(), section::kDpiStages);
+    if (stages.isObject()) {
+        activeStage_ = FieldOf<int32_t>(Member(stages, section::kActiveStage));
     }
-    const Json::Value& stored = Member(section, kStageDpis);
+    const Json::Value& stored = Member(stages, section::kStageDpis);
     if (stored.isArray()) {
         for (Json::ArrayIndex i = 0; i < stored.size(); ++i) {
-            const DpiStage stage = StageOf(stored[i]);
+            const DpiStage stage = ReadRecord(kDpiStageFields, stored[i]);
             if (i < dpiStages_.size()) {
                 dpiStages_[i] = stage;
             } else {
@@ -69,10 +32,11 @@ void CMouseProfiledata::WriteDpiStages(const std::vector<DpiStage>& list) {
     if (list.empty()) {
         return;
     }
-    Json::Value& stored =
-        MemberForWrite(MemberForWrite(WorkingEntryForWrite(), kDpiStages), kStageDpis);
+    Json::Value& stored = MemberForWrite(
+        MemberForWrite(WorkingEntryForWrite(), section::kDpiStages), section::kStageDpis);
     for (size_t i = 0; i < list.size(); ++i) {
-        StoreStage(ElementForWrite(stored, static_cast<Json::ArrayIndex>(i)), list[i]);
+        WriteFields(kDpiStageFields, list[i],
+                    ElementForWrite(stored, static_cast<Json::ArrayIndex>(i)));
     }
 }
 
@@ -82,45 +46,35 @@ void CMouseProfiledata::WriteActiveStage(int32_t stage) {
         return;
     }
     activeStage_ = stage;
-    SetInt(MemberForWrite(WorkingEntryForWrite(), kDpiStages), kStageActive, stage);
+    SetInt(MemberForWrite(WorkingEntryForWrite(), section::kDpiStages), section::kActiveStage,
+           stage);
 }
 
 MouseSettingWords CMouseProfiledata::ReadMouseSettings() {
-    const Json::Value& system = Member(WorkingEntry(), "SystemStages");
-    MouseSettings s;
-    s.doubleClickTime = Half(system, "DoubleClickTime");
-    s.mouseSpeed = Half(system, "MouseSpeed");
-    s.pointerPrecision = Half(system, "PointerPrecision");
-    s.scrollPage = Half(system, "ScorllPage");
-    s.wheelScrollLines = Half(system, "WheelScorlllinse");
-    s.reportStage = Half(Member(WorkingEntry(), "ReportStages"), kStageActive);
+    MouseSettings s =
+        ReadRecord(kMouseSystemFields, Member(WorkingEntry(), section::kSystemStages));
+    ReadFields(kMouseReportFields, Member(WorkingEntry(), section::kReportStages), s);
     mouseSettings_ = s;
     return s.ToWords();
 }
 
 void CMouseProfiledata::WriteMouseSettings(const MouseSettingWords& words) {
-    const MouseSettings s = MouseSettings::FromWords(words);
-    mouseSettings_ = s;
-    // Only these keys are set; the keyboard's keys of "SystemStages", or anything else,
-    // stay.
-    Json::Value& system = MemberForWrite(WorkingEntryForWrite(), "SystemStages");
-    SetInt(system, "DoubleClickTime", s.doubleClickTime);
-    SetInt(system, "MouseSpeed", s.mouseSpeed);
-    SetInt(system, "PointerPrecision", s.pointerPrecision);
-    SetInt(system, "ScorllPage", s.scrollPage);
-    SetInt(system, "WheelScorlllinse", s.wheelScrollLines);
-    SetInt(MemberForWrite(WorkingEntryForWrite(), "ReportStages"), kStageActive, s.reportStage);
+    mouseSettings_ = MouseSettings::FromWords(words);
+    // Only the mouse's keys are set; the keyboard's keys of "SystemStages", or anything
+    // else, stay.
+    WriteFields(kMouseSystemFields, mouseSettings_,
+                MemberForWrite(WorkingEntryForWrite(), section::kSystemStages));
+    WriteFields(kMouseReportFields, mouseSettings_,
+                MemberForWrite(WorkingEntryForWrite(), section::kReportStages));
 }
 
 std::vector<SurfaceTuning> CMouseProfiledata::ReadSurfaceTuning() {
     surfaceTunings_.clear();
-    const Json::Value& stored = Member(WorkingEntry(), "CorrectInfo");
+    const Json::Value& stored = Member(WorkingEntry(), section::kCorrectInfo);
     if (stored.isArray()) {
         surfaceTunings_.reserve(stored.size());
         for (const Json::Value& e : stored) {
-            surfaceTunings_.push_back({Byte(e, "CorrectPixThresh"), Byte(e, "CorrectMinSq"),
-                                       Byte(e, "CorrectSelect"),
-                                       StringOf(Member(e, "CorrectName"))});
+            surfaceTunings_.push_back(ReadRecord(kSurfaceTuningFields, e));
         }
     }
     return surfaceTunings_;

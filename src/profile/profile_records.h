@@ -1,5 +1,6 @@
 // Fixed-layout records that the device classes pack into reports, as converted from the
-// sections of a profile entry.
+// sections of a profile entry. The JSON key of each field is in profile_fields.h, some of
+// them misspelt as the files have them.
 #pragma once
 
 #include <array>
@@ -39,7 +40,7 @@ struct AudioLightRecord {
     uint8_t fgColorR = 0;
     uint8_t fgColorG = 0;
     uint8_t fgColorB = 0;
-    uint8_t sevenColorFlags = 0;  // "7ColorFlags", 0 or 1
+    uint8_t sevenColorFlags = 0;  // 0 or 1; its key starts with the digit 7
     uint8_t colorTypeFlags = 0;   // 0 or 1
 
     bool operator==(const AudioLightRecord&) const = default;
@@ -92,7 +93,7 @@ struct EffectStep {
     uint8_t green = 0;
     uint8_t blue = 0;
     int32_t time = 0;
-    int32_t cycle = 0;  // stored under the key "Cyle"
+    int32_t cycle = 0;  // repetitions; the key is misspelt
 
     bool operator==(const EffectStep&) const = default;
 };
@@ -141,9 +142,9 @@ struct MouseSettings {
     uint16_t doubleClickTime = 0;
     uint16_t mouseSpeed = 0;
     uint16_t pointerPrecision = 0;
-    uint16_t scrollPage = 0;        // "ScorllPage"
-    uint16_t wheelScrollLines = 0;  // "WheelScorlllinse"
-    uint16_t reportStage = 0;       // "StageActive" of "ReportStages"
+    uint16_t scrollPage = 0;        // key misspelt
+    uint16_t wheelScrollLines = 0;  // key misspelt
+    uint16_t reportStage = 0;       // from a section of its own
 
     constexpr MouseSettingWords ToWords() const {
         return {static_cast<uint32_t>(mouseSpeed) << 16 | doubleClickTime,
@@ -202,11 +203,11 @@ struct HeadsetSettings {
     int32_t magicEnable = 0;
     int32_t magicType = 0;
     int32_t eqType = 0;
-    int32_t customEqSelectIndex = 0;  // "CustomEqSeletIndex"
+    int32_t customEqSelectIndex = 0;  // key misspelt
     int32_t micInSelect = 0;
     int32_t micInValue = 0;
-    int32_t micMonitorSelect = 0;  // "MicMoniterSelect"
-    int32_t micMonitorValue = 0;   // "MicMoniterValue"
+    int32_t micMonitorSelect = 0;  // key misspelt
+    int32_t micMonitorValue = 0;   // key misspelt
 
     bool operator==(const HeadsetSettings&) const = default;
 };
