@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "support/private_bus.h"
+#include "support/temp_dir.h"
 
 namespace halvex::test {
 namespace {
@@ -77,15 +77,15 @@ private:
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(runtime_.isValid()); }
-    QTemporaryDir runtime_;
+    testing::TempDir folder_;
+    const QString runtime_ = QString::fromStdString(folder_.path().string());
 };
 
 TEST_F(ProgramTest, ScreenshotWorksWithoutADisplay) {
-    const QString shot = runtime_.path() + "/shot.png";
+    const QString shot = runtime_ + "/shot.png";
     QProcess run;
     run.setProcessEnvironment(
-        baseEnvironment(runtime_.path(), QStringLiteral("unix:path=/nonexistent/bus")));
+        baseEnvironment(runtime_, QStringLiteral("unix:path=/nonexistent/bus")));
     run.start(program(), {QStringLiteral("--screenshot"), shot});
     ASSERT_TRUE(run.waitForFinished(30000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
@@ -107,7 +107,7 @@ TEST_F(ProgramTest, ScreenshotWorksWithoutADisplay) {
 TEST_F(ProgramTest, WindowsNeedADisplay) {
     QProcess run;
     run.setProcessEnvironment(
-        baseEnvironment(runtime_.path(), QStringLiteral("unix:path=/nonexistent/bus")));
+        baseEnvironment(runtime_, QStringLiteral("unix:path=/nonexistent/bus")));
     run.start(program(), {QStringLiteral("--emulate")});
     ASSERT_TRUE(run.waitForFinished(30000));
     EXPECT_EQ(run.exitCode(), 1);
@@ -128,7 +128,7 @@ TEST_F(ProgramTest, SecondInstanceActivatesTheFirstOnTheBus) {
     if (!bus.available()) {
         GTEST_SKIP() << bus.reason().toStdString();
     }
-    QProcessEnvironment env = baseEnvironment(runtime_.path(), bus.address());
+    QProcessEnvironment env = baseEnvironment(runtime_, bus.address());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HALVEX_TRACE"), QStringLiteral("ui"));
 
@@ -154,13 +154,13 @@ TEST_F(ProgramTest, SecondInstanceActivatesTheFirstOnTheBus) {
 
 TEST_F(ProgramTest, WithoutABusTheLockFileKeepsOneInstance) {
     QProcessEnvironment env =
-        baseEnvironment(runtime_.path(), QStringLiteral("unix:path=/nonexistent/bus"));
+        baseEnvironment(runtime_, QStringLiteral("unix:path=/nonexistent/bus"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HALVEX_TRACE"), QStringLiteral("ui"));
     {
         Running first(env);
         ASSERT_TRUE(first.waitFor(QStringLiteral("activate 0 0"))) << first.err().toStdString();
-        EXPECT_TRUE(QFile::exists(runtime_.path() + "/Ulvaro Control X.lock"));
+        EXPECT_TRUE(QFile::exists(runtime_ + "/Ulvaro Control X.lock"));
 
         QProcess second;
         second.setProcessEnvironment(env);

@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
 
 #include "app/mem_font.h"
 #include "app/registered_messages.h"
 #include "platform/registered_message.h"
+#include "support/temp_dir.h"
 
 namespace halvex::app {
 namespace {
@@ -21,19 +21,19 @@ QString shippedFolder() {
 
 TEST(FontTest, AMissingFontLeavesTheOtherThreeRegistered) {
     for (size_t missing = 0; missing < kFontFiles.size(); ++missing) {
-        QTemporaryDir folder;
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Font")));
+        testing::TempDir dir;
+        const QString folder = QString::fromStdString(dir.path().string());
+        ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("Font")));
         for (size_t i = 0; i < kFontFiles.size(); ++i) {
             if (i != missing) {
                 const QString name = QString::fromLatin1(kFontFiles[i]);
-                ASSERT_TRUE(QFile::copy(shippedFolder() + "/" + name, folder.path() + "/" + name))
+                ASSERT_TRUE(QFile::copy(shippedFolder() + "/" + name, folder + "/" + name))
                     << kFontFiles[i];
             }
         }
         std::vector<int> ids;
         {
-            FontSet fonts(folder.path());
+            FontSet fonts(folder);
             EXPECT_EQ(fonts.loadedCount(), 3) << "without " << kFontFiles[missing];
             for (size_t i = 0; i < kFontFiles.size(); ++i) {
                 EXPECT_EQ(fonts.font(i).loaded(), i != missing) << kFontFiles[i];
@@ -51,14 +51,15 @@ TEST(FontTest, AMissingFontLeavesTheOtherThreeRegistered) {
 }
 
 TEST(FontTest, AFileThatIsNoFontIsSkipped) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Font")));
-    QFile bogus(folder.path() + "/" + QString::fromLatin1(kFontFiles[0]));
+    testing::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("Font")));
+    QFile bogus(folder + "/" + QString::fromLatin1(kFontFiles[0]));
     ASSERT_TRUE(bogus.open(QIODevice::WriteOnly));
     bogus.write("not a font at all");
     bogus.close();
     CMemFont font;
-    font.prepare(folder.path());
+    font.prepare(folder);
     EXPECT_FALSE(font.load(QString::fromLatin1(kFontFiles[0])));
     EXPECT_FALSE(font.load(QStringLiteral("Font/none.ttf")));
     EXPECT_FALSE(font.loaded());

@@ -10,6 +10,7 @@
 #include "emulator/emulator.h"
 #include "link/device_link.h"
 #include "link/hid_device.h"
+#include "support/temp_dir.h"
 
 namespace halvex::emulator {
 namespace {
@@ -153,17 +154,10 @@ TEST_F(PeripheralTest, ReceiverAloneServesWithoutTheCable) {
 // State and trace files of the emulator.
 class EmulatorFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("halvex-emulator-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-    }
-    void TearDown() override {
-        platform::setHidBackend(nullptr);
-        std::filesystem::remove_all(dir);
-    }
-    std::filesystem::path dir;
+    void TearDown() override { platform::setHidBackend(nullptr); }
+    halvex::testing::TempDir scratch;
+    // Not there yet: the emulator makes it.
+    const std::filesystem::path dir = scratch.path() / "emulator";
 };
 
 TEST_F(EmulatorFilesTest, StateOutlivesTheRun) {

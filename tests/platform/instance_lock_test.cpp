@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/instance_lock.h"
+#include "support/temp_dir.h"
 
 namespace halvex::platform {
 namespace {
@@ -17,11 +18,9 @@ namespace fs = std::filesystem;
 class InstanceLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "halvex-lock-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = dir_.path().string();
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    testing::TempDir dir_;
     std::string folder_;
 };
 

@@ -14,32 +14,6 @@ namespace fs = std::filesystem;
 
 namespace halvex::testing {
 
-fs::path ScratchRoot(bool inMemory) {
-    std::error_code ec;
-    if (inMemory && fs::is_directory("/dev/shm", ec)) {
-        return "/dev/shm";
-    }
-    return fs::temp_directory_path();
-}
-
-TempDir::TempDir(bool inMemory) {
-    std::string pattern = (ScratchRoot(inMemory) / "halvex-profile-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::abort();
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-}
-
-std::string TempDir::file(const std::string& name) const {
-    return (path_ / name).string();
-}
-
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }

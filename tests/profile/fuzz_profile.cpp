@@ -1,8 +1,6 @@
 // Arbitrary bytes as profile, default profile, light configuration and effect step file
 // (split at 0xFF bytes; missing parts take a sound value): loading, every section read and
 // write, saving and reloading must neither crash nor lose what was read.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <string_view>
 
 #include "profile_exercise.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,32 +24,10 @@ constexpr std::string_view kDefault =
         "EQHzValueInfo": [null, [{"value": 3}]], "CustomEQNameInfo": [{"Name": "Bass"}],
         "CustomEQHzValueInfo": [[{"value": -2}]]}]})";
 
-// Constructed before RemoveFolder is registered, so it outlives that handler.
-std::string& FolderName() {
-    static std::string name;
-    return name;
-}
-
-void RemoveFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(FolderName(), error);
-}
-
 const std::string& Folder() {
-    std::string& name = FolderName();
-    if (name.empty()) {
-        // In memory where possible: every run saves files, and disk flushes are slow.
-        std::error_code error;
-        const std::filesystem::path root = std::filesystem::is_directory("/dev/shm", error)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::string pattern = (root / "halvex-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        name = pattern;
-        std::atexit(RemoveFolder);
-    }
+    // In memory where possible: every run saves files, and disk flushes are slow.
+    static const halvex::testing::TempDir dir(true);
+    static const std::string name = dir.path().string();
     return name;
 }
 

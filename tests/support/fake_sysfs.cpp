@@ -27,11 +27,7 @@ void writeText(const fs::path& path, const std::string& text) {
 }  // namespace
 
 FakeSysfs::FakeSysfs() {
-    std::string pattern = (fs::temp_directory_path() / "halvex-sysfs-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::abort();
-    }
-    root_ = pattern;
+    root_ = folder_.path().string();
     fs::create_directories(fs::path(root_) / "sys/class/hidraw");
     fs::create_directories(fs::path(root_) / "dev");
 }
@@ -45,8 +41,6 @@ FakeSysfs::~FakeSysfs() {
             ::close(node.slave);
         }
     }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
 }
 
 platform::HidrawConfig FakeSysfs::config() const {

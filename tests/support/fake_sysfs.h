@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/hidraw_backend.h"
+#include "support/temp_dir.h"
 
 namespace halvex::testing {
 
@@ -45,6 +46,7 @@ public:
     void hangUp(int number);
 
 private:
+    TempDir folder_;
     std::string root_;
     std::vector<std::pair<int, Node>> nodes_;
 };

@@ -12,11 +12,10 @@
 namespace halvex::test {
 
 void MainWindowFixture::SetUp() {
-    ASSERT_TRUE(home_.isValid());
     if (const char* old = std::getenv("XDG_DATA_HOME")) {
         oldDataHome_ = old;
     }
-    ::setenv("XDG_DATA_HOME", home_.path().toLocal8Bit().constData(), 1);
+    ::setenv("XDG_DATA_HOME", home_.path().c_str(), 1);
     // Only the peripherals a test plugs in, never the machine's own.
     emu_ = std::make_shared<emulator::Emulator>();
     platform::setHidBackend(emu_->backend());
@@ -57,7 +56,7 @@ QWidget* MainWindowFixture::find(const char* name) const {
 }
 
 std::string MainWindowFixture::dataFolder(const std::string& kind) const {
-    return home_.path().toStdString() + "/Ulvaro Control X/" + kind + "/";
+    return home_.path().string() + "/Ulvaro Control X/" + kind + "/";
 }
 
 }  // namespace halvex::test

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/main_wnd.h"
 #include "emulator/emulator.h"
+#include "support/temp_dir.h"
 
 namespace halvex::test {
 
@@ -28,7 +28,7 @@ protected:
     std::unique_ptr<app::CMainWnd> window_;
 
 private:
-    QTemporaryDir home_;
+    testing::TempDir home_;
     std::optional<std::string> oldDataHome_;
 };
 

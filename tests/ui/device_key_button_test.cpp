@@ -1,11 +1,12 @@
 // Key buttons of a device picture: notifications, the light colour the device sets on every
 // frame, and the overlay images of the skin.
+#include <QDir>
 #include <QImage>
 #include <QPalette>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "skin_fixture.h"
+#include "support/temp_dir.h"
 #include "ui/controls/device_key_button.h"
 
 namespace halvex::test {
@@ -140,8 +141,8 @@ TEST_F(DeviceKeyButtonTest, OnlyAChangedLightColourRepaints) {
 }
 
 TEST_F(DeviceKeyButtonTest, SkinImagesAreDrawnWhileTheirFlagsAreOn) {
-    QTemporaryDir skin;
-    ASSERT_TRUE(skin.isValid());
+    testing::TempDir dir;
+    const QDir skin(QString::fromStdString(dir.path().string()));
     const auto solid = [&](const char* name, QColor colour) {
         QImage image(8, 8, QImage::Format_ARGB32);
         image.fill(colour);
