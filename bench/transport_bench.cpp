@@ -27,7 +27,9 @@
 #include "platform/wait_event.h"
 
 // hidapi checks that a node it opens answers HIDIOCGRDESCSIZE, which a terminal does
-// not; give it the size for a terminal and leave every other request to the kernel.
+// not (and 0.13 crashes on that path); this definition takes the place of the C
+// library's for hidapi too, gives the size for a terminal and leaves every other
+// request to the kernel.
 // Neither side's request/reply path makes an ioctl.
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     va_list args;
