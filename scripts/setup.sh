@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
     libgl-dev libqt6opengl6-dev
     libjsoncpp-dev
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev libhidapi-dev
     libpulse-dev pulseaudio
     libx11-dev libxtst-dev libxext-dev
     libcurl4-openssl-dev

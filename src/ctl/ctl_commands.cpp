@@ -1,10 +1,15 @@
 #include "ctl/ctl_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "devices/keyboard_block.h"
+#include "devices/mouse_block.h"
 #include "link/catalogue.h"
 #include "link/device_link.h"
 #include "link/hid_device.h"
@@ -47,10 +52,6 @@ void dumpRaw(std::ostream& out, const uint8_t* bytes, size_t count) {
         std::snprintf(offset, sizeof offset, "    %04zx  ", at);
         out << offset << hexBytes(bytes + at, std::min<size_t>(16, count - at)) << '\n';
     }
-}
-
-unsigned le16(const uint8_t* b) {
-    return b[0] | (b[1] << 8);
 }
 
 std::string resultText(int result) {
@@ -213,11 +214,30 @@ void header(std::ostream& out, const Found& f) {
     out << f.path << "  " << link::typeName(f.type) << '\n';
 }
 
-void field(std::ostream& out, const char* name, const std::string& value) {
-    char label[32];
-    std::snprintf(label, sizeof label, "  %-22s", name);
-    out << label << value << '\n';
-}
+// The label/value lines of one device, printed with every value in one column at least
+// two spaces after the longest label; never narrower than the column short labels have
+// always had.
+class Fields {
+public:
+    void add(std::string label, std::string value) {
+        lines_.emplace_back(std::move(label), std::move(value));
+    }
+
+    void print(std::ostream& out) const {
+        constexpr size_t kMinColumn = 22;
+        constexpr size_t kGap = 2;
+        size_t column = kMinColumn;
+        for (const auto& [label, value] : lines_) {
+            column = std::max(column, label.size() + kGap);
+        }
+        for (const auto& [label, value] : lines_) {
+            out << "  " << label << std::string(column - label.size(), ' ') << value << '\n';
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> lines_;
+};
 
 bool isMouse(int type) {
     return link::cableType(type) == link::devtype::kMouse;
@@ -225,81 +245,88 @@ bool isMouse(int type) {
 
 void printInfo(std::ostream& out, const Found& f, const std::array<uint8_t, 34>& info) {
     header(out, f);
-    field(out, "key positions", std::to_string(info[5]));
-    field(out, "macro capacity",
-          std::to_string(info[6] * 128) + " bytes (" + std::to_string(info[6]) + " x 128)");
+    Fields fields;
+    fields.add("key positions", std::to_string(info[5]));
+    fields.add("macro capacity",
+               std::to_string(info[6] * 128) + " bytes (" + std::to_string(info[6]) + " x 128)");
     std::string state = std::to_string(info[7]);
     if (info[7] > 1) {
         state += " (not linked)";
     }
-    field(out, "link state", state);
+    fields.add("link state", state);
     if (isMouse(f.type)) {
-        field(out, "sensor", std::to_string(le16(&info[9])));
-        field(out, "DPI step", std::to_string(info[11]));
-        field(out, "highest DPI step", std::to_string(le16(&info[12])));
-        field(out, "lowest DPI", std::to_string(le16(&info[14])));
+        const devices::DpiScale scale = devices::readDpiScale(info);
+        fields.add("sensor", std::to_string(scale.sensor));
+        fields.add("DPI step", std::to_string(scale.stepSize));
+        fields.add("highest DPI step",
+                   std::to_string(devices::read16(info, devices::mouseinfo::kHighestStep)));
+        fields.add("lowest DPI", std::to_string(scale.lowestDpi));
     }
+    fields.print(out);
     out << "  raw (34 bytes)\n";
     dumpRaw(out, info.data(), info.size());
 }
 
-// DPI of a step, as the mouse page shows it.
-unsigned dpiOf(unsigned step, const std::array<uint8_t, 34>& info) {
-    const unsigned size = info[11];
-    const unsigned lowest = le16(&info[14]);
-    if (le16(&info[9]) == 13093 && step > 48) {
-        return 48 * size + 200 * (step - 48) + lowest;
-    }
-    return step * size + lowest;
+// Bytes 1-8 of every settings block; the keyboard's and the mouse's agree on them.
+void addLighting(Fields& fields, std::span<const uint8_t> b) {
+    namespace kb = devices::block;
+    static_assert(kb::kMode == devices::mouseblock::kMode &&
+                  kb::kSpeed == devices::mouseblock::kSpeed &&
+                  kb::kRed == devices::mouseblock::kRed && kb::kBlue == devices::mouseblock::kBlue);
+    fields.add("lighting mode", b[kb::kMode] == devices::kHostDrivenCode
+                                    ? std::string("0xfe (driven by the host)")
+                                    : std::to_string(b[kb::kMode]) + " (device code)");
+    fields.add("brightness level", std::to_string(b[kb::kBrightness]));
+    fields.add("speed", std::to_string(4 - static_cast<int>(b[kb::kSpeed])) +
+                            " (byte 3 = " + std::to_string(b[kb::kSpeed]) + ")");
+    fields.add("direction", std::to_string(b[kb::kDirection]));
+    fields.add("multicolour", std::to_string(b[kb::kMultiColour]));
+    fields.add("colour", "#" + hex2(b[kb::kRed]) + hex2(b[kb::kGreen]) + hex2(b[kb::kBlue]));
 }
 
-void printLighting(std::ostream& out, const uint8_t* b) {
-    field(out, "lighting mode",
-          b[1] == 0xFE ? std::string("0xfe (driven by the host)")
-                       : std::to_string(b[1]) + " (device code)");
-    field(out, "brightness level", std::to_string(b[2]));
-    field(out, "speed",
-          std::to_string(4 - static_cast<int>(b[3])) + " (byte 3 = " + std::to_string(b[3]) + ")");
-    field(out, "direction", std::to_string(b[4]));
-    field(out, "multicolour", std::to_string(b[5]));
-    field(out, "colour", "#" + hex2(b[6]) + hex2(b[7]) + hex2(b[8]));
+void addKeyboardBlock(Fields& fields, std::span<const uint8_t> b) {
+    namespace kb = devices::block;
+    addLighting(fields, b);
+    fields.add("byte 17 (profile nibble)", std::to_string(b[kb::kProfileNibble]));
+    fields.add("lamp mode", std::to_string(b[kb::kLampMode]));
+    fields.add("Windows-key lock", std::to_string(b[kb::kWinLock]));
+    const uint16_t sleep = devices::blockSleepSeconds(b);
+    fields.add("sleep", sleep == devices::kSleepNeverSeconds ? std::string("never")
+                                                             : std::to_string(sleep) + " s");
+    fields.add("custom colour page", std::to_string(b[kb::kCustomPage]));
+    fields.add("six-key rollover", std::to_string(b[kb::kSixKeyRollover]));
+    fields.add("polling rate (cable)", "option " + std::to_string(b[kb::kPollingRate]));
+    fields.add("polling rate (receiver)", "option " + std::to_string(b[kb::kPollingRate24G]));
+    fields.add("W flag", std::to_string(b[kb::kWFlag]));
 }
 
-void printKeyboardBlock(std::ostream& out, const uint8_t* b) {
-    printLighting(out, b);
-    field(out, "byte 17 (profile nibble)", std::to_string(b[17]));
-    field(out, "lamp mode", std::to_string(b[18]));
-    field(out, "Windows-key lock", std::to_string(b[22]));
-    const unsigned sleep = le16(&b[34]);
-    field(out, "sleep", sleep == 0xFFFF ? std::string("never") : std::to_string(sleep) + " s");
-    field(out, "custom colour page", std::to_string(b[47]));
-    field(out, "six-key rollover", std::to_string(b[54]));
-    field(out, "polling rate (cable)", "option " + std::to_string(b[56]));
-    field(out, "polling rate (receiver)", "option " + std::to_string(b[57]));
-    field(out, "W flag", std::to_string(b[58]));
-}
-
-void printMouseBlock(std::ostream& out, const uint8_t* b, const std::array<uint8_t, 34>& info) {
-    printLighting(out, b);
-    field(out, "report-rate stage", std::to_string(b[11]));
-    field(out, "current DPI stage", std::to_string(b[12]));
-    for (int i = 0; i < 5; ++i) {
-        const uint8_t* s = b + 14 + 9 * i;
-        const unsigned x = le16(s + 2);
-        const unsigned y = le16(s + 4);
-        std::string text = std::string(s[0] ? "on " : "off") + "  X step " + std::to_string(x) +
-                           " (" + std::to_string(dpiOf(x, info)) + " DPI)";
-        if (s[1]) {
-            text +=
-                "  Y step " + std::to_string(y) + " (" + std::to_string(dpiOf(y, info)) + " DPI)";
+void addMouseBlock(Fields& fields, std::span<const uint8_t> b,
+                   const std::array<uint8_t, 34>& info) {
+    namespace mb = devices::mouseblock;
+    namespace stage = devices::dpistage;
+    using devices::read16;
+    addLighting(fields, b);
+    fields.add("report-rate stage", std::to_string(b[mb::kReportRate]));
+    fields.add("current DPI stage", std::to_string(b[mb::kCurrentDpiStage]));
+    const devices::DpiScale scale = devices::readDpiScale(info);
+    for (size_t i = 0; i < devices::kDpiStageCount; ++i) {
+        const auto s = b.subspan(devices::dpiStageOffset(i), devices::kDpiStageSize);
+        const unsigned x = read16(s, stage::kDpiX);
+        const unsigned y = read16(s, stage::kDpiY);
+        std::string text = std::string(s[stage::kActive] ? "on " : "off") + "  X step " +
+                           std::to_string(x) + " (" + std::to_string(devices::dpiOfStep(x, scale)) +
+                           " DPI)";
+        if (s[stage::kXY]) {
+            text += "  Y step " + std::to_string(y) + " (" +
+                    std::to_string(devices::dpiOfStep(y, scale)) + " DPI)";
         }
-        text += "  #" + hex2(s[6]) + hex2(s[7]) + hex2(s[8]);
-        const std::string name = "DPI stage " + std::to_string(i);
-        field(out, name.c_str(), text);
+        text += "  #" + hex2(s[stage::kRed]) + hex2(s[stage::kGreen]) + hex2(s[stage::kBlue]);
+        fields.add("DPI stage " + std::to_string(i), text);
     }
-    field(out, "screen", std::to_string(le16(&b[60])) + " x " + std::to_string(le16(&b[62])));
-    field(out, "correction",
-          "min sq " + std::to_string(b[64]) + ", pixel threshold " + std::to_string(b[65]));
+    fields.add("screen", std::to_string(read16(b, mb::kScreenWidth)) + " x " +
+                             std::to_string(read16(b, mb::kScreenHeight)));
+    fields.add("correction", "min sq " + std::to_string(b[mb::kCorrectMinSq]) +
+                                 ", pixel threshold " + std::to_string(b[mb::kCorrectPixThresh]));
 }
 
 int runList(std::ostream& out, std::ostream& err) {
@@ -339,8 +366,8 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
         }
         case Command::Settings: {
             const bool mouse = isMouse(target.type);
-            const size_t size = mouse ? 71 : 64;
-            const size_t stride = mouse ? 128 : 64;
+            const size_t size = mouse ? devices::kMouseBlockSize : devices::kKeyboardBlockSize;
+            const size_t stride = mouse ? devices::kMouseBlockStride : devices::kKeyboardBlockSize;
             uint8_t profile = 0;
             std::vector<uint8_t> block(size);
             const int status = configured(session, target, err, [&](const char*& failed) {
@@ -359,14 +386,16 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
                 return status;
             }
             header(out, target);
-            field(out, "active profile", std::to_string(profile));
+            Fields fields;
+            fields.add("active profile", std::to_string(profile));
             if (mouse) {
-                printMouseBlock(out, block.data(), info);
+                addMouseBlock(fields, block, info);
             } else if (link::cableType(target.type) == link::devtype::kKeyboard) {
-                printKeyboardBlock(out, block.data());
+                addKeyboardBlock(fields, block);
             } else {
-                printLighting(out, block.data());
+                addLighting(fields, block);
             }
+            fields.print(out);
             out << "  raw (" << size << " bytes at offset " << stride * profile << ")\n";
             dumpRaw(out, block.data(), block.size());
             return kExitOk;

@@ -6,7 +6,7 @@ namespace halvex::devices {
 
 namespace {
 
-constexpr uint16_t kSleepTimes[] = {60, 180, 300, 1800, 0xFFFF};
+constexpr uint16_t kSleepTimes[] = {60, 180, 300, 1800, kSleepNeverSeconds};
 
 uint8_t invertSpeed(uint8_t value) {
     // The keyboard stores 4 - speed; a value outside 0-4 from either side reads as 0.
@@ -51,6 +51,13 @@ bool SleepSeconds(int option, uint16_t& seconds) {
     return true;
 }
 
+uint16_t blockSleepSeconds(std::span<const uint8_t> b) {
+    if (b.size() <= block::kSleep + 1) {
+        return 0;
+    }
+    return static_cast<uint16_t>(b[block::kSleep] | b[block::kSleep + 1] << 8);
+}
+
 KeyboardBlockValues ReadKeyboardBlock(const KeyboardBlock& b, std::span<const int> codes,
                                       uint8_t currentMode) {
     KeyboardBlockValues v;
@@ -69,7 +76,7 @@ KeyboardBlockValues ReadKeyboardBlock(const KeyboardBlock& b, std::span<const in
     v.pollingRate = b[block::kPollingRate];
     v.pollingRate24G = b[block::kPollingRate24G];
     v.wFlag = b[block::kWFlag];
-    v.sleep = SleepOption(static_cast<uint16_t>(b[block::kSleep] | b[block::kSleep + 1] << 8));
+    v.sleep = SleepOption(blockSleepSeconds(b));
     return v;
 }
 

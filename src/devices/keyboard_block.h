@@ -37,6 +37,8 @@ inline constexpr size_t kWFlag = 58;
 // The mode byte when the host drives the lighting frame by frame.
 inline constexpr uint8_t kHostDrivenCode = 0xFE;
 inline constexpr int kSleepNever = 4;
+// The sleep time the block holds for "never".
+inline constexpr uint16_t kSleepNeverSeconds = 0xFFFF;
 
 // What the block carries, in the program's terms.
 struct KeyboardBlockValues {
@@ -71,6 +73,8 @@ uint8_t CodeToMode(uint8_t code, std::span<const int> codes, uint8_t current);
 int SleepOption(uint16_t seconds);
 // Option -> seconds; false for an option that has none.
 bool SleepSeconds(int option, uint16_t& seconds);
+// The block's sleep time in seconds, as stored; 0 when the span is too short.
+uint16_t blockSleepSeconds(std::span<const uint8_t> block);
 
 KeyboardBlockValues ReadKeyboardBlock(const KeyboardBlock& block, std::span<const int> codes,
                                       uint8_t currentMode);

@@ -98,15 +98,18 @@ void CHidDevice::freePathList() {
 
 void CHidDevice::cancelRead() {
     if (readPending_.load()) {
+        readAbortSignalled_.store(true);
         readAbort_.signal();
     }
 }
 
 void CHidDevice::abortPending() {
     if (readPending_.load()) {
+        readAbortSignalled_.store(true);
         readAbort_.signal();
     }
     if (writePending_.load()) {
+        writeAbortSignalled_.store(true);
         writeAbort_.signal();
     }
 }
@@ -184,7 +187,9 @@ int CHidDevice::read(uint8_t* buffer, uint32_t length, uint32_t* transferred, ui
         *transferred = 0;
     }
     // A leftover abort meant for an earlier call must not end this one.
-    readAbort_.reset();
+    if (readAbortSignalled_.exchange(false)) {
+        readAbort_.reset();
+    }
     readPending_.store(true);
     int result = 0;
     size_t count = 0;
@@ -205,7 +210,9 @@ int CHidDevice::write(const uint8_t* buffer, uint32_t length, uint32_t* transfer
     if (transferred) {
         *transferred = 0;
     }
-    writeAbort_.reset();
+    if (writeAbortSignalled_.exchange(false)) {
+        writeAbort_.reset();
+    }
     writePending_.store(true);
     int result = 0;
     size_t count = 0;

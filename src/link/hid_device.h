@@ -130,6 +130,10 @@ private:
     platform::WaitEvent writeAbort_;
     std::atomic<bool> readPending_{false};
     std::atomic<bool> writePending_{false};
+    // Set before an event is signalled, cleared when a transfer clears its event: only
+    // then can a signal be left over, so other transfers skip the clearing call.
+    std::atomic<bool> readAbortSignalled_{false};
+    std::atomic<bool> writeAbortSignalled_{false};
 };
 
 }  // namespace halvex::link

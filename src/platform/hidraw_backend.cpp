@@ -236,20 +236,24 @@ public:
             return IoStatus::Error;
         }
         for (;;) {
+            // The first byte is the report id; hidraw drops a 0 for unnumbered reports.
+            // The node nearly always takes a report at once, so write first and wait
+            // only when it cannot: a wait before every write costs a call per report.
+            const ssize_t n = ::write(fd_.get(), report.data(), report.size());
+            if (n >= 0) {
+                transferred = static_cast<size_t>(n);
+                return IoStatus::Ok;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN) {
+                return errno == ENODEV || errno == EIO ? IoStatus::Disconnected : IoStatus::Error;
+            }
             const IoStatus status = waitForFd(fd_.get(), POLLOUT, abort, timeoutMs);
             if (status != IoStatus::Ok) {
                 return status;
             }
-            // The first byte is the report id; hidraw drops a 0 for unnumbered reports.
-            const ssize_t n = ::write(fd_.get(), report.data(), report.size());
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EINTR) {
-                    continue;
-                }
-                return errno == ENODEV || errno == EIO ? IoStatus::Disconnected : IoStatus::Error;
-            }
-            transferred = static_cast<size_t>(n);
-            return IoStatus::Ok;
         }
     }
 

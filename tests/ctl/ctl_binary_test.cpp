@@ -8,6 +8,10 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -51,15 +55,9 @@ std::set<int> requestLengths(const std::filesystem::path& trace, const std::stri
 
 class CtlBinary : public ::testing::Test {
 protected:
-    void SetUp() override {
-        trace = std::filesystem::temp_directory_path() /
-                ("halvexctl-trace-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove(trace);
-    }
-    void TearDown() override { std::filesystem::remove(trace); }
     std::string traceEnv() const { return "HALVEX_EMULATOR_TRACE='" + trace.string() + "'"; }
-    std::filesystem::path trace;
+    halvex::testing::TempDir dir;
+    const std::filesystem::path trace = dir.path() / "trace";
 };
 
 TEST_F(CtlBinary, InfoByCableIsOneChunkAndTheKeyTableGoesIn56ByteChunks) {
@@ -81,6 +79,55 @@ TEST_F(CtlBinary, ThroughTheReceiverChunksAre24Bytes) {
     CtlRun table = runCtl(traceEnv(), "--emulate=mouse-receiver keytable");
     ASSERT_EQ(table.status, 0) << table.out;
     EXPECT_EQ(requestLengths(trace, "07"), (std::set<int>{24}));  // 48 bytes
+}
+
+// Per device in `text`: the column where the values of its label lines start, or -1
+// when a label line has no value column (its label runs into the value). Label lines
+// are "  label  value"; labels hold single spaces only, so the first double space ends
+// one. The raw dump that follows "  raw (" is not label lines.
+std::vector<std::vector<int>> valueColumns(const std::string& text) {
+    std::vector<std::vector<int>> devices;
+    bool inDump = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            continue;
+        }
+        if (line[0] != ' ') {
+            devices.emplace_back();
+            inDump = false;
+            continue;
+        }
+        if (line.rfind("  raw (", 0) == 0) {
+            inDump = true;
+        }
+        if (inDump || devices.empty()) {
+            continue;
+        }
+        const auto labelEnd = line.find("  ", 2);
+        const auto value = line.find_first_not_of(' ', labelEnd);
+        const bool separated = line.rfind("  ", 0) == 0 && line[2] != ' ' &&
+                               labelEnd != std::string::npos && value != std::string::npos;
+        devices.back().push_back(separated ? static_cast<int>(value) : -1);
+    }
+    return devices;
+}
+
+TEST_F(CtlBinary, EveryValueStartsInOneColumnAfterItsLabel) {
+    for (const char* command : {"info", "settings"}) {
+        SCOPED_TRACE(command);
+        CtlRun run = runCtl("", std::string("--emulate=keyboard,mouse ") + command);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const auto devices = valueColumns(run.out);
+        ASSERT_EQ(devices.size(), 2u) << run.out;
+        for (const auto& columns : devices) {
+            ASSERT_GE(columns.size(), 3u) << run.out;
+            for (int column : columns) {
+                EXPECT_GT(column, 0) << "a label runs into its value:\n" << run.out;
+                EXPECT_EQ(column, columns.front()) << "values out of column:\n" << run.out;
+            }
+        }
+    }
 }
 
 TEST_F(CtlBinary, EnvironmentSelectsTheEmulationAndErrorsExitNonZero) {

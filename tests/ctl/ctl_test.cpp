@@ -105,11 +105,26 @@ TEST_F(CtlTest, SettingsShowTheActiveProfilesBlock) {
     ASSERT_TRUE(emulator.keyboard().switchProfile(2));
     ASSERT_EQ(run(Command::Settings), kExitOk) << err.str();
     const std::string text = out.str();
-    EXPECT_NE(text.find("  active profile        2\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  colour                #0000ff\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  sleep                 300 s\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  active profile            2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  colour                    #0000ff\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  sleep                     300 s\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  raw (64 bytes at offset 128)\n    0000  00 03 04 02"), std::string::npos)
         << text;
+}
+
+TEST_F(CtlTest, MouseSettingsDecodeStagesInDpiAndTheScreen) {
+    emulator.plug("mouse");
+    ASSERT_EQ(run(Command::Settings), kExitOk) << err.str();
+    const std::string text = out.str();
+    for (const char* expected : {
+             "  current DPI stage     1\n",
+             "  DPI stage 0           on   X step 3 (400 DPI)  #ff0000\n",
+             "  DPI stage 4           on   X step 56 (6500 DPI)  #ff00ff\n",
+             "  screen                1920 x 1080\n",
+             "  raw (71 bytes at offset 0)\n",
+         }) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin\n" << text;
+    }
 }
 
 TEST_F(CtlTest, KeyTableListsEveryPosition) {
