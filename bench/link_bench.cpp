@@ -18,15 +18,10 @@ public:
         platform::setHidBackend(emulator.backend());
         const auto path =
             receiver ? emulator::PeripheralPath::Receiver : emulator::PeripheralPath::Cable;
-        auto& transport = receiver ? link.receiverTransport() : link.directTransport();
-        ok = transport.open(emulator.keyboard().path(path), true, true, true, false);
-        link.setOpen(ok);
-        link.setMode(receiver ? 2 : 1);
+        ok = link.openOn(emulator.keyboard().path(path), receiver);
     }
     ~LinkOnEmulator() {
-        link.setOpen(false);
-        link.directTransport().close();
-        link.receiverTransport().close();
+        link.closeAll();
         platform::setHidBackend(nullptr);
     }
 

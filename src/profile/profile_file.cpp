@@ -8,8 +8,12 @@
 
 namespace halvex::profile {
 
+namespace {
+constexpr char kDevice[] = "Device";  // the array of device entries
+}  // namespace
+
 const Json::Value& DeviceEntryOf(const Json::Value& document, int32_t index) {
-    return Element(Member(document, "Device"), index);
+    return Element(Member(document, kDevice), index);
 }
 
 bool PlaceDeviceEntry(Json::Value& document, Json::ArrayIndex index, const Json::Value& entry) {
@@ -17,7 +21,7 @@ bool PlaceDeviceEntry(Json::Value& document, Json::ArrayIndex index, const Json:
     if (!document.isObject() && !document.isNull()) {
         kept = false;
     }
-    Json::Value& device = MemberForWrite(document, "Device");
+    Json::Value& device = MemberForWrite(document, kDevice);
     if (!device.isArray() && !device.isNull()) {
         kept = false;
     }

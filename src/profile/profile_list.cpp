@@ -18,6 +18,14 @@ namespace {
 
 constexpr const char* kFirstName = "profile1";
 
+// Keys of the list file; a profile file carries the name and uuid keys too.
+constexpr char kList[] = "profilelist";
+constexpr char kSelect[] = "profileselect";
+constexpr char kName[] = "profilename";
+constexpr char kUuid[] = "profileUUID";
+constexpr char kIsLink[] = "profileislink";
+constexpr char kLinkName[] = "profilelinkmame";  // sic: files have it so
+
 void Trace(const std::string& text) {
     trace::line(trace::Category::Device, text);
 }
@@ -34,7 +42,7 @@ bool HoldsSomething(const JsonDocument& doc) {
         case JsonFileStatus::Ok:
             break;
     }
-    const Json::Value& list = Member(doc.value, "profilelist");
+    const Json::Value& list = Member(doc.value, kList);
     const bool emptyList = list.isNull() || (list.isArray() && list.empty());
     return !(doc.value.isObject() && emptyList);
 }
@@ -54,12 +62,12 @@ bool ProfileListFile::Load() {
     entries_.clear();
     selected_ = -1;
     const JsonDocument doc = ReadJsonDocument(ListPath());
-    const Json::Value& list = Member(doc.value, "profilelist");
+    const Json::Value& list = Member(doc.value, kList);
     int32_t firstUsable = -1;
     if (list.isArray()) {
         entries_.reserve(list.size());
         for (const Json::Value& e : list) {
-            Entry entry{StringOf(Member(e, "profilename")), StringOf(Member(e, "profileUUID"))};
+            Entry entry{StringOf(Member(e, kName)), StringOf(Member(e, kUuid))};
             // The uuid becomes a file name in the folder.
             entry.usable = IsPlainFileName(entry.uuid);
             if (!entry.usable) {
@@ -74,7 +82,7 @@ bool ProfileListFile::Load() {
         entries_.clear();
         return Rebuild(HoldsSomething(doc));
     }
-    const int64_t select = IntOf(Member(doc.value, "profileselect"));
+    const int64_t select = IntOf(Member(doc.value, kSelect));
     if (select < 0 || select >= static_cast<int64_t>(entries_.size())) {
         selected_ = 0;
     } else {
@@ -110,20 +118,20 @@ bool ProfileListFile::Rebuild(bool keepOld) {
     }
 
     Json::Value item(Json::objectValue);
-    item["profilename"] = entry.name;
-    item["profileUUID"] = entry.uuid;
-    item["profileislink"] = 0;
-    item["profilelinkmame"] = "";
+    item[kName] = entry.name;
+    item[kUuid] = entry.uuid;
+    item[kIsLink] = 0;
+    item[kLinkName] = "";
     Json::Value document(Json::objectValue);
-    document["profilelist"].append(std::move(item));
-    document["profileselect"] = 0;
+    document[kList].append(std::move(item));
+    document[kSelect] = 0;
     if (!WriteJsonFile(document, listPath)) {
         return false;
     }
 
     Json::Value profile = ReadJsonFile(defaultProfile_);
-    MemberForWrite(profile, "profilename") = entry.name;
-    MemberForWrite(profile, "profileUUID") = entry.uuid;
+    MemberForWrite(profile, kName) = entry.name;
+    MemberForWrite(profile, kUuid) = entry.uuid;
     // A profile file that cannot be written is rebuilt from the default when it is loaded.
     WriteJsonFile(profile, folder_ / (entry.uuid + ".Json"));
 

@@ -20,11 +20,7 @@ using namespace std::chrono_literals;
 // A host-side link on one path of a peripheral.
 struct HostLink {
     HostLink(EmulatedPeripheral& p, PeripheralPath path) {
-        const bool receiver = path == PeripheralPath::Receiver;
-        auto& transport = receiver ? link.receiverTransport() : link.directTransport();
-        opened = transport.open(p.path(path), true, true, true, false);
-        link.setOpen(opened);
-        link.setMode(receiver ? 2 : 1);
+        opened = link.openOn(p.path(path), path == PeripheralPath::Receiver);
     }
     link::CDeviceLink link;
     bool opened = false;
