@@ -14,6 +14,12 @@ elseif(HALVEX_ASAN)
 elseif(HALVEX_TSAN)
     set(_halvex_san -fsanitize=thread -fno-omit-frame-pointer)
 endif()
+# Test code itself is compiled without optimisation: it runs in moments either way, and
+# optimising the expanded test macros was most of the build's time. The code under test
+# keeps the build type's optimisation.
+add_library(halvex_test_options INTERFACE)
+target_compile_options(halvex_test_options INTERFACE -O0)
+
 if(_halvex_san)
     target_compile_options(halvex_options INTERFACE ${_halvex_san})
     target_link_options(halvex_options INTERFACE ${_halvex_san})

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, then the address+undefined and
-# thread sanitizer builds, then a short fuzzing run of the descriptor parser.
-# HALVEX_QUICK_TEST=1 runs the normal build only (for local iteration).
+# Sets up, builds and runs every test: the format check, the normal build, then the
+# address+undefined sanitizer build, the thread sanitizer build of the test programs that
+# run threads, then short fuzzing runs of the descriptor parser and the profile files.
+# HALVEX_QUICK_TEST=1 runs the format check and the normal build only (for local
+# iteration).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -47,13 +49,19 @@ on_exit() {
 }
 trap on_exit EXIT
 
+# run_suite DIR TARGET LABEL CMAKE-ARGS...: builds TARGET ("all" for everything) and runs
+# the tests labelled LABEL ("" for every test).
 run_suite() {
-    local dir="$1"
-    shift
+    local dir="$1" target="$2" label="$3"
+    shift 3
     echo "== $dir"
     cmake -S "$root" -B "$root/$dir" -G Ninja -DHALVEX_WERROR=ON "$@" >/dev/null
-    cmake --build "$root/$dir"
-    (cd "$root/$dir" && ctest --output-on-failure -j "$jobs") | tee "$log"
+    cmake --build "$root/$dir" --target "$target"
+    local select=()
+    if [[ -n "$label" ]]; then
+        select=(-L "$label")
+    fi
+    (cd "$root/$dir" && ctest --output-on-failure -j "$jobs" "${select[@]}") | tee "$log"
     local n
     n="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")"
     passed=$((passed + ${n:-0}))
@@ -73,8 +81,17 @@ run_fuzz() {
     done
 }
 
+check_format() {
+    echo "== format"
+    local files
+    mapfile -t files < <(cd "$root" && git ls-files '*.cpp' '*.h')
+    (cd "$root" && clang-format --dry-run -Werror "${files[@]}")
+    echo "${#files[@]} files formatted as .clang-format says"
+}
+
 timed "setup" "$root/scripts/setup.sh"
-timed "normal build and tests" run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+timed "format check" check_format
+timed "normal build and tests" run_suite build all "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [[ "${HALVEX_QUICK_TEST:-0}" == 1 ]]; then
     echo "all builds: $passed passed, 0 failed"
     exit 0
@@ -83,9 +100,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
 timed "asan+ubsan build and tests" \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_ASAN=ON -DHALVEX_BUILD_BENCH=OFF
-timed "tsan build and tests" \
-    run_suite build-tsan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_TSAN=ON -DHALVEX_BUILD_BENCH=OFF
+    run_suite build-asan all "" -DCMAKE_BUILD_TYPE=Debug -DHALVEX_ASAN=ON -DHALVEX_BUILD_BENCH=OFF
+# Only the programs whose code runs threads gain anything from the thread sanitizer.
+timed "tsan build and tests (threads)" \
+    run_suite build-tsan threaded_tests threads -DCMAKE_BUILD_TYPE=Debug -DHALVEX_TSAN=ON \
+    -DHALVEX_BUILD_BENCH=OFF
 timed "fuzz" run_fuzz
 
 echo "all builds: $passed passed, 0 failed"

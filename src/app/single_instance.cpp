@@ -65,7 +65,10 @@ SingleInstance::Role SingleInstance::acquire() {
 
 SingleInstance::Role SingleInstance::acquireLockFile() {
     const std::string folder = platform::InstanceLock::runtimeDirectory();
-    switch (lock_.acquire(folder, std::string(kProductTitle) + ".lock")) {
+    // Appended rather than concatenated: GCC 12 warns falsely about the temporary.
+    std::string name = kProductTitle;
+    name += ".lock";
+    switch (lock_.acquire(folder, name)) {
         case platform::InstanceLock::Result::Acquired:
             return Role::First;
         case platform::InstanceLock::Result::HeldElsewhere:

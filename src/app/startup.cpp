@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "ui/controls/control_classes.h"
 #include "app/main_wnd.h"
 #include "app/mem_font.h"
 #include "app/registered_messages.h"
 #include "app/screenshot.h"
 #include "app/single_instance.h"
 #include "platform/trace.h"
+#include "ui/controls/control_classes.h"
 #include "ui/skin/paint_manager.h"
 #include "ui/skin/resource_manager.h"
 #include "ui/skin/window_message.h"

@@ -25,8 +25,8 @@ std::span<const DeviceClassEntry> deviceClasses() {
 
 CTervalinUSBDevice* CreateDevicePage(const QString& className, QWidget* parent) {
     for (const auto& entry : kClasses) {
-        if (className == QLatin1String(entry.className.data(),
-                                       static_cast<qsizetype>(entry.className.size()))) {
+        if (className ==
+            QLatin1String(entry.className.data(), static_cast<qsizetype>(entry.className.size()))) {
             return entry.make(parent);
         }
     }

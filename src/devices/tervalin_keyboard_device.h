@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "devices/keyboard_block.h"
 #include "devices/key_table_device.h"
+#include "devices/keyboard_block.h"
 #include "devices/keyboard_keys.h"
 #include "devices/tervalin_usb_device.h"
 #include "profile/keyboard_profiledata.h"
@@ -83,7 +83,6 @@ public:
     void onNotification(uint16_t code) override;
 
 protected:
-
 private:
     void initPage();
     // A settings control of the page changed: the profile and the keyboard follow.

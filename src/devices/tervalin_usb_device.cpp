@@ -203,9 +203,8 @@ void CTervalinUSBDevice::triggerRing() {
 }
 
 void CTervalinUSBDevice::rotateRing(bool up) {
-    buffers_.withFrame([up](lighting::ColourBuffers::Frame& frame) {
-        lighting::RotateRing(frame.reactive, up);
-    });
+    buffers_.withFrame(
+        [up](lighting::ColourBuffers::Frame& frame) { lighting::RotateRing(frame.reactive, up); });
 }
 
 void CTervalinUSBDevice::clearReactive() {

@@ -153,8 +153,7 @@ TEST_F(DeviceConnectionTest, GoingAwayStopsReadersAndClosesTheLinks) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
     // Nothing holds the interfaces any more: an exclusive open succeeds.
     link::CHidDevice probe;
-    EXPECT_TRUE(
-        probe.open(emu_.keyboard().path(PeripheralPath::Cable), true, true, true, true));
+    EXPECT_TRUE(probe.open(emu_.keyboard().path(PeripheralPath::Cable), true, true, true, true));
 }
 
 }  // namespace

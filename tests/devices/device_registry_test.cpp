@@ -19,8 +19,8 @@ TEST(DeviceRegistry, EachClassBuildsItsOwnPageForAKindOfTheCatalogue) {
                                                  static_cast<qsizetype>(entry.className.size()));
         bool inCatalogue = false;
         for (size_t kind = 0; kind < link::kDeviceKindCount; ++kind) {
-            inCatalogue = inCatalogue || link::deviceClassName(static_cast<int>(kind)) ==
-                                             entry.className;
+            inCatalogue =
+                inCatalogue || link::deviceClassName(static_cast<int>(kind)) == entry.className;
         }
         EXPECT_TRUE(inCatalogue) << name.toStdString();
         QWidget parent;

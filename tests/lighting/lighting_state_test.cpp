@@ -30,8 +30,8 @@ TEST(BasicEffects, StaticLightsEveryLedAtItsBrightnessLevel) {
         uint8_t factor;
     };
     // Levels past the top count as the top.
-    for (const Case c : {Case{0, 0}, Case{1, 80}, Case{2, 135}, Case{3, 195}, Case{4, 255},
-                         Case{9, 255}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{1, 80}, Case{2, 135}, Case{3, 195}, Case{4, 255}, Case{9, 255}}) {
         LightingState state;
         state.red = 0x10;
         state.green = 0x20;

@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 
 class InstanceLockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = dir_.path().string();
-    }
+    void SetUp() override { folder_ = dir_.path().string(); }
     testing::TempDir dir_;
     std::string folder_;
 };

@@ -4,8 +4,8 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "ui/controls/control_classes.h"
 #include "app/registered_messages.h"
+#include "ui/controls/control_classes.h"
 #include "ui/skin/control_factory.h"
 #include "ui/skin/resource_manager.h"
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <set>
 
-#include "ui/controls/control_classes.h"
 #include "profile/key_codes.h"
 #include "skin_fixture.h"
+#include "ui/controls/control_classes.h"
 #include "ui/controls/device_key_button.h"
 #include "ui/controls/select_panel.h"
 #include "ui/skin/control_name.h"
