@@ -286,8 +286,8 @@ void CTervalinKeyboardDevice::restartPreview(bool modeChanged) {
     buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
         frame.previewMode = lighting_.mode;
         if (modeChanged || lighting_.mode == kCustomMode) {
-            lighting::ClearReactive(frame.reactive);
-            frame.counters.position = 0;
+            lighting::ClearReactive(frame.anim.reactive);
+            frame.anim.counters.position = 0;
         }
     });
     // Until the animated preview runs, the page shows the effect's colour at rest.
@@ -575,7 +575,7 @@ void CTervalinKeyboardDevice::triggerKey(int position, int phase) {
             case 7:
             case 8:
             case 25:
-                frame.reactive.intensity[static_cast<size_t>(id)] = 255;
+                frame.anim.reactive.intensity[static_cast<size_t>(id)] = 255;
                 note("reactive key " + std::to_string(id) + " phase " + std::to_string(phase));
                 break;
             default:

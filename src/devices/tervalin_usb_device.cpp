@@ -193,29 +193,29 @@ void CTervalinUSBDevice::renderColours() {
 
 void CTervalinUSBDevice::decayKey(int key, int effect) {
     buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
-        lighting::DecayKey(frame.reactive, key, effect);
+        lighting::DecayKey(frame.anim.reactive, key, effect);
     });
 }
 
 void CTervalinUSBDevice::triggerRing() {
     buffers_.withFrame(
-        [](lighting::ColourBuffers::Frame& frame) { lighting::TriggerRing(frame.reactive); });
+        [](lighting::ColourBuffers::Frame& frame) { lighting::TriggerRing(frame.anim.reactive); });
 }
 
 void CTervalinUSBDevice::rotateRing(bool up) {
     buffers_.withFrame(
-        [up](lighting::ColourBuffers::Frame& frame) { lighting::RotateRing(frame.reactive, up); });
+        [up](lighting::ColourBuffers::Frame& frame) { lighting::RotateRing(frame.anim.reactive, up); });
 }
 
 void CTervalinUSBDevice::clearReactive() {
     buffers_.withFrame(
-        [](lighting::ColourBuffers::Frame& frame) { lighting::ClearReactive(frame.reactive); });
+        [](lighting::ColourBuffers::Frame& frame) { lighting::ClearReactive(frame.anim.reactive); });
 }
 
 uint8_t CTervalinUSBDevice::reactiveIntensity(int key) const {
     return buffers_.withFrame([key](const lighting::ColourBuffers::Frame& frame) -> uint8_t {
         return key >= 0 && static_cast<size_t>(key) < lighting::kReactiveKeys
-                   ? frame.reactive.intensity[static_cast<size_t>(key)]
+                   ? frame.anim.reactive.intensity[static_cast<size_t>(key)]
                    : 0;
     });
 }

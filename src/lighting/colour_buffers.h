@@ -9,9 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "lighting/animation_state.h"
 #include "lighting/key_colour.h"
-#include "lighting/lighting_state.h"
-#include "lighting/reactive.h"
 
 namespace halvex::lighting {
 
@@ -19,9 +18,8 @@ class ColourBuffers {
 public:
     // What the colour-list lock guards.
     struct Frame {
-        std::vector<KeyColour> colours;  // one entry per LED
-        ReactiveState reactive;
-        AnimationCounters counters;
+        std::vector<KeyColour> colours;  // one entry per LED (the keyboard's: per UI key)
+        AnimationState anim;
         uint8_t previewMode = 0;  // the mode the preview runs
     };
 

@@ -65,7 +65,7 @@ TEST(ColourBuffers, PreviewAndPageShareTheListUnderItsLock) {
                 for (auto& c : frame.colours) {
                     c = {step, step, step, 255};
                 }
-                frame.counters.position = step;
+                frame.anim.counters.position = step;
             });
         }
     });
