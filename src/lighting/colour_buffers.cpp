@@ -8,6 +8,7 @@ void ColourBuffers::setLedCount(size_t count) {
     {
         std::lock_guard lock(colourLock_);
         frame_.colours.assign(count, KeyColour{});
+        version_.fetch_add(1, std::memory_order_relaxed);
     }
     std::lock_guard lock(zoneLock_);
     zones_.assign(count, ZoneRecord{});
@@ -17,6 +18,7 @@ void ColourBuffers::setKeyColour(int index, uint32_t colour) {
     std::lock_guard lock(colourLock_);
     if (index >= 0 && static_cast<size_t>(index) < frame_.colours.size()) {
         frame_.colours[static_cast<size_t>(index)] = UnpackColour(colour);
+        version_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 

@@ -3,6 +3,7 @@
 // (guarded by the colour-list lock), and the zone records (guarded by the zone lock).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -39,10 +40,12 @@ public:
     void setZone(int led, const ZoneRecord& zone);
     ZoneRecord zone(int led) const;
 
-    // Runs `f` on the frame (or the zone records) under its lock.
+    // Runs `f` on the frame (or the zone records) under its lock. Through the non-const
+    // form the frame counts as changed.
     template <typename F>
     decltype(auto) withFrame(F&& f) {
         std::lock_guard lock(colourLock_);
+        version_.fetch_add(1, std::memory_order_relaxed);
         return f(frame_);
     }
     template <typename F>
@@ -56,7 +59,11 @@ public:
         return f(std::span<ZoneRecord>(zones_));
     }
 
+    // Grows with every change of the colour list; a page redraws only when it moved.
+    uint64_t version() const { return version_.load(std::memory_order_relaxed); }
+
 private:
+    std::atomic<uint64_t> version_{0};
     mutable std::mutex colourLock_;
     Frame frame_;
     mutable std::mutex zoneLock_;

@@ -1,0 +1,74 @@
+// A device's preview thread: it advances the current lighting effect at the pace its
+// speed sets, writing the colour list under the colour-list lock. It sleeps while the
+// device is away or another program drives the lighting, and while the effect shows a
+// frame that only a new input would change.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "lighting/colour_buffers.h"
+#include "lighting/effect_mode.h"
+#include "lighting/lighting_state.h"
+
+namespace halvex::lighting {
+
+class PreviewEngine {
+public:
+    using ModeLookup = const EffectMode& (*)(int mode);
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::duration kTick =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(15625));
+
+    // `exitLine` is traced when the thread ends.
+    PreviewEngine(ColourBuffers& buffers, ModeLookup modes, std::string exitLine);
+    ~PreviewEngine();
+    PreviewEngine(const PreviewEngine&) = delete;
+    PreviewEngine& operator=(const PreviewEngine&) = delete;
+
+    // Starting twice keeps the running thread. Stopping ends the thread at once (it only
+    // ever waits on its condition) and waits for it.
+    void start();
+    void stop();
+    bool running() const { return thread_.joinable(); }
+
+    // The settings the effect runs with; the next step uses them at once.
+    void setState(const LightingState& state);
+    LightingState state() const;
+    // Starts the effect over: its animation state is cleared and its initialiser run.
+    void restartEffect();
+    // While paused (device away, lighting driven by another program) nothing steps.
+    void setPaused(bool paused);
+    // A key press (phase 1) or release (phase 2) for the reactive effects.
+    void triggerKey(int key, int phase);
+    // An input inside the frame changed (audio or screen values): step again soon.
+    void wake();
+
+    // Steps run since start; for tests and benchmarks.
+    uint64_t steps() const;
+
+private:
+    void run(std::stop_token stop);
+    // Runs one step of the current mode under the colour-list lock; returns whether the
+    // effect keeps moving.
+    bool step(const LightingState& state, const EffectMode& mode, uint64_t ticks);
+
+    ColourBuffers& buffers_;
+    ModeLookup modes_;
+    std::string exitLine_;
+
+    mutable std::mutex mutex_;  // guards what follows, and is the condition's
+    std::condition_variable_any changed_;
+    LightingState state_;
+    bool paused_ = true;
+    bool woken_ = false;  // an input changed since the last step
+    uint64_t steps_ = 0;
+
+    std::jthread thread_;
+};
+
+}  // namespace halvex::lighting
