@@ -6,6 +6,7 @@
 #include <QTextEdit>
 
 #include "devices/macro_image.h"
+#include "lighting/keyboard_effects.h"
 #include "lighting/reactive.h"
 #include "macro/macro_store.h"
 #include "platform/trace.h"
@@ -42,11 +43,13 @@ QString optionName(const char* prefix, int index) {
 
 CTervalinKeyboardDevice::CTervalinKeyboardDevice(QWidget* parent) : CTervalinUSBDevice(parent) {
     setProperty("skinClass", GetClass());
+    makePreview(&lighting::KeyboardMode, "KB灯光线程设定退出");
 }
 
 CTervalinKeyboardDevice::~CTervalinKeyboardDevice() {
-    // The notification threads call into this object.
+    // The notification threads and the frame writer call into this object.
     stopNotificationThreads();
+    frames_.stop();
 }
 
 // --- page -----------------------------------------------------------------------------
@@ -249,10 +252,16 @@ int CTervalinKeyboardDevice::loadProfile() {
     }
     profile_.LoadProfile(profile_.GetProfilePath());
     profile_.ReadKeyList();
-    profile_.ReadKeyboardSettings();
+    profile_.ReadLightInfo();
     profile_.ReadAudioLight();
+    profile_.ReadLightList();
+    profile_.LoadLightConfig(profile_.GetLightConfigPath());
+    profile_.ReadCustomEffect();
+    profile_.ReadKeyboardSettings();
     audioLight_ = profile_.AudioLight();
     loadLighting();
+    // Written back in the writer's layout, as every load from the device folder is.
+    profile_.SaveProfile();
     return 1;
 }
 
@@ -283,15 +292,14 @@ int CTervalinKeyboardDevice::loadLighting() {
 }
 
 void CTervalinKeyboardDevice::restartPreview(bool modeChanged) {
-    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
-        frame.previewMode = lighting_.mode;
-        if (modeChanged || lighting_.mode == kCustomMode) {
-            lighting::ClearReactive(frame.anim.reactive);
-            frame.anim.counters.position = 0;
-        }
-    });
-    // Until the animated preview runs, the page shows the effect's colour at rest.
-    effectStatic();
+    if (lighting_.mode == kCustomMode) {
+        loadPageColours(lighting_.customPage);
+    }
+    setLightingState(lighting_);
+    if (modeChanged || lighting_.mode == kCustomMode) {
+        preview_->restartEffect();
+    }
+    updateStreaming();
 }
 
 uint8_t CTervalinKeyboardDevice::previewMode() const {
@@ -476,6 +484,9 @@ void CTervalinKeyboardDevice::readSettings() {
     lighting_.blue = v.blue;
     lighting_.customPage = v.customPage;
     restartPreview(lighting_.mode != previous.mode);
+    if (lighting_.mode == kCustomMode) {
+        readColourPage();
+    }
 
     profile::KeyboardSettings s = profile_.CurrentKeyboardSettings();
     s.sleep = static_cast<uint16_t>(v.sleep);
@@ -526,6 +537,9 @@ void CTervalinKeyboardDevice::firstSync() {
     loadProfile();
     readSettings();
     refreshPage();
+    preview_->setPaused(false);
+    preview_->start();
+    updateStreaming();
     if (info_[7] == 0) {
         info_[7] = 1;
         command_.WriteDeviceInfo(info_);
@@ -568,20 +582,7 @@ void CTervalinKeyboardDevice::triggerKey(int position, int phase) {
     if (id < 0 || static_cast<size_t>(id) >= lighting::kReactiveKeys) {
         return;
     }
-    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
-        // Only the reactive modes light a pressed key.
-        switch (frame.previewMode) {
-            case 6:
-            case 7:
-            case 8:
-            case 25:
-                frame.anim.reactive.intensity[static_cast<size_t>(id)] = 255;
-                note("reactive key " + std::to_string(id) + " phase " + std::to_string(phase));
-                break;
-            default:
-                break;
-        }
-    });
+    preview_->triggerKey(id, phase);
 }
 
 void CTervalinKeyboardDevice::onNotification(uint16_t code) {
@@ -612,6 +613,225 @@ void CTervalinKeyboardDevice::onNotification(uint16_t code) {
             refreshPage();
         });
     }
+}
+
+// --- lighting -------------------------------------------------------------------------
+
+namespace {
+
+// A failed write is not retried: the user's next change sends the page again.
+void notePageResult(int result, const char* what) {
+    if (result != link::kLinkOk) {
+        std::string text = what;  // appended: GCC 12 warns falsely about a concatenation
+        text += " failed: ";
+        text += std::to_string(result);
+        note(text);
+    }
+}
+
+// Beat detection is shared by every keyboard, as the levels come for all of them.
+int g_keyboardBeat = 0;
+
+}  // namespace
+
+void CTervalinKeyboardDevice::renderColours() {
+    // Away from the lighting page the key lights show dark.
+    showColours(pageType_ == page::kLighting);
+}
+
+void CTervalinKeyboardDevice::setAudioLevels(const int* values, int count) {
+    if (!values || count <= 0) {
+        return;
+    }
+    const LightingState state = lighting_;
+    const bool beat = buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
+        return lighting::KeyboardAudioLevels(state, frame.anim, values, count, g_keyboardBeat);
+    });
+    if (beat) {
+        note("beat");
+    }
+    preview_->wake();
+}
+
+void CTervalinKeyboardDevice::setScreenColour(const int* values, int count) {
+    // Six values: the mean red, green and blue, then their deviations. Fewer than six
+    // leave the rest at 0 rather than reading past the caller's values.
+    std::array<int32_t, lighting::kScreenValues> screen{};
+    for (int i = 0; values && i < count && i < static_cast<int>(screen.size()); ++i) {
+        screen[static_cast<size_t>(i)] = values[i];
+    }
+    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) { frame.anim.screen = screen; });
+    preview_->wake();
+}
+
+void CTervalinKeyboardDevice::setHostLighting(bool on) {
+    CTervalinUSBDevice::setHostLighting(on);
+    if (on && typeCode() == link::devtype::kKeyboard) {
+        command_.HostLightingOn();
+    }
+}
+
+void CTervalinKeyboardDevice::loadPageColours(int page) {
+    const auto colours =
+        profile_.ReadCustomColors(page, static_cast<int32_t>(lighting::kReactiveKeys));
+    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
+        const size_t count = std::min(colours.size(), frame.colours.size());
+        for (size_t i = 0; i < count; ++i) {
+            frame.colours[i].red = colours[i].red;
+            frame.colours[i].green = colours[i].green;
+            frame.colours[i].blue = colours[i].blue;
+        }
+    });
+}
+
+size_t CTervalinKeyboardDevice::buildPage(std::span<uint8_t> page, bool scaled) {
+    std::fill(page.begin(), page.end(), uint8_t{0});
+    const size_t length = std::min<size_t>(command_.tableSize(), page.size());
+    const KeyMaps maps = keyMaps();
+    buffers_.withFrame([&](const lighting::ColourBuffers::Frame& frame) {
+        const size_t keys = std::min(frame.colours.size(), maps.led.size());
+        for (size_t id = 0; id < keys; ++id) {
+            const size_t led = maps.led[id];
+            // A key without an LED shows on screen only.
+            if (led == kNoPosition || 3 * led + 2 >= length) {
+                continue;
+            }
+            const KeyColour& c = frame.colours[id];
+            const auto channel = [&](uint8_t v) {
+                return scaled ? static_cast<uint8_t>((v * c.factor) >> 8) : v;
+            };
+            page[3 * led] = channel(c.red);
+            page[3 * led + 1] = channel(c.green);
+            page[3 * led + 2] = channel(c.blue);
+        }
+    });
+    return length;
+}
+
+void CTervalinKeyboardDevice::readColourPage() {
+    if (!connected()) {
+        return;
+    }
+    const int pageIndex = lighting_.customPage;
+    std::array<uint8_t, link::kMaxTableSize> page{};
+    const size_t length = command_.tableSize();
+    if (command_.ReadKeyColours(pageIndex, 512, std::span(page.data(), length)) != link::kLinkOk) {
+        return;  // the profile's page stays
+    }
+    const KeyMaps maps = keyMaps();
+    std::vector<profile::CustomKeyColor> colours =
+        profile_.ReadCustomColors(pageIndex, static_cast<int32_t>(lighting::kReactiveKeys));
+    for (size_t id = 0; id < colours.size() && id < maps.led.size(); ++id) {
+        const size_t led = maps.led[id];
+        if (led == kNoPosition || led > 170 || 3 * led + 2 >= length) {
+            continue;
+        }
+        colours[id].red = page[3 * led];
+        colours[id].green = page[3 * led + 1];
+        colours[id].blue = page[3 * led + 2];
+    }
+    profile_.WriteCustomColors(colours, pageIndex);
+    loadPageColours(pageIndex);
+    writeColourPage();
+}
+
+void CTervalinKeyboardDevice::writeColourPage() {
+    if (lighting_.mode != kCustomMode || !connected()) {
+        return;
+    }
+    std::array<uint8_t, link::kMaxTableSize> page{};
+    const size_t length = buildPage(page, false);
+    notePageResult(
+        command_.WriteKeyColours(lighting_.customPage, 512, std::span(page.data(), length)),
+        "colour page");
+    command_.ConfigEnd();
+}
+
+void CTervalinKeyboardDevice::applyColourPage() {
+    loadPageColours(lighting_.customPage);
+    setBrightnessAll();
+    if (!connected()) {
+        return;
+    }
+    std::array<uint8_t, link::kMaxTableSize> page{};
+    const size_t length = buildPage(page, true);
+    notePageResult(
+        command_.WriteKeyColours(lighting_.customPage, 512, std::span(page.data(), length)),
+        "colour page");
+    command_.ConfigEnd();
+}
+
+void CTervalinKeyboardDevice::paintKey(int id) {
+    if (lighting_.mode != kCustomMode || id < 0 ||
+        static_cast<size_t>(id) >= lighting::kReactiveKeys) {
+        return;
+    }
+    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
+        if (static_cast<size_t>(id) < frame.colours.size()) {
+            frame.colours[static_cast<size_t>(id)].red = lighting_.red;
+            frame.colours[static_cast<size_t>(id)].green = lighting_.green;
+            frame.colours[static_cast<size_t>(id)].blue = lighting_.blue;
+        }
+    });
+    if (selectedPage_ < 0) {
+        return;  // only the picture changes
+    }
+    std::vector<profile::CustomKeyColor> colours(lighting::kReactiveKeys);
+    buffers_.withFrame([&](const lighting::ColourBuffers::Frame& frame) {
+        for (size_t i = 0; i < colours.size() && i < frame.colours.size(); ++i) {
+            colours[i] = {frame.colours[i].red, frame.colours[i].green, frame.colours[i].blue, 0};
+        }
+    });
+    profile_.WriteCustomColors(colours, selectedPage_);
+    profile_.SaveProfile();
+    if (!connected()) {
+        return;
+    }
+    std::array<uint8_t, link::kMaxTableSize> page{};
+    const size_t length = buildPage(page, false);
+    notePageResult(command_.WriteKeyColours(selectedPage_, 512, std::span(page.data(), length)),
+                   "colour page");
+    command_.ConfigEnd();
+}
+
+void CTervalinKeyboardDevice::selectColourPage(int page) {
+    if (page < 0 || page >= profile::CKeyboardProfiledata::kMaxCustomGroups) {
+        return;
+    }
+    selectedPage_ = page;
+    lighting_.customPage = static_cast<uint8_t>(page);
+    profile_.WriteCustomGroup(page);
+    profile::LightInfoRecord light = profile_.ReadLightInfo();
+    light.customGroup = static_cast<uint8_t>(page);
+    profile_.WriteLightInfo(light);
+    profile_.SaveProfile();
+    loadPageColours(page);
+    setLightingState(lighting_);
+    writeColourPage();
+}
+
+void CTervalinKeyboardDevice::setBrightnessAll() {
+    const uint8_t factor = lighting::BrightnessFactor(lighting_.brightness);
+    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
+        for (size_t i = 0; i < frame.colours.size() && i < lighting::kKeyboardLitKeys; ++i) {
+            frame.colours[i].factor = factor;
+        }
+    });
+}
+
+void CTervalinKeyboardDevice::updateStreaming() {
+    const bool host = lighting::KeyboardMode(lighting_.mode).hostDriven;
+    if (!host || !connected()) {
+        frames_.stop();
+        return;
+    }
+    // Every 10 ms by cable, every 50 ms through the receiver's slower radio.
+    frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },
+                  std::chrono::milliseconds(receiverMode() ? 50 : 10));
+}
+
+size_t CTervalinKeyboardDevice::buildFrame(std::span<uint8_t> frame) {
+    return buildPage(frame, true);
 }
 
 }  // namespace halvex::devices

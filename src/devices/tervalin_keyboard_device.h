@@ -43,6 +43,28 @@ public:
     std::string profileName() const override;
     void saveProfile() override;
     void setAudioLight(const profile::AudioLightRecord& record) override;
+    void renderColours() override;
+    void setAudioLevels(const int* values, int count) override;
+    void setScreenColour(const int* values, int count) override;
+    void setHostLighting(bool on) override;
+
+    // Colour pages of the custom mode 19, each 3 x N bytes at page x 512 of the device's
+    // colour area with a key's red, green, blue at 3 x its LED index.
+    // Reads the custom page from the keyboard into the profile and the colour list, and
+    // sends it back.
+    void readColourPage();
+    // Sends the colour list as the custom page (mode 19 only).
+    void writeColourPage();
+    // After a profile was applied: the custom page of the profile, at the current
+    // brightness, to the keyboard.
+    void applyColourPage();
+    // The user clicks key `id` in the custom mode: it takes the current colour; with a
+    // page selected the page is saved and sent.
+    void paintKey(int id);
+    // The user picks custom page `page`: stored in the profile, shown and sent.
+    void selectColourPage(int page);
+    // Every lit key takes the brightness factor of the current level.
+    void setBrightnessAll();
 
     // KeyTableDevice.
     void reconcileMacros() override;
@@ -91,6 +113,15 @@ private:
     void showKeyNames();
     void showSettings();
     void restartPreview(bool modeChanged);
+    // Loads custom page `page` of the profile into the colour list.
+    void loadPageColours(int page);
+    // The page's bytes from the colour list: each mapped key's colour at 3 x its LED,
+    // scaled by its brightness factor when `scaled`. Returns the length to send (3 x N).
+    size_t buildPage(std::span<uint8_t> page, bool scaled);
+    // Starts or stops the live frames as the mode and the connection say.
+    void updateStreaming();
+    // One live frame, on the frame writer's thread.
+    size_t buildFrame(std::span<uint8_t> frame);
     std::string translate(std::string_view key);
     int macroCount();
     std::string macroListPath() const;
@@ -105,6 +136,7 @@ private:
     KeyMaps maps_;  // also read by the notification thread, under mapsLock_
     mutable std::mutex mapsLock_;
     KeyboardBlock block_{};
+    int selectedPage_ = -1;  // the custom page the user picked; -1 none yet
     int activeProfile_ = 0;
     std::array<uint8_t, 6> status_{};
     QPointer<QWidget> textTest_;

@@ -32,6 +32,10 @@ CTervalinUSBDevice::CTervalinUSBDevice(QWidget* parent) : QWidget(parent) {
 
 CTervalinUSBDevice::~CTervalinUSBDevice() {
     stopNotificationThreads();
+    frames_.stop();
+    if (preview_) {
+        preview_->stop();
+    }
     if (manager_) {
         manager_->RemoveNotifier(this);
     }
@@ -182,13 +186,47 @@ void CTervalinUSBDevice::effectOff() {
 }
 
 void CTervalinUSBDevice::renderColours() {
+    showColours(true);
+}
+
+void CTervalinUSBDevice::showColours(bool lit) {
+    const uint64_t version = buffers_.version();
+    if (version == shownVersion_ && lit == shownLit_) {
+        return;  // nothing new to show
+    }
+    shownVersion_ = version;
+    shownLit_ = lit;
     const size_t count = std::min(buffers_.copyColours(shown_), lightControls_.size());
     for (size_t i = 0; i < count; ++i) {
         if (auto* control = lightControls_[i].data()) {
-            const KeyColour& c = shown_[i];
+            const KeyColour c = lit ? shown_[i] : KeyColour{};
             control->setLightColour(c.red, c.green, c.blue, c.factor);
         }
     }
+}
+
+void CTervalinUSBDevice::setLightingState(const LightingState& state) {
+    lighting_ = state;
+    if (preview_) {
+        preview_->setState(state);
+    }
+}
+
+void CTervalinUSBDevice::makePreview(lighting::PreviewEngine::ModeLookup modes,
+                                     std::string exitLine) {
+    preview_ = std::make_unique<lighting::PreviewEngine>(buffers_, modes, std::move(exitLine));
+}
+
+void CTervalinUSBDevice::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (connected() && optionShown_ && !timerPending(timer::kRender)) {
+        setDeviceTimer(timer::kRender, 0);
+    }
+}
+
+void CTervalinUSBDevice::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    killDeviceTimer(timer::kRender);
 }
 
 void CTervalinUSBDevice::decayKey(int key, int effect) {
@@ -203,13 +241,15 @@ void CTervalinUSBDevice::triggerRing() {
 }
 
 void CTervalinUSBDevice::rotateRing(bool up) {
-    buffers_.withFrame(
-        [up](lighting::ColourBuffers::Frame& frame) { lighting::RotateRing(frame.anim.reactive, up); });
+    buffers_.withFrame([up](lighting::ColourBuffers::Frame& frame) {
+        lighting::RotateRing(frame.anim.reactive, up);
+    });
 }
 
 void CTervalinUSBDevice::clearReactive() {
-    buffers_.withFrame(
-        [](lighting::ColourBuffers::Frame& frame) { lighting::ClearReactive(frame.anim.reactive); });
+    buffers_.withFrame([](lighting::ColourBuffers::Frame& frame) {
+        lighting::ClearReactive(frame.anim.reactive);
+    });
 }
 
 uint8_t CTervalinUSBDevice::reactiveIntensity(int key) const {
@@ -292,6 +332,10 @@ void CTervalinUSBDevice::sendToMainWindow(uint32_t message, qintptr wParam, qint
 // --- connection ----------------------------------------------------------------------
 
 void CTervalinUSBDevice::linkClosed() {
+    frames_.stop();
+    if (preview_) {
+        preview_->setPaused(true);  // the colour list keeps its last frame
+    }
     killDeviceTimer(timer::kArrival);
     killDeviceTimer(timer::kRender);
     killDeviceTimer(timer::kStatus);
@@ -361,6 +405,10 @@ void CTervalinUSBDevice::onDeviceTimer(int id) {
             }
             return;
         case timer::kRender:
+            // Nothing to draw on a page nobody sees; showing it starts the timer again.
+            if (!isVisible()) {
+                return;
+            }
             renderColours();
             if (connected) {
                 setDeviceTimer(timer::kRender, receiver ? 50 : 10);

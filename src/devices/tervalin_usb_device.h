@@ -18,8 +18,10 @@
 
 #include "devices/device_connection.h"
 #include "devices/device_lists.h"
+#include "devices/frame_writer.h"
 #include "lighting/colour_buffers.h"
 #include "lighting/lighting_state.h"
+#include "lighting/preview_engine.h"
 #include "link/catalogue.h"
 #include "link/device_link.h"
 #include "profile/profile_records.h"
@@ -132,7 +134,8 @@ public:
     void rotateRing(bool up);
     void clearReactive();
     uint8_t reactiveIntensity(int key) const;
-    void setLightingState(const LightingState& state) { lighting_ = state; }
+    // Stores the lighting state; the preview follows it at once.
+    void setLightingState(const LightingState& state);
     const LightingState& lightingState() const { return lighting_; }
 
     void showFunctionPage(int pageType);
@@ -147,7 +150,10 @@ public:
     // State the main window sets.
     void setWindowActive(bool on) { windowActive_ = on; }
     void setStatusPaused(bool on);
-    void setHostLighting(bool on) { hostLighting_ = on; }
+    // The user lets the program drive the lighting of all devices (the keyboard also
+    // tells the device).
+    virtual void setHostLighting(bool on) { hostLighting_ = on; }
+    bool hostLighting() const { return hostLighting_; }
 
     // Read-only views, for the panels and for tests.
     const std::array<uint8_t, link::kDeviceInfoSize>& deviceInfo() const { return info_; }
@@ -165,6 +171,7 @@ public:
     // The option button's state until the device list exists.
     bool optionShown() const { return optionShown_; }
     bool timerPending(int id) const;
+    const FrameWriter& frameWriter() const { return frames_; }
 
     // Folders of the device's data: the shipped defaults and the user's own.
     std::string defaultProfilePath() const;
@@ -172,8 +179,18 @@ public:
 
     // Work handed from the device's own threads to the user-interface thread.
     ui::UiMailbox& mailbox() { return mailbox_; }
+    // The preview thread; null for kinds without an animated preview.
+    lighting::PreviewEngine* preview() { return preview_.get(); }
 
 protected:
+    // The page is drawn only while it is shown: the frame timer stops when it is hidden.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Shows the colour list on the light controls when it changed since the last time;
+    // `lit` false shows every light dark.
+    void showColours(bool lit);
+    // Makes the preview thread of a kind with an animated preview.
+    void makePreview(lighting::PreviewEngine::ModeLookup modes, std::string exitLine);
     // The device-list item's timers, hosted by the page until the device list exists.
     void setDeviceTimer(int id, int delayMs);
     void killDeviceTimer(int id);
@@ -225,6 +242,11 @@ protected:
     // Shared with the preview thread.
     lighting::ColourBuffers buffers_;
     std::vector<KeyColour> shown_;  // the copy renderColours works from
+    uint64_t shownVersion_ = ~uint64_t{0};
+    bool shownLit_ = true;
+    std::unique_ptr<lighting::PreviewEngine> preview_;
+    // Live frames of the host-driven modes.
+    FrameWriter frames_{command_};
 
     std::atomic<bool> windowActive_{false};
     std::atomic<bool> statusPaused_{false};

@@ -86,61 +86,65 @@ uint64_t PreviewEngine::steps() const {
     return steps_;
 }
 
-bool PreviewEngine::step(const LightingState& state, const EffectMode& mode, uint64_t ticks) {
-    return buffers_.withFrame([&](ColourBuffers::Frame& frame) {
+bool PreviewEngine::moving() const {
+    std::lock_guard lock(mutex_);
+    return moving_;
+}
+
+bool PreviewEngine::advance(uint64_t elapsed) {
+    std::unique_lock lock(mutex_);
+    ticks_ += elapsed;
+    counted_ += elapsed;
+    if (paused_) {
+        return false;
+    }
+    const LightingState state = state_;
+    const EffectMode& mode = modes_(state.mode);
+    const uint8_t threshold = mode.thresholds[std::min<size_t>(state.speed, 4)];
+    // A change shows at once; otherwise the mode's pace.
+    if (!woken_ && counted_ < threshold) {
+        return false;
+    }
+    woken_ = false;
+    counted_ = 0;
+    const uint64_t ticks = ticks_;
+    lock.unlock();
+    // The step itself runs under the colour-list lock only.
+    const bool moving = buffers_.withFrame([&](ColourBuffers::Frame& frame) {
         frame.previewMode = state.mode;
         frame.anim.ticks = ticks;
         return mode.step ? mode.step(state, frame.anim, frame.colours) : false;
     });
+    lock.lock();
+    moving_ = moving;
+    ++steps_;
+    return true;
 }
 
 void PreviewEngine::run(std::stop_token stop) {
-    uint64_t ticks = 0;      // ticks since the thread started
-    unsigned counted = 0;    // ticks since the last step
-    bool moving = true;      // the effect changes by itself
     auto next = Clock::now();
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
-        if (paused_ || !moving) {
+        uint64_t elapsed = 0;
+        if (paused_ || !moving_) {
             // Nothing to do until something changes: no wake-ups at all meanwhile.
-            changed_.wait(lock, stop, [this, &moving] { return !paused_ && (moving || woken_); });
-            if (stop.stop_requested()) {
-                break;
-            }
-            next = Clock::now();
+            changed_.wait(lock, stop, [this] { return !paused_ && (moving_ || woken_); });
+            next = Clock::now() + kTick;
         } else {
             // Sleep to the next tick; an input cuts the sleep short.
             changed_.wait_until(lock, stop, next, [this] { return woken_; });
-            if (stop.stop_requested()) {
-                break;
+            const auto now = Clock::now();
+            if (now >= next) {
+                elapsed = static_cast<uint64_t>((now - next) / kTick) + 1;
+                next += static_cast<Clock::rep>(elapsed) * kTick;
             }
         }
-        const auto now = Clock::now();
-        bool due = woken_;  // a change shows at once
-        if (now >= next) {
-            const auto elapsed = (now - next) / kTick + 1;
-            ticks += static_cast<uint64_t>(elapsed);
-            counted += static_cast<unsigned>(elapsed);
-            next += elapsed * kTick;
+        if (stop.stop_requested()) {
+            break;
         }
-        if (paused_) {
-            continue;
-        }
-        const LightingState state = state_;
-        const EffectMode& mode = modes_(state.mode);
-        const uint8_t threshold = mode.thresholds[std::min<size_t>(state.speed, 4)];
-        if (counted >= threshold) {
-            due = true;
-        }
-        if (!due) {
-            continue;
-        }
-        woken_ = false;
-        counted = 0;
         lock.unlock();
-        moving = step(state, mode, ticks);
+        advance(elapsed);
         lock.lock();
-        ++steps_;
     }
     lock.unlock();
     trace::line(trace::Category::Lighting, exitLine_);

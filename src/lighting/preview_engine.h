@@ -51,11 +51,15 @@ public:
     // Steps run since start; for tests and benchmarks.
     uint64_t steps() const;
 
+    // One pass of the thread's loop after `elapsed` ticks (0: woken by an input): steps
+    // when the mode's threshold for the speed is reached or an input changed. Returns
+    // whether a step ran. The thread calls it; tests call it without starting one.
+    bool advance(uint64_t elapsed);
+    // The effect changes by itself (the last step said so).
+    bool moving() const;
+
 private:
     void run(std::stop_token stop);
-    // Runs one step of the current mode under the colour-list lock; returns whether the
-    // effect keeps moving.
-    bool step(const LightingState& state, const EffectMode& mode, uint64_t ticks);
 
     ColourBuffers& buffers_;
     ModeLookup modes_;
@@ -65,7 +69,10 @@ private:
     std::condition_variable_any changed_;
     LightingState state_;
     bool paused_ = true;
-    bool woken_ = false;  // an input changed since the last step
+    bool woken_ = false;    // an input changed since the last step
+    bool moving_ = true;    // the last step said the effect changes by itself
+    uint64_t ticks_ = 0;    // ticks counted since the engine was made
+    uint64_t counted_ = 0;  // ticks since the last step
     uint64_t steps_ = 0;
 
     std::jthread thread_;
