@@ -523,6 +523,7 @@ int CTervalinKeyboardDevice::applyProfile() {
         }
     }
     writeSettings(0, 0, 1, 0, 0);
+    applyColourPage();
     const int result = writeMacros(usedMacros());
     if (result <= 0) {
         prepareKeyTable(0);
@@ -684,28 +685,34 @@ void CTervalinKeyboardDevice::loadPageColours(int page) {
     });
 }
 
-size_t CTervalinKeyboardDevice::buildPage(std::span<uint8_t> page, bool scaled) {
+size_t CTervalinKeyboardDevice::buildPage(std::span<uint8_t> page,
+                                          std::span<const KeyColour> colours, bool scaled) {
     std::fill(page.begin(), page.end(), uint8_t{0});
     const size_t length = std::min<size_t>(command_.tableSize(), page.size());
     const KeyMaps maps = keyMaps();
-    buffers_.withFrame([&](const lighting::ColourBuffers::Frame& frame) {
-        const size_t keys = std::min(frame.colours.size(), maps.led.size());
-        for (size_t id = 0; id < keys; ++id) {
-            const size_t led = maps.led[id];
-            // A key without an LED shows on screen only.
-            if (led == kNoPosition || 3 * led + 2 >= length) {
-                continue;
-            }
-            const KeyColour& c = frame.colours[id];
-            const auto channel = [&](uint8_t v) {
-                return scaled ? static_cast<uint8_t>((v * c.factor) >> 8) : v;
-            };
-            page[3 * led] = channel(c.red);
-            page[3 * led + 1] = channel(c.green);
-            page[3 * led + 2] = channel(c.blue);
+    const size_t keys = std::min(colours.size(), maps.led.size());
+    // In key order: keys that share an LED overwrite each other.
+    for (size_t id = 0; id < keys; ++id) {
+        const size_t led = maps.led[id];
+        // A key without an LED shows on screen only.
+        if (led == kNoPosition || 3 * led + 2 >= length) {
+            continue;
         }
-    });
+        const KeyColour& c = colours[id];
+        const auto channel = [&](uint8_t v) {
+            return scaled ? static_cast<uint8_t>((v * c.factor) >> 8) : v;
+        };
+        page[3 * led] = channel(c.red);
+        page[3 * led + 1] = channel(c.green);
+        page[3 * led + 2] = channel(c.blue);
+    }
     return length;
+}
+
+size_t CTervalinKeyboardDevice::buildPageFromList(std::span<uint8_t> page, bool scaled) {
+    std::array<KeyColour, lighting::kReactiveKeys> colours{};
+    const size_t count = buffers_.copyColours(colours);
+    return buildPage(page, std::span(colours.data(), count), scaled);
 }
 
 void CTervalinKeyboardDevice::readColourPage() {
@@ -740,7 +747,7 @@ void CTervalinKeyboardDevice::writeColourPage() {
         return;
     }
     std::array<uint8_t, link::kMaxTableSize> page{};
-    const size_t length = buildPage(page, false);
+    const size_t length = buildPageFromList(page, false);
     notePageResult(
         command_.WriteKeyColours(lighting_.customPage, 512, std::span(page.data(), length)),
         "colour page");
@@ -748,16 +755,27 @@ void CTervalinKeyboardDevice::writeColourPage() {
 }
 
 void CTervalinKeyboardDevice::applyColourPage() {
-    loadPageColours(lighting_.customPage);
-    setBrightnessAll();
+    const int pageIndex = lighting_.customPage;
+    const auto stored =
+        profile_.ReadCustomColors(pageIndex, static_cast<int32_t>(lighting::kReactiveKeys));
+    if (lighting_.mode == kCustomMode) {
+        loadPageColours(pageIndex);
+        setBrightnessAll();
+    }
     if (!connected()) {
         return;
     }
+    // From the profile's page rather than the colour list, which shows another effect
+    // outside the custom mode.
+    std::array<KeyColour, lighting::kReactiveKeys> colours{};
+    const uint8_t factor = lighting::BrightnessFactor(lighting_.brightness);
+    for (size_t i = 0; i < stored.size() && i < colours.size(); ++i) {
+        colours[i] = {stored[i].red, stored[i].green, stored[i].blue, factor};
+    }
     std::array<uint8_t, link::kMaxTableSize> page{};
-    const size_t length = buildPage(page, true);
-    notePageResult(
-        command_.WriteKeyColours(lighting_.customPage, 512, std::span(page.data(), length)),
-        "colour page");
+    const size_t length = buildPage(page, colours, true);
+    notePageResult(command_.WriteKeyColours(pageIndex, 512, std::span(page.data(), length)),
+                   "colour page");
     command_.ConfigEnd();
 }
 
@@ -788,7 +806,7 @@ void CTervalinKeyboardDevice::paintKey(int id) {
         return;
     }
     std::array<uint8_t, link::kMaxTableSize> page{};
-    const size_t length = buildPage(page, false);
+    const size_t length = buildPageFromList(page, false);
     notePageResult(command_.WriteKeyColours(selectedPage_, 512, std::span(page.data(), length)),
                    "colour page");
     command_.ConfigEnd();
@@ -831,7 +849,9 @@ void CTervalinKeyboardDevice::updateStreaming() {
 }
 
 size_t CTervalinKeyboardDevice::buildFrame(std::span<uint8_t> frame) {
-    return buildPage(frame, true);
+    // The writer thread's own copy of the list: nothing is allocated per frame.
+    return buildPage(frame, std::span(frameColours_.data(), buffers_.copyColours(frameColours_)),
+                     true);
 }
 
 }  // namespace halvex::devices

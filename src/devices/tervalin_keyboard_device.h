@@ -115,9 +115,11 @@ private:
     void restartPreview(bool modeChanged);
     // Loads custom page `page` of the profile into the colour list.
     void loadPageColours(int page);
-    // The page's bytes from the colour list: each mapped key's colour at 3 x its LED,
-    // scaled by its brightness factor when `scaled`. Returns the length to send (3 x N).
-    size_t buildPage(std::span<uint8_t> page, bool scaled);
+    // A page's or frame's bytes: each mapped key's colour at 3 x its LED, scaled by its
+    // brightness factor when `scaled`. Returns the length to send (3 x N).
+    size_t buildPage(std::span<uint8_t> page, std::span<const KeyColour> colours, bool scaled);
+    // The same from the colour list.
+    size_t buildPageFromList(std::span<uint8_t> page, bool scaled);
     // Starts or stops the live frames as the mode and the connection say.
     void updateStreaming();
     // One live frame, on the frame writer's thread.
@@ -137,6 +139,8 @@ private:
     mutable std::mutex mapsLock_;
     KeyboardBlock block_{};
     int selectedPage_ = -1;  // the custom page the user picked; -1 none yet
+    // The frame writer thread's own copy of the colour list.
+    std::array<KeyColour, lighting::kReactiveKeys> frameColours_{};
     int activeProfile_ = 0;
     std::array<uint8_t, 6> status_{};
     QPointer<QWidget> textTest_;

@@ -1,0 +1,208 @@
+// The keyboard's lighting on the emulated wire: colour pages of the custom mode, live
+// frames of the host-driven modes, the host-lighting command.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <chrono>
+
+#include "devices/keyboard_keys.h"
+#include "devices/tervalin_keyboard_device.h"
+#include "emulator/factory_data.h"
+#include "lighting/keyboard_effects.h"
+#include "support/window_fixture.h"
+
+namespace halvex::devices {
+namespace {
+
+using emulator::Region;
+using namespace std::chrono_literals;
+
+constexpr int kPageSize = 512;
+
+class KeyboardLightingTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        emu_->plug(plugged());
+        settle();
+        kb_ = qobject_cast<CTervalinKeyboardDevice*>(window_->devicePage(1));
+        ASSERT_NE(kb_, nullptr);
+        ASSERT_TRUE(kb_->synchronised());
+    }
+    virtual const char* plugged() const { return "keyboard"; }
+    std::vector<uint8_t> page(int index) {
+        const auto all = emu_->keyboard().region(Region::Colours);
+        const auto at = static_cast<ptrdiff_t>(index * kPageSize);
+        return {all.begin() + at, all.begin() + at + kPageSize};
+    }
+    uint64_t requests(uint8_t command) { return emu_->keyboard().requestCount(command); }
+    // Sets the profile's lighting and applies the profile as the profile panel will.
+    void applyLighting(int mode, int brightness, int page = 0) {
+        auto light = kb_->profileData().ReadLightInfo();
+        light.selectItem = static_cast<uint8_t>(mode);
+        light.light = static_cast<uint8_t>(brightness);
+        light.customGroup = static_cast<uint8_t>(page);
+        kb_->profileData().WriteLightInfo(light);
+        ASSERT_TRUE(kb_->profileData().SaveProfile());
+        kb_->applyProfile();
+    }
+    int ledOf(int id) { return kb_->keyMaps().led[static_cast<size_t>(id)]; }
+
+    CTervalinKeyboardDevice* kb_ = nullptr;
+};
+
+TEST_F(KeyboardLightingTest, ACustomModeProfileWritesItsPageAtItsPlace) {
+    // Page 2 of the profile: key 30 red, key 51 blue.
+    std::vector<profile::CustomKeyColor> colours(170);
+    colours[30] = {0xFF, 0, 0, 0};
+    colours[51] = {0, 0, 0xFF, 0};
+    kb_->profileData().WriteCustomColors(colours, 2);
+    ASSERT_TRUE(kb_->profileData().SaveProfile());
+    applyLighting(lighting::kKeyboardCustomPageMode, 4, 2);
+
+    // Each channel at the level's factor: (255 x 255) >> 8 at level 4.
+    const auto written = page(2);
+    const auto red = static_cast<size_t>(3 * ledOf(30));
+    const auto blue = static_cast<size_t>(3 * ledOf(51));
+    EXPECT_EQ(written[red], 254);
+    EXPECT_EQ(written[red + 1], 0);
+    EXPECT_EQ(written[blue + 2], 254);
+    // Every other byte of the keys' part is dark; nothing lies past 3 x N.
+    const size_t used = 3 * emulator::layoutOf(emulator::PeripheralKind::Keyboard).keyPositions;
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (i != red && i != blue + 2) {
+            ASSERT_EQ(written[i], 0) << "byte " << i << (i >= used ? " (past 3 x N)" : "");
+        }
+    }
+    // The same page at a lower brightness is scaled, and the picture shows the colours.
+    applyLighting(lighting::kKeyboardCustomPageMode, 2, 2);
+    EXPECT_EQ(page(2)[red], (255 * 135) >> 8);
+    EXPECT_EQ(kb_->getKeyColour(30) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(KeyboardLightingTest, PaintingAKeyChangesExactlyItsThreeBytes) {
+    applyLighting(lighting::kKeyboardCustomPageMode, 4, 1);
+    kb_->selectColourPage(1);
+    const auto before = page(1);
+    auto state = kb_->lightingState();
+    state.red = 0x12;
+    state.green = 0x34;
+    state.blue = 0x56;
+    kb_->setLightingState(state);
+    kb_->paintKey(44);
+    const auto after = page(1);
+    const auto at = static_cast<size_t>(3 * ledOf(44));
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i < at || i > at + 2) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    EXPECT_EQ((std::vector<uint8_t>{after[at], after[at + 1], after[at + 2]}),
+              (std::vector<uint8_t>{0x12, 0x34, 0x56}));
+    // Saved in the profile as well.
+    EXPECT_EQ(kb_->profileData().ReadCustomColors(1, 170)[44].green, 0x34);
+}
+
+TEST_F(KeyboardLightingTest, PaintingOutsideTheCustomModeSendsNothing) {
+    applyLighting(12, 4);
+    kb_->selectColourPage(0);
+    const uint64_t pages = requests(link::command::kWriteKeyColours);
+    kb_->paintKey(44);
+    EXPECT_EQ(requests(link::command::kWriteKeyColours), pages);
+}
+
+TEST_F(KeyboardLightingTest, HostLightingIsSaidOnlyWhenTurnedOn) {
+    const uint64_t before = requests(link::command::kHostLightingOn);
+    kb_->setHostLighting(false);
+    EXPECT_EQ(requests(link::command::kHostLightingOn), before);
+    kb_->setHostLighting(true);
+    EXPECT_EQ(requests(link::command::kHostLightingOn), before + 1);
+    EXPECT_TRUE(emu_->keyboard().hostLighting());
+}
+
+// In the music mode the host sends every frame; a red key at brightness level 2 carries
+// (255 x 135) >> 8 = 134 in its red byte, and a key without an LED never reaches one.
+TEST_F(KeyboardLightingTest, MusicModeStreamsScaledFramesWhileKeyTablesStillGoThrough) {
+    profile::AudioLightRecord audio = kb_->profileData().ReadAudioLight();
+    audio.fgColorR = 0xFF;
+    audio.fgColorG = 0;
+    audio.fgColorB = 0;
+    kb_->setAudioLight(audio);
+    applyLighting(lighting::kKeyboardMusicMode, 2);
+    ASSERT_TRUE(kb_->frameWriter().running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return emu_->keyboard().framesShown() >= 5; }, 3000));
+    const auto frame = emu_->keyboard().region(Region::Frame);
+    const auto at = static_cast<size_t>(3 * ledOf(44));
+    ASSERT_LT(at + 2, frame.size());
+    EXPECT_EQ(frame[at], 134);
+    EXPECT_EQ(frame[at + 1], 0);
+
+    // A key-table write in the middle of the stream completes.
+    EXPECT_EQ(kb_->prepareKeyTable(0), 1);
+    const uint64_t frames = emu_->keyboard().framesShown();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return emu_->keyboard().framesShown() > frames + 3; }, 3000));
+
+    // Back to a mode the keyboard runs itself: the stream stops.
+    applyLighting(1, 4);
+    EXPECT_FALSE(kb_->frameWriter().running());
+}
+
+TEST_F(KeyboardLightingTest, UnpluggingStopsTheStream) {
+    applyLighting(lighting::kKeyboardScreenMode, 4);
+    ASSERT_TRUE(kb_->frameWriter().running());
+    emu_->unplug("keyboard");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !kb_->commandLink().isOpen(); }, 2000));
+    EXPECT_FALSE(kb_->frameWriter().running());
+}
+
+class KeyboardWithoutAnLedTest : public KeyboardLightingTest {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        // Key 44's position gets no LED before the keyboard is first read.
+        emu_->plug("keyboard");
+        const int position = emulator::keyboardKeyPosition(44);
+        ASSERT_GE(position, 0);
+        emu_->keyboard().withFirmware([&](emulator::Firmware& firmware) {
+            led_ = firmware.mutableRegion(Region::LedMap)[static_cast<size_t>(position)];
+            firmware.mutableRegion(Region::LedMap)[static_cast<size_t>(position)] = 0xFF;
+            return 0;
+        });
+        settle();
+        kb_ = qobject_cast<CTervalinKeyboardDevice*>(window_->devicePage(1));
+        ASSERT_NE(kb_, nullptr);
+    }
+    uint8_t led_ = 0;
+};
+
+TEST_F(KeyboardWithoutAnLedTest, AKeyWithoutAnLedNeverReachesAFrameOrAPage) {
+    ASSERT_EQ(ledOf(44), 0xFF);
+    std::vector<profile::CustomKeyColor> colours(170, {0xFF, 0xFF, 0xFF, 0});
+    kb_->profileData().WriteCustomColors(colours, 0);
+    ASSERT_TRUE(kb_->profileData().SaveProfile());
+    applyLighting(lighting::kKeyboardCustomPageMode, 4, 0);
+    // Its old LED stays dark on the page, every other mapped LED is white.
+    const auto written = page(0);
+    EXPECT_EQ(written[3u * led_], 0);
+    EXPECT_EQ(written[static_cast<size_t>(3 * ledOf(45))], (255 * 255) >> 8);
+}
+
+class KeyboardReceiverLightingTest : public KeyboardLightingTest {
+protected:
+    const char* plugged() const override { return "keyboard-receiver"; }
+};
+
+TEST_F(KeyboardReceiverLightingTest, ScreenModeStreamsThroughTheReceiverToo) {
+    const int means[6] = {10, 20, 30, 1, 1, 1};
+    kb_->setScreenColour(means, 6);
+    applyLighting(lighting::kKeyboardScreenMode, 4);
+    ASSERT_TRUE(kb_->frameWriter().running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return emu_->keyboard().framesShown() >= 3; }, 5000));
+    const auto frame = emu_->keyboard().region(Region::Frame);
+    const auto at = static_cast<size_t>(3 * ledOf(44));
+    EXPECT_EQ((std::vector<uint8_t>{frame[at], frame[at + 1], frame[at + 2]}),
+              (std::vector<uint8_t>{10, 20, 30}));
+}
+
+}  // namespace
+}  // namespace halvex::devices
