@@ -329,6 +329,40 @@ void addMouseBlock(Fields& fields, std::span<const uint8_t> b,
                                  ", pixel threshold " + std::to_string(b[mb::kCorrectPixThresh]));
 }
 
+// Per-key colour pages (the custom lighting mode) are the keyboard's alone.
+constexpr int kColourPages = 8;
+constexpr int kColourPageSize = 512;
+
+bool hasColourPages(int type) {
+    return link::cableType(type) == link::devtype::kKeyboard;
+}
+
+// Each page as the keyboard holds it: red, green, blue per LED index; black LEDs left out.
+void printPages(std::ostream& out, const Found& f, std::span<const uint8_t> pages, unsigned leds) {
+    header(out, f);
+    out << "  " << kColourPages << " colour pages of " << leds << " LEDs (" << 3 * leds
+        << " bytes at page x " << kColourPageSize << ")\n";
+    for (int p = 0; p < kColourPages; ++p) {
+        const auto page = pages.subspan(static_cast<size_t>(p) * kColourPageSize, 3 * leds);
+        std::string lines;
+        unsigned lit = 0;
+        for (unsigned d = 0; d < leds; ++d) {
+            const uint8_t* rgb = &page[3 * d];
+            if (rgb[0] | rgb[1] | rgb[2]) {
+                ++lit;
+                lines += "    LED " + std::to_string(d) + ": #" + hex2(rgb[0]) + hex2(rgb[1]) +
+                         hex2(rgb[2]) + '\n';
+            }
+        }
+        out << "  page " << p << ": ";
+        if (lit == 0) {
+            out << "all black\n";
+        } else {
+            out << lit << (lit == 1 ? " LED lit\n" : " LEDs lit\n") << lines;
+        }
+    }
+}
+
 int runList(std::ostream& out, std::ostream& err) {
     std::vector<Found> all;
     if (!enumerateCatalogued(all, err)) {
@@ -346,6 +380,11 @@ int runList(std::ostream& out, std::ostream& err) {
 }
 
 int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std::ostream& err) {
+    if (options.command == Command::Pages && !hasColourPages(target.type)) {
+        header(out, target);
+        out << "  no colour pages: only the keyboard keeps per-key colours\n";
+        return kExitOk;
+    }
     Session session(target);
     if (!session.open(err)) {
         return kExitDeviceError;
@@ -438,6 +477,35 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
                     << '\n';
             }
             return kExitOk;
+        }
+        case Command::Pages: {
+            std::vector<uint8_t> pages(static_cast<size_t>(kColourPages) * kColourPageSize);
+            unsigned leds = 0;
+            const int status = configured(session, target, err, [&](const char*& failed) {
+                failed = "ReadDeviceInfo";
+                int r = link.ReadDeviceInfo(info);
+                if (r != link::kLinkOk) {
+                    return r;
+                }
+                // One LED per key position, three bytes each, within one page.
+                leds = info[5];
+                if (3 * leds > kColourPageSize) {
+                    failed = "key positions beyond a colour page";
+                    return link::kLinkBadArgument;
+                }
+                failed = "ReadKeyColours";
+                for (int p = 0; p < kColourPages && r == link::kLinkOk; ++p) {
+                    r = link.ReadKeyColours(
+                        p, kColourPageSize,
+                        std::span(pages).subspan(static_cast<size_t>(p) * kColourPageSize,
+                                                 3 * leds));
+                }
+                return r;
+            });
+            if (status == kExitOk) {
+                printPages(out, target, pages, leds);
+            }
+            return status;
         }
         case Command::List:
         case Command::None:

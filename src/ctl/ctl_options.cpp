@@ -22,6 +22,9 @@ Command commandNamed(std::string_view name) {
     if (name == "keytable") {
         return Command::KeyTable;
     }
+    if (name == "pages") {
+        return Command::Pages;
+    }
     return Command::None;
 }
 
@@ -84,6 +87,7 @@ std::string ctlUsageText() {
         "  info      the decoded device information block\n"
         "  settings  the active on-board profile's settings block\n"
         "  keytable  the factory key table and the LED map\n"
+        "  pages     the keyboard's eight colour pages: the colour of every lit LED\n"
         "Options:\n"
         "  --path PATH       talk to the command interface at PATH (as \"list\" shows it);\n"
         "                    without it every catalogued command interface present\n"

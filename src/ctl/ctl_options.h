@@ -6,7 +6,7 @@
 
 namespace halvex::ctl {
 
-enum class Command { None, List, Info, Settings, KeyTable };
+enum class Command { None, List, Info, Settings, KeyTable, Pages };
 
 struct CtlOptions {
     bool help = false;

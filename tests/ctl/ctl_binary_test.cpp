@@ -53,6 +53,21 @@ std::set<int> requestLengths(const std::filesystem::path& trace, const std::stri
     return lengths;
 }
 
+// Offsets of the vendor requests of one command in a trace file, in order.
+std::vector<int> requestOffsets(const std::filesystem::path& trace, const std::string& command) {
+    std::ifstream in(trace);
+    std::vector<int> offsets;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string direction, path, id, sumLow, sumHigh, cmd, length, low, high;
+        fields >> direction >> path >> id >> sumLow >> sumHigh >> cmd >> length >> low >> high;
+        if (direction == ">" && path.ends_with("&col04") && cmd == command) {
+            offsets.push_back(std::stoi(high + low, nullptr, 16));
+        }
+    }
+    return offsets;
+}
+
 class CtlBinary : public ::testing::Test {
 protected:
     std::string traceEnv() const { return "HALVEX_EMULATOR_TRACE='" + trace.string() + "'"; }
@@ -79,6 +94,21 @@ TEST_F(CtlBinary, ThroughTheReceiverChunksAre24Bytes) {
     CtlRun table = runCtl(traceEnv(), "--emulate=mouse-receiver keytable");
     ASSERT_EQ(table.status, 0) << table.out;
     EXPECT_EQ(requestLengths(trace, "07"), (std::set<int>{24}));  // 48 bytes
+}
+
+TEST_F(CtlBinary, PagesAreReadAtPageTimes512InReceiverChunks) {
+    CtlRun pages = runCtl(traceEnv(), "--emulate=keyboard-receiver pages");
+    ASSERT_EQ(pages.status, 0) << pages.out;
+    EXPECT_NE(pages.out.find("  page 7: all black\n"), std::string::npos) << pages.out;
+    // 396 bytes of each page: sixteen chunks of 24 and one of 12.
+    EXPECT_EQ(requestLengths(trace, "0a"), (std::set<int>{24, 12}));
+    std::vector<int> expected;
+    for (int page = 0; page < 8; ++page) {
+        for (int at = 0; at < 396; at += 24) {
+            expected.push_back(page * 512 + at);
+        }
+    }
+    EXPECT_EQ(requestOffsets(trace, "0a"), expected);
 }
 
 // Per device in `text`: the column where the values of its label lines start, or -1

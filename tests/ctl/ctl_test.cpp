@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
 #include <sstream>
+#include <utility>
 
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
@@ -31,6 +34,7 @@ TEST(CtlOptions, ParsesCommandsPathsAndEmulation) {
     EXPECT_EQ(o.command, Command::KeyTable);
     EXPECT_EQ(o.path, "/p");
     EXPECT_FALSE(o.emulate);
+    EXPECT_EQ(parsed({"pages"}).command, Command::Pages);
 
     const std::vector<std::vector<const char*>> bad = {
         {},         {"frobnicate"},        {"info", "settings"},  {"--emulate=toaster", "info"},
@@ -138,6 +142,64 @@ TEST_F(CtlTest, KeyTableListsEveryPosition) {
     EXPECT_NE(text.find("    1  10 01 00    -\n"), std::string::npos) << text;
 }
 
+// Colours set in the keyboard's colour memory: (page, LED index, red, green, blue).
+void paintPages(emulator::EmulatedPeripheral& keyboard,
+                std::initializer_list<std::array<int, 5>> leds) {
+    keyboard.withFirmware([&](emulator::Firmware& firmware) {
+        auto colours = firmware.mutableRegion(emulator::Region::Colours);
+        for (const auto& [page, led, r, g, b] : leds) {
+            const size_t at = static_cast<size_t>(page) * 512 + 3 * static_cast<size_t>(led);
+            colours[at] = static_cast<uint8_t>(r);
+            colours[at + 1] = static_cast<uint8_t>(g);
+            colours[at + 2] = static_cast<uint8_t>(b);
+        }
+    });
+}
+
+TEST_F(CtlTest, PagesShowEachLitLedOfEveryPageByCableAndThroughTheReceiver) {
+    paintPages(emulator.keyboard(), {
+                                        {0, 0, 0xFF, 0x00, 0x00},
+                                        {0, 17, 0x00, 0xFF, 0x80},
+                                        {2, 5, 0x00, 0x00, 0x01},    // one channel is enough
+                                        {7, 131, 0x01, 0x02, 0x03},  // the last LED
+                                        {3, 132, 0xFF, 0xFF, 0xFF},  // past the key positions
+                                    });
+    const std::string pages =
+        "  8 colour pages of 132 LEDs (396 bytes at page x 512)\n"
+        "  page 0: 2 LEDs lit\n"
+        "    LED 0: #ff0000\n"
+        "    LED 17: #00ff80\n"
+        "  page 1: all black\n"
+        "  page 2: 1 LED lit\n"
+        "    LED 5: #000001\n"
+        "  page 3: all black\n"
+        "  page 4: all black\n"
+        "  page 5: all black\n"
+        "  page 6: all black\n"
+        "  page 7: 1 LED lit\n"
+        "    LED 131: #010203\n";
+    for (const auto& [name, path] : {std::pair{"keyboard", PeripheralPath::Cable},
+                                     std::pair{"keyboard-receiver", PeripheralPath::Receiver}}) {
+        SCOPED_TRACE(name);
+        emulator.plug(name);
+        ASSERT_EQ(run(Command::Pages), kExitOk) << err.str();
+        EXPECT_EQ(out.str(),
+                  emulator.keyboard().path(path) + "  " +
+                      (path == PeripheralPath::Cable ? "keyboard (cable)" : "keyboard (receiver)") +
+                      "\n" + pages);
+        emulator.unplug(name);
+    }
+}
+
+TEST_F(CtlTest, PagesOfAMousePadSayItHasNone) {
+    emulator.plug("mousepad");
+    ASSERT_EQ(run(Command::Pages), kExitOk) << err.str();
+    EXPECT_EQ(out.str(), emulator.mousePad().path(PeripheralPath::Cable) +
+                             "  mouse pad\n"
+                             "  no colour pages: only the keyboard keeps per-key colours\n");
+    EXPECT_EQ(emulator.mousePad().requestCount(0x0A), 0u);
+}
+
 TEST_F(CtlTest, FailuresHaveClearMessagesAndStatuses) {
     struct Case {
         const char* name;
@@ -186,6 +248,18 @@ TEST_F(CtlTest, FailuresHaveClearMessagesAndStatuses) {
          {},
          kExitDeviceError,
          "ReadDefaultKeyTable: the device refused"},
+        {"a page read refused",
+         [&] {
+             emulator.plug("keyboard");
+             FaultPlan plan{FaultPlan::Kind::Status, 0x0A};
+             plan.status = 0xFF;
+             plan.skip = 20;  // well into the pages
+             emulator.keyboard().injectFault(plan);
+         },
+         Command::Pages,
+         {},
+         kExitDeviceError,
+         "ReadKeyColours: the device refused the request (status 0xff)"},
         {"switched off",
          [&] {
              emulator.plug("mouse-receiver");
