@@ -77,6 +77,15 @@ bool AnyLit(const AnimationState& anim) {
     return std::any_of(v.begin(), v.begin() + kKeyboardLitKeys, [](uint8_t i) { return i != 0; });
 }
 
+// One fade step of every lit key that is not dark yet.
+void FadeLitKeys(AnimationState& anim, int effect) {
+    for (int key = 0; key < kKeyboardLitKeys; ++key) {
+        if (anim.reactive.intensity[static_cast<size_t>(key)] != 0) {
+            DecayKey(anim.reactive, key, effect);
+        }
+    }
+}
+
 // Still modes.
 
 bool StepStatic(const LightingState& state, AnimationState&, Colours colours) {
@@ -222,9 +231,7 @@ void InitRun(const LightingState& state, AnimationState& anim) {
 }
 
 bool StepRun(const LightingState& state, AnimationState& anim, Colours colours) {
-    for (int key = 0; key < kKeyboardLitKeys; ++key) {
-        DecayKey(anim.reactive, key, kRunMode);
-    }
+    FadeLitKeys(anim, kRunMode);
     auto& position = anim.counters.position;
     const uint8_t key = kRunOrder[position % kRunLength];
     anim.reactive.intensity[key] = kRunLit;
@@ -263,9 +270,7 @@ bool StepRipple(const LightingState& state, AnimationState& anim, Colours colour
     constexpr bool kAlwaysWheel = kMode == 8;  // per-key random colours
     RippleRelight(anim, kAlwaysWheel || state.multiColour != 0);
     PaintReactive(state, anim, LitKeys(colours), kAlwaysWheel);
-    for (int key = 0; key < kKeyboardLitKeys; ++key) {
-        DecayKey(anim.reactive, key, kMode);
-    }
+    FadeLitKeys(anim, kMode);
     RippleSpread(anim.ripple);
     return AnyLit(anim) || !RippleEmpty(anim.ripple);
 }
