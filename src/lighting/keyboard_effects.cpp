@@ -153,7 +153,8 @@ bool StepScreen(const LightingState& state, AnimationState& anim, Colours colour
     return false;
 }
 
-// Moving modes that follow a position.
+// Moving modes that follow a position. A step shows the current position, then moves it
+// on, so the first frame after a restart shows position 0.
 
 // Mode 1: wheel colours 7 entries apart along the columns, or the stored colour under a
 // brightness wave.
