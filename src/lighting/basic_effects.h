@@ -1,17 +1,45 @@
 // The effects every device shares, as steps over a colour span: each writes the next
-// frame of its effect into the span from the lighting state.
+// frame of its effect into the span from the lighting state. The stepping ones return
+// whether they keep changing (they always do) and follow the step function's shape.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <span>
 
+#include "lighting/animation_state.h"
 #include "lighting/key_colour.h"
 #include "lighting/lighting_state.h"
+#include "lighting/tables.h"
 
 namespace halvex::lighting {
+
+// The four colours the four-colour effects cycle through.
+inline constexpr std::array<Rgb, 4> kFourColours = {Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255},
+                                                    Rgb{255, 255, 255}};
+
+// The wheel entry `wheelIndex` (modulo the wheel) with multicolour, else the stored colour.
+KeyColour EffectColour(const LightingState& state, unsigned wheelIndex, uint8_t factor);
 
 // Every LED in the state's colour at its brightness.
 void EffectStatic(const LightingState& state, std::span<KeyColour> colours);
 // Every LED dark.
 void EffectOff(std::span<KeyColour> colours);
+
+// Every LED shows wheel[position]; the position walks the wheel in the set direction.
+bool EffectSpectrum(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours);
+// The colour at the breath curve's brightness; after each breath the wheel colour moves on
+// by 16 entries (the wheel index is kept in the step counter).
+bool EffectBreath(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours);
+// As breath, the colour moving on through the four colours after each breath.
+bool EffectBreathFourColour(const LightingState& state, AnimationState& anim,
+                            std::span<KeyColour> colours);
+// On and off in turn, switching after `speedValue` x 200 ms measured in the animation's
+// ticks; each switch moves the wheel colour on by 16. The first frame after a restart is on.
+bool EffectFlash(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours,
+                 uint8_t speedValue);
+// As flash; each time it comes on it shows the next of the four colours.
+bool EffectFlashFourColour(const LightingState& state, AnimationState& anim,
+                           std::span<KeyColour> colours, uint8_t speedValue);
 
 }  // namespace halvex::lighting
