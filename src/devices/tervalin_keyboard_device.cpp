@@ -259,6 +259,7 @@ int CTervalinKeyboardDevice::loadProfile() {
     profile_.ReadCustomEffect();
     profile_.ReadKeyboardSettings();
     audioLight_ = profile_.AudioLight();
+    pushAudioLight();
     loadLighting();
     // Written back in the writer's layout, as every load from the device folder is.
     profile_.SaveProfile();

@@ -158,6 +158,21 @@ void CTervalinUSBDevice::saveProfile() {}
 
 void CTervalinUSBDevice::setAudioLight(const profile::AudioLightRecord& record) {
     audioLight_ = record;
+    pushAudioLight();
+}
+
+void CTervalinUSBDevice::pushAudioLight() {
+    const profile::AudioLightRecord& r = audioLight_;
+    buffers_.withFrame([&r](lighting::ColourBuffers::Frame& frame) {
+        frame.anim.audioLight = {r.audioMode,
+                                 {r.bkColorR, r.bkColorG, r.bkColorB},
+                                 {r.fgColorR, r.fgColorG, r.fgColorB},
+                                 r.sevenColorFlags,
+                                 r.colorTypeFlags};
+    });
+    if (preview_) {
+        preview_->wake();
+    }
 }
 
 profile::AudioLightRecord CTervalinUSBDevice::audioLight() {

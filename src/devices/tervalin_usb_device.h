@@ -189,6 +189,8 @@ protected:
     // Shows the colour list on the light controls when it changed since the last time;
     // `lit` false shows every light dark.
     void showColours(bool lit);
+    // Hands the audio-light record to the preview.
+    void pushAudioLight();
     // Makes the preview thread of a kind with an animated preview.
     void makePreview(lighting::PreviewEngine::ModeLookup modes, std::string exitLine);
     // The device-list item's timers, hosted by the page until the device list exists.

@@ -41,6 +41,11 @@ LightingState PreviewEngine::state() const {
 }
 
 void PreviewEngine::restartEffect() {
+    {
+        // The effect's own clock starts again with it.
+        std::lock_guard lock(mutex_);
+        restartTick_ = ticks_;
+    }
     const LightingState state = this->state();
     const EffectMode& mode = modes_(state.mode);
     buffers_.withFrame([&](ColourBuffers::Frame& frame) {
@@ -107,7 +112,7 @@ bool PreviewEngine::advance(uint64_t elapsed) {
     }
     woken_ = false;
     counted_ = 0;
-    const uint64_t ticks = ticks_;
+    const uint64_t ticks = ticks_ - restartTick_;
     lock.unlock();
     // The step itself runs under the colour-list lock only.
     const bool moving = buffers_.withFrame([&](ColourBuffers::Frame& frame) {

@@ -69,10 +69,11 @@ private:
     std::condition_variable_any changed_;
     LightingState state_;
     bool paused_ = true;
-    bool woken_ = false;    // an input changed since the last step
-    bool moving_ = true;    // the last step said the effect changes by itself
-    uint64_t ticks_ = 0;    // ticks counted since the engine was made
-    uint64_t counted_ = 0;  // ticks since the last step
+    bool woken_ = false;        // an input changed since the last step
+    bool moving_ = true;        // the last step said the effect changes by itself
+    uint64_t ticks_ = 0;        // ticks counted since the engine was made
+    uint64_t restartTick_ = 0;  // ticks_ when the effect last started over
+    uint64_t counted_ = 0;      // ticks since the last step
     uint64_t steps_ = 0;
 
     std::jthread thread_;

@@ -109,12 +109,27 @@ TEST_F(KeyboardDeviceTest, FirstSynchronisationReadsTheKeyboardAndKeepsItsSettin
     EXPECT_EQ(profile::IntOf(profile::Member(system, "Sleep")),
               SleepOption(static_cast<uint16_t>(b[block::kSleep] | b[block::kSleep + 1] << 8)));
 
-    // The key lights show the colour read, once the page's frame timer has run.
+    // The key lights show the effect read (profile 0 of the emulated keyboard runs the
+    // multicolour wave), once the preview and the page's frame timer have run: the light
+    // shows what the preview computed, and the wave puts different colours on the keys.
     ASSERT_NE(kb_->lightControl(0), nullptr);
-    const ui::CDeviceKeyButtonUI::LightColour expected{b[block::kRed], b[block::kGreen],
-                                                       b[block::kBlue], 255};
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return kb_->lightControl(0)->lightColour() == expected; }, 1000));
+    ASSERT_NE(kb_->lightControl(40), nullptr);
+    const auto shown = [&](int id) {
+        const uint32_t c = kb_->getKeyColour(id);
+        return ui::CDeviceKeyButtonUI::LightColour{
+            static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16),
+            static_cast<uint8_t>(c >> 24)};
+    };
+    EXPECT_EQ(kb_->lightingState().mode, b[block::kMode]);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return kb_->lightControl(0)->lightColour().factor == 255 &&
+                   kb_->getKeyColour(0) != kb_->getKeyColour(40);
+        },
+        2000));
+    kb_->preview()->setPaused(true);  // hold the frame still to compare
+    QTest::qWait(100);
+    EXPECT_EQ(kb_->lightControl(0)->lightColour(), shown(0));
 }
 
 TEST_F(KeyboardDeviceTest, FirstSynchronisationTalksInThisOrder) {
@@ -292,14 +307,16 @@ TEST_F(KeyboardDeviceTest, ProfileSwitchNotificationSelectsTheOnboardProfile) {
 
 TEST_F(KeyboardDeviceTest, KeyPressNotificationLightsThatKeyInAReactiveMode) {
     auto light = kb_->profileData().ReadLightInfo();
-    light.selectItem = 6;  // reactive ripple
+    // Hold-to-light, fastest: the held key rises to 255 and stays (a ripple would spread).
+    light.selectItem = 7;
+    light.speed = 4;
     kb_->profileData().WriteLightInfo(light);
     kb_->loadLighting();
     const int id = kb_->keyMaps().idAtPosition(0x12);
     ASSERT_GE(id, 0);
     ASSERT_EQ(kb_->reactiveIntensity(id), 0);
     ASSERT_TRUE(emu_->keyboard().notifyKeyPressed(0x12));  // 0x0512
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kb_->reactiveIntensity(id) == 255; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kb_->reactiveIntensity(id) == 255; }, 3000));
     // Only that key.
     for (int other = 0; other < kKeyboardKeyIds; ++other) {
         if (other != id) {

@@ -198,10 +198,11 @@ TEST_F(KeyboardReceiverLightingTest, ScreenModeStreamsThroughTheReceiverToo) {
     applyLighting(lighting::kKeyboardScreenMode, 4);
     ASSERT_TRUE(kb_->frameWriter().running());
     ASSERT_TRUE(QTest::qWaitFor([&] { return emu_->keyboard().framesShown() >= 3; }, 5000));
+    // The means at level 4 (factor 255), scaled as every frame is: v x 255 >> 8.
     const auto frame = emu_->keyboard().region(Region::Frame);
     const auto at = static_cast<size_t>(3 * ledOf(44));
     EXPECT_EQ((std::vector<uint8_t>{frame[at], frame[at + 1], frame[at + 2]}),
-              (std::vector<uint8_t>{10, 20, 30}));
+              (std::vector<uint8_t>{9, 19, 29}));
 }
 
 }  // namespace
