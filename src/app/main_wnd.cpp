@@ -194,7 +194,11 @@ bool CMainWnd::interfaceArrived(int slot, std::stop_token stop) {
         mailbox_,
         [this, slot] {
             coordinator_.interfaceArrived(slot);
-            activate();
+            if (startHidden_) {
+                refreshOverlay();
+            } else {
+                activate();
+            }
         },
         stop);
 }
@@ -252,7 +256,16 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
     if (msg.message == UWM_ACTIVATE_MSG && UWM_ACTIVATE_MSG != 0) {
         note("activate " + std::to_string(msg.wParam) + " " + std::to_string(msg.lParam));
         discoveryPassed_ = true;
-        activate();
+        // Start-up's own activation (lParam 0) leaves a window started hidden alone; a
+        // second instance (lParam 1) calls it up.
+        if (msg.lParam != 0) {
+            startHidden_ = false;
+        }
+        if (startHidden_) {
+            refreshOverlay();
+        } else {
+            activate();
+        }
     } else if (msg.message == ui::kWmTimer) {
         KillWindowTimer(static_cast<int>(msg.wParam));
         if (msg.wParam == kTimerSizing) {
@@ -329,6 +342,7 @@ void CMainWnd::dpiSizing() {
 
 void CMainWnd::onTray(qintptr mouseMessage) {
     if (mouseMessage == ui::kWmLButtonUp) {
+        startHidden_ = false;
         if (isVisible() && !isMinimized()) {
             hide();
         } else {

@@ -50,6 +50,9 @@ public:
     QString GetWindowClassName() const override { return QStringLiteral("MainWnd"); }
     QString GetSkinFile() const override { return QStringLiteral("XML_MAIN"); }
 
+    // The window stays hidden after start-up and when devices arrive, until another
+    // instance or the tray calls it up.
+    void setStartHidden(bool hidden) { startHidden_ = hidden; }
     // Where the lighting-ownership broadcast goes; may stay unset.
     void setBus(ProgramBus* bus) { bus_ = bus; }
     // Initialisation and the first sizing are done, and every present device has been
@@ -122,6 +125,7 @@ private:
     bool initialised_ = false;
     bool sized_ = false;
     bool shutDown_ = false;
+    bool startHidden_ = false;
 };
 
 }  // namespace halvex::app

@@ -22,6 +22,8 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.version = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "--hidden") {
+            options.hidden = true;
         } else if (arg == "--screenshot" || arg.rfind("--screenshot=", 0) == 0) {
             if (arg.size() > 12) {
                 options.screenshot = std::string(arg.substr(13));
@@ -61,6 +63,8 @@ std::string usageText() {
         "  --screenshot FILE start as usual, wait until the devices are read (10 s at\n"
         "                    most), save the main window as a PNG file and exit; works\n"
         "                    without a display\n"
+        "  --hidden          start in the background: the window comes up when Halvex is\n"
+        "                    started again or called from the tray\n"
         "  --verbose         write the trace lines of every category to stderr\n"
         "  --version         print the version and exit\n"
         "  --help            print this help and exit\n"

@@ -11,6 +11,7 @@ struct Options {
     bool version = false;
     bool emulate = false;
     bool verbose = false;
+    bool hidden = false;  // start in the background: the window waits to be called up
     std::vector<std::string> peripherals;  // what to emulate, when emulate is set
     std::string screenshot;                // PNG to save the main window to, then exit
 };

@@ -72,6 +72,7 @@ int runProgram(const Options& options) {
 
     auto window = std::make_unique<CMainWnd>();
     window->setBus(instance.bus());
+    window->setStartHidden(options.hidden && !screenshot);
     if (!window->Create(nullptr, QString::fromLatin1(kProductTitle), CMainWnd::kStyle, 0, 0, 0,
                         CMainWnd::kCreateWidth, CMainWnd::kCreateHeight)) {
         std::fprintf(stderr, "halvex: cannot build the main window from the skin in %s/skin\n",

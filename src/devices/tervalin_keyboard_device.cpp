@@ -301,6 +301,7 @@ void CTervalinKeyboardDevice::restartPreview(bool modeChanged) {
         preview_->restartEffect();
     }
     updateStreaming();
+    updatePreviewRunning();
 }
 
 uint8_t CTervalinKeyboardDevice::previewMode() const {
@@ -539,8 +540,7 @@ void CTervalinKeyboardDevice::firstSync() {
     loadProfile();
     readSettings();
     refreshPage();
-    preview_->setPaused(false);
-    preview_->start();
+    startPreview();
     updateStreaming();
     if (info_[7] == 0) {
         info_[7] = 1;
@@ -836,6 +836,10 @@ void CTervalinKeyboardDevice::setBrightnessAll() {
             frame.colours[i].factor = factor;
         }
     });
+}
+
+bool CTervalinKeyboardDevice::streams() const {
+    return lighting::KeyboardMode(lighting_.mode).hostDriven;
 }
 
 void CTervalinKeyboardDevice::updateStreaming() {

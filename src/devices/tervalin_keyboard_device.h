@@ -47,6 +47,7 @@ public:
     void setAudioLevels(const int* values, int count) override;
     void setScreenColour(const int* values, int count) override;
     void setHostLighting(bool on) override;
+    bool streams() const override;
 
     // Colour pages of the custom mode 19, each 3 x N bytes at page x 512 of the device's
     // colour area with a key's red, green, blue at 3 x its LED index.

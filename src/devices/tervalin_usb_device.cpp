@@ -232,8 +232,24 @@ void CTervalinUSBDevice::makePreview(lighting::PreviewEngine::ModeLookup modes,
     preview_ = std::make_unique<lighting::PreviewEngine>(buffers_, modes, std::move(exitLine));
 }
 
+void CTervalinUSBDevice::startPreview() {
+    if (!preview_) {
+        return;
+    }
+    previewStarted_ = true;
+    updatePreviewRunning();
+    preview_->start();
+}
+
+void CTervalinUSBDevice::updatePreviewRunning() {
+    if (preview_) {
+        preview_->setPaused(!(previewStarted_ && connected() && (isVisible() || streams())));
+    }
+}
+
 void CTervalinUSBDevice::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    updatePreviewRunning();
     if (connected() && optionShown_ && !timerPending(timer::kRender)) {
         setDeviceTimer(timer::kRender, 0);
     }
@@ -242,6 +258,7 @@ void CTervalinUSBDevice::showEvent(QShowEvent* event) {
 void CTervalinUSBDevice::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     killDeviceTimer(timer::kRender);
+    updatePreviewRunning();
 }
 
 void CTervalinUSBDevice::decayKey(int key, int effect) {
@@ -348,9 +365,7 @@ void CTervalinUSBDevice::sendToMainWindow(uint32_t message, qintptr wParam, qint
 
 void CTervalinUSBDevice::linkClosed() {
     frames_.stop();
-    if (preview_) {
-        preview_->setPaused(true);  // the colour list keeps its last frame
-    }
+    updatePreviewRunning();  // paused: the colour list keeps its last frame
     killDeviceTimer(timer::kArrival);
     killDeviceTimer(timer::kRender);
     killDeviceTimer(timer::kStatus);

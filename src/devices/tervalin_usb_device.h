@@ -189,6 +189,13 @@ protected:
     // Shows the colour list on the light controls when it changed since the last time;
     // `lit` false shows every light dark.
     void showColours(bool lit);
+    // The current mode's frames go to the device, so the preview must run unseen too.
+    virtual bool streams() const { return false; }
+    // Starts the preview thread (first synchronisation).
+    void startPreview();
+    // The preview runs while the device is connected and its frames are seen: on the
+    // shown page or on the device.
+    void updatePreviewRunning();
     // Hands the audio-light record to the preview.
     void pushAudioLight();
     // Makes the preview thread of a kind with an animated preview.
@@ -247,6 +254,7 @@ protected:
     uint64_t shownVersion_ = ~uint64_t{0};
     bool shownLit_ = true;
     std::unique_ptr<lighting::PreviewEngine> preview_;
+    bool previewStarted_ = false;
     // Live frames of the host-driven modes.
     FrameWriter frames_{command_};
 

@@ -119,6 +119,20 @@ TEST_F(MainWndTest, ArrivalsOpenLinksAndRemovalsCloseThem) {
     EXPECT_TRUE(find("No_device_Link")->isVisible());
 }
 
+TEST_F(MainWndTest, AWindowStartedHiddenWaitsToBeCalledUp) {
+    window_->setStartHidden(true);
+    emu_->plug("keyboard");
+    settle();
+    // Start-up and the arrival served the keyboard without showing the window.
+    ASSERT_NE(window_->devicePage(1), nullptr);
+    EXPECT_TRUE(window_->devicePage(1)->synchronised());
+    EXPECT_FALSE(window_->isVisible());
+    window_->SendMessage(UWM_ACTIVATE_MSG, 0, 0);  // start-up's own: still hidden
+    EXPECT_FALSE(window_->isVisible());
+    window_->SendMessage(UWM_ACTIVATE_MSG, 0, 1);  // another instance calls it up
+    EXPECT_TRUE(window_->isVisible());
+}
+
 TEST_F(MainWndTest, ClosingTheWindowStopsDiscoveryMidHandover) {
     emu_->plug("keyboard");
     QCoreApplication::processEvents();

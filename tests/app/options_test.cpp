@@ -28,6 +28,7 @@ TEST(OptionsTest, ProgramOptions) {
         std::string screenshot;
         bool verbose;
         bool emulate;
+        bool hidden = false;
     };
     const std::vector<Case> cases = {
         {{}, true, "", false, false},
@@ -37,6 +38,7 @@ TEST(OptionsTest, ProgramOptions) {
         {{"--screenshot"}, false, "", false, false},
         {{"--screenshot="}, false, "", false, false},
         {{"--loud"}, false, "", false, false},
+        {{"--hidden", "--verbose"}, true, "", true, false, true},
     };
     for (const auto& c : cases) {
         Options options;
@@ -50,9 +52,11 @@ TEST(OptionsTest, ProgramOptions) {
         EXPECT_EQ(options.screenshot, c.screenshot) << what;
         EXPECT_EQ(options.verbose, c.verbose) << what;
         EXPECT_EQ(options.emulate, c.emulate) << what;
+        EXPECT_EQ(options.hidden, c.hidden) << what;
     }
     const std::string usage = usageText();
-    for (const char* option : {"--screenshot FILE", "--verbose", "--emulate", "--version"}) {
+    for (const char* option :
+         {"--screenshot FILE", "--verbose", "--emulate", "--version", "--hidden"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

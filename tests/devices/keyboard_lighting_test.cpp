@@ -155,6 +155,32 @@ TEST_F(KeyboardLightingTest, UnpluggingStopsTheStream) {
     EXPECT_FALSE(kb_->frameWriter().running());
 }
 
+// Nobody sees the preview of a hidden window: it waits, unless its frames go to the
+// keyboard.
+TEST_F(KeyboardLightingTest, APreviewNobodySeesRunsOnlyForTheDevice) {
+    applyLighting(1, 4);  // the wave, moving on every tick
+    ASSERT_TRUE(kb_->isVisible());
+    const auto grows = [&] {
+        const uint64_t before = kb_->preview()->steps();
+        QTest::qWait(150);
+        return kb_->preview()->steps() > before;
+    };
+    EXPECT_TRUE(grows());
+    window_->hide();
+    QTest::qWait(50);
+    EXPECT_FALSE(grows());
+    // The music mode streams: new audio levels are stepped although nobody looks.
+    applyLighting(lighting::kKeyboardMusicMode, 4);
+    const int levels[25] = {500, 500, 500};
+    const uint64_t before = kb_->preview()->steps();
+    kb_->setAudioLevels(levels, 25);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kb_->preview()->steps() > before; }, 1000));
+    applyLighting(1, 4);
+    EXPECT_FALSE(grows());
+    window_->show();
+    EXPECT_TRUE(grows());
+}
+
 class KeyboardWithoutAnLedTest : public KeyboardLightingTest {
 protected:
     void SetUp() override {
