@@ -3,8 +3,9 @@
 # of run, and for a host-driven lighting mode the live frames the keyboard received against
 # the frames due. The window is started hidden (--hidden) under a virtual X display.
 #
-#   bench/measure_lighting.sh MODE SECONDS [cable|receiver]
+#   bench/measure_lighting.sh MODE SECONDS [cable|receiver] [shown]
 #
+# With "shown" the window comes up as usual instead of starting hidden.
 # MODE is the lighting mode code the keyboard's active on-board profile holds when the
 # program reads it (29 music and 30 screen are streamed; 18 without multicolour is a still
 # effect). Uses build/bin/halvex of an optimised build.
@@ -13,6 +14,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:?mode code}"
 seconds="${2:?seconds}"
 path="${3:-cable}"
+hidden=--hidden
+if [[ "${4:-}" == shown ]]; then
+    hidden=--verbose  # a harmless option in its place
+fi
 program="$root/build/bin/halvex"
 emulate=keyboard
 if [[ "$path" == receiver ]]; then
@@ -42,13 +47,13 @@ PY
 
 # One run for the CPU time (no trace, which costs time of its own), one for the frames.
 run() {
-    timeout -s INT "$seconds" xvfb-run -a "$program" --emulate="$emulate" --hidden "$@" || true
+    timeout -s INT "$seconds" xvfb-run -a -s "-screen 0 1280x1024x24" "$program" --emulate="$emulate" "$hidden" "$@" || true
 }
-cpu="$(python3 - "$seconds" "$program" "$emulate" <<'PY'
+cpu="$(python3 - "$seconds" "$program" "$emulate" "$hidden" <<'PY'
 import os, subprocess, sys, time
-seconds, program, emulate = float(sys.argv[1]), sys.argv[2], sys.argv[3]
+seconds, program, emulate, hidden = float(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 tick = os.sysconf("SC_CLK_TCK")
-p = subprocess.Popen(["xvfb-run", "-a", program, "--emulate=" + emulate, "--hidden"],
+p = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", program, "--emulate=" + emulate, hidden],
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 def halvex_cpu():
@@ -79,7 +84,7 @@ else:
           f"{100 * used / elapsed:.2f} % of one core")
 PY
 )"
-echo "mode $mode, $path: $cpu"
+echo "mode $mode, $path, ${4:-hidden}: $cpu"
 
 HALVEX_EMULATOR_TRACE="$work/trace" run >/dev/null 2>&1
 python3 - "$work/trace" "$seconds" "$path" <<'PY'

@@ -23,6 +23,7 @@ void note(const std::string& text) {
 }
 
 constexpr int kUnreachableTriesWrap = 20;
+constexpr int kPictureFrameMs = 33;
 
 }  // namespace
 
@@ -441,7 +442,9 @@ void CTervalinUSBDevice::onDeviceTimer(int id) {
             }
             renderColours();
             if (connected) {
-                setDeviceTimer(timer::kRender, receiver ? 50 : 10);
+                // The live frames have a thread of their own; the picture needs no more
+                // than about 30 frames a second.
+                setDeviceTimer(timer::kRender, receiver ? 50 : kPictureFrameMs);
             }
             return;
         case timer::kResync:

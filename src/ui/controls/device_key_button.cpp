@@ -2,6 +2,7 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QFontMetrics>
+#include <QTextOption>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <algorithm>
@@ -241,7 +242,21 @@ void CDeviceKeyButtonUI::paintCap(QPainter& painter, const QColor& colour, bool 
         legendFont.setPixelSize(fittedPixelSize());
         painter.setFont(legendFont);
         painter.setPen(legend);
-        painter.drawText(face.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, text());
+        const QRectF area = face.adjusted(2, 1, -2, -1);
+        if (legendFor_ != text() || legendArea_ != area.size()) {
+            legendFor_ = text();
+            legendArea_ = area.size();
+            legendText_.setText(text());
+            legendText_.setTextFormat(Qt::PlainText);
+            legendText_.setTextWidth(area.width());
+            QTextOption option(Qt::AlignHCenter);
+            option.setWrapMode(QTextOption::WordWrap);
+            legendText_.setTextOption(option);
+            legendText_.prepare(QTransform(), legendFont);
+        }
+        const QSizeF size = legendText_.size();
+        painter.drawStaticText(
+            QPointF(area.left(), area.top() + (area.height() - size.height()) / 2), legendText_);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QPixmap>
 #include <QPushButton>
+#include <QStaticText>
 #include <QString>
 #include <cstdint>
 
@@ -89,6 +90,11 @@ private:
     // Legend font size for the current text, size and font; 0 when it must be worked out.
     int fittedSize_ = 0;
     QString fittedText_;
+    // The legend laid out once: an animated preview repaints every key many times a
+    // second, and only the legend's colour changes.
+    QStaticText legendText_;
+    QString legendFor_;
+    QSizeF legendArea_;
 };
 
 }  // namespace halvex::ui
