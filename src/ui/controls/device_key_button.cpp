@@ -2,9 +2,9 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QFontMetrics>
-#include <QTextOption>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QTextOption>
 #include <algorithm>
 
 #include "ui/skin/control_style.h"
