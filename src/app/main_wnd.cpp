@@ -12,7 +12,10 @@
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
 #include "devices/device_registry.h"
+#include "devices/tervalin_keyboard_device.h"
 #include "platform/trace.h"
+#include "ui/controls/device_option.h"
+#include "ui/skin/controls.h"
 #include "ui/skin/dialog_builder.h"
 #include "ui/skin/menu_wnd.h"
 #include "ui/skin/ui_handover.h"
@@ -81,6 +84,8 @@ void CMainWnd::Notify(ui::Notification& msg) {
         windowInit();
     } else if (msg.type == QLatin1String(ui::notify::kClick)) {
         onClick(msg);
+    } else if (msg.type == QLatin1String(ui::notify::kSelectChanged)) {
+        onSelectChanged(msg);
     }
 }
 
@@ -95,13 +100,41 @@ void CMainWnd::windowInit() {
     resources.LoadLanguage(QStringLiteral("lan_en.xml"));
     resources.ReloadText();
 
+    list_ = std::make_unique<DeviceList>(this);
+    list_->onConnectedChanged = [this](int connected) {
+        // Synchronised lighting needs two devices.
+        if (connected <= 1) {
+            for (const auto& entry : devices_) {
+                if (entry.object) {
+                    entry.device->commandLink().setSynchronisedLighting(false);
+                }
+            }
+        }
+    };
+    // Every kind's UI but the headset's, whose UI is made when it is first plugged in.
+    for (size_t kind = 0; kind + 1 < link::kDeviceKindCount; ++kind) {
+        buildDeviceUi(static_cast<int>(kind));
+    }
+    showLightControlText();
+
     hide();
     initialised_ = true;
+    if (!power_) {
+        listenForPower(std::make_unique<PowerEvents>());
+    }
     // The slots start free (their constructor copied the interface table); discovery
     // fills them.
     discovery_ = std::make_unique<link::DeviceDiscovery>(slots_, *this);
     discovery_->start();
     SetWindowTimer(kTimerSizing, 100);
+}
+
+void CMainWnd::listenForPower(std::unique_ptr<PowerEvents> events) {
+    power_ = std::move(events);
+    if (power_) {
+        connect(power_.get(), &PowerEvents::suspending, this, &CMainWnd::onSuspend);
+        connect(power_.get(), &PowerEvents::resumed, this, &CMainWnd::onResume);
+    }
 }
 
 void CMainWnd::stopWorkers() {
@@ -122,35 +155,89 @@ devices::CTervalinUSBDevice* CMainWnd::devicePage(int kindRow) const {
     if (kindRow < 0 || static_cast<size_t>(kindRow) >= devices_.size()) {
         return nullptr;
     }
-    return qobject_cast<devices::CTervalinUSBDevice*>(
-        devices_[static_cast<size_t>(kindRow)].object.data());
+    return devices_[static_cast<size_t>(kindRow)].page.data();
+}
+
+devices::CTervalinUSBDevice* CMainWnd::selectedPage() const {
+    return list_ ? devicePage(list_->selectedKind()) : nullptr;
 }
 
 QWidget* CMainWnd::CreateControl(const QString& tag, QWidget* parent) {
     return devices::CreateDevicePage(tag, parent);
 }
 
-devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow) {
-    const std::string_view skin = link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin;
-    const QString pageSkin = QString::fromUtf8(skin.data(), static_cast<qsizetype>(skin.size()));
-    auto* pages = qobject_cast<QStackedWidget*>(FindControl(QStringLiteral("device_switch")));
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow, QWidget* power) {
+    const QString pageSkin =
+        fromView(link::devicePageTable()[static_cast<size_t>(kindRow)].pageSkin);
     const QString file = ui::CResourceManager::GetInstance().GetSkinFilePath(pageSkin);
-    if (!pages || file.isEmpty() || !QFileInfo::exists(file)) {
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
         return nullptr;
     }
     ui::CDialogBuilder builder;
-    QWidget* root = builder.Create(pageSkin, this, &GetPaintManager(), pages);
+    QWidget* root = builder.Create(pageSkin, this, &GetPaintManager(), nullptr);
     auto* page = qobject_cast<devices::CTervalinUSBDevice*>(root);
     if (!page) {
         note("device page " + pageSkin.toStdString() +
              " did not build: " + builder.GetLastErrorMessage().toStdString());
-        delete root;  // not a device: take it out of the page stack again
+        delete root;  // not a device page: owned by nobody else
         return nullptr;
     }
-    pages->addWidget(page);
+    page->setPowerPanel(power);
     page->setUpFromCatalogue(kindRow, &GetPaintManager(), this, pageSkin);
-    GetPaintManager().ApplyTexts();
     return page;
+}
+
+bool CMainWnd::buildDeviceUi(int kindRow) {
+    if (kindRow < 0 || static_cast<size_t>(kindRow) >= devices_.size() || !list_) {
+        return false;
+    }
+    auto& entry = devices_[static_cast<size_t>(kindRow)];
+    if (entry.object) {
+        return true;
+    }
+    const auto& kind = link::deviceKindTable()[static_cast<size_t>(kindRow)];
+    ui::CDialogBuilder builder;
+    std::unique_ptr<QWidget> power(builder.Create(
+        QStringLiteral("XML\\CustomControlXML\\MpDevicePower.xml"), this, &GetPaintManager()));
+    auto* item = qobject_cast<ui::CDeviceOptionUI*>(
+        builder.Create(fromView(kind.optionSkin), this, &GetPaintManager()));
+    std::unique_ptr<ui::CDeviceOptionUI> itemOwner(item);
+    if (!power || !item) {
+        note("device UI of " + std::string(kind.kindName) + " did not build");
+        return false;
+    }
+    QWidget* pageWidget = nullptr;
+    if (auto* page = buildDevicePage(kindRow, power.get())) {
+        entry = {page, &page->connection(), page};
+        pageWidget = page;
+    } else {
+        // A kind whose page is not built yet: its links are still served, and its page
+        // says so.
+        pageWidget = builder.Create(QStringLiteral("XML\\DeviceXml\\pendingdevice.xml"), this,
+                                    &GetPaintManager());
+        if (!pageWidget) {
+            note("no page for " + std::string(kind.kindName));
+            return false;
+        }
+        auto* standIn = new StandInDevice(kindRow, this);  // owned by the window
+        connect(standIn, &StandInDevice::synchronisedChanged, this, [this] { refreshOverlay(); });
+        connect(standIn, &StandInDevice::reachableChanged, this,
+                [this, kindRow](bool on) { SendMessage(kMsgReachable, kindRow, on ? 1 : 0); });
+        entry = {standIn, &standIn->connection(), nullptr};
+    }
+    item->SetPictures(kind.type, kind.role);
+    item->SetKindName(fromView(kind.kindName));
+    list_->add(kindRow, itemOwner.release(), pageWidget, power.release());
+    GetPaintManager().ApplyTexts();
+    return true;
 }
 
 link::LinkedDevice* CMainWnd::deviceForSlot(int slot, bool create) {
@@ -158,33 +245,33 @@ link::LinkedDevice* CMainWnd::deviceForSlot(int slot, bool create) {
     if (kind < 0) {
         return nullptr;
     }
-    auto& entry = devices_[static_cast<size_t>(kind)];
-    if (!entry.object && create) {
-        if (auto* page = buildDevicePage(kind)) {
-            entry = {page, &page->connection()};
-        } else {
-            auto* standIn = new StandInDevice(kind, this);  // owned by the window
-            connect(standIn, &StandInDevice::synchronisedChanged, this, &CMainWnd::refreshOverlay);
-            entry = {standIn, &standIn->connection()};
-        }
+    if (create && !devices_[static_cast<size_t>(kind)].object) {
+        buildDeviceUi(kind);
     }
-    return entry.object ? entry.device : nullptr;
+    return device(kind);
 }
 
 void CMainWnd::commandLinkOpened(link::LinkedDevice& device, int slot, bool receiver) {
     note("link opened: kind " + std::to_string(device.kindRow()) + " slot " + std::to_string(slot) +
          (receiver ? " (receiver)" : ""));
+    if (!receiver && list_) {
+        // Through the receiver the item waits until the device answers there.
+        list_->show(device.kindRow(), true, list_->connectedCount() == 0);
+    }
     refreshOverlay();
 }
 
 void CMainWnd::commandLinkLost(link::LinkedDevice& device) {
     note("link lost: kind " + std::to_string(device.kindRow()));
+    if (list_) {
+        list_->remove(device.kindRow());
+    }
     refreshOverlay();
 }
 
 void CMainWnd::deviceReachable(link::LinkedDevice& device) {
     note("reachable: kind " + std::to_string(device.kindRow()));
-    refreshOverlay();
+    SendMessage(kMsgReachable, device.kindRow(), 1);
 }
 
 void CMainWnd::closeSettingsWindow() {}
@@ -228,16 +315,45 @@ bool CMainWnd::startupSettled() const {
 
 void CMainWnd::onClick(const ui::Notification& msg) {
     const QString name = msg.senderName();
-    if (name.compare(QLatin1String("closebtn"), Qt::CaseInsensitive) == 0) {
+    const auto is = [&name](const char* other) {
+        return name.compare(QLatin1String(other), Qt::CaseInsensitive) == 0;
+    };
+    if (is("closebtn")) {
+        // A keyboard that asks for it ends the program with the close button.
+        auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(selectedPage());
+        if (keyboard && keyboard->profileData().CurrentKeyboardSettings().closeApp != 0) {
+            close();
+            return;
+        }
         hideToTray();
-    } else if (name.compare(QLatin1String("minbtn"), Qt::CaseInsensitive) == 0) {
+    } else if (is("minbtn")) {
         SendSysCommand(ui::SysCommand::Minimize);
-    } else if (name.compare(QLatin1String("maxbtn"), Qt::CaseInsensitive) == 0) {
+    } else if (is("maxbtn")) {
         SendSysCommand(ui::SysCommand::Maximize);
-    } else if (name.compare(QLatin1String("restorebtn"), Qt::CaseInsensitive) == 0) {
+    } else if (is("restorebtn")) {
         SendSysCommand(ui::SysCommand::Restore);
-    } else if (name.compare(QLatin1String("nodevice_ok_btn"), Qt::CaseInsensitive) == 0) {
+    } else if (is("nodevice_ok_btn")) {
         hide();
+    } else if (is("control_light_status")) {
+        setLightControl(!lightControl_, true);
+    } else if (is("device_select_prev")) {
+        if (list_) {
+            list_->previous();
+        }
+    } else if (is("device_select_next")) {
+        if (list_) {
+            list_->next();
+        }
+    }
+}
+
+void CMainWnd::onSelectChanged(const ui::Notification& msg) {
+    const QString name = msg.senderName();
+    if (name == QLatin1String(ui::CDeviceOptionUI::kSelectName) && list_ && msg.wParam != 0) {
+        const int kind = list_->kindOfControl(msg.sender);
+        if (kind >= 0) {
+            list_->userSelected(kind);
+        }
     }
 }
 
@@ -249,10 +365,27 @@ void CMainWnd::hideToTray() {
         return;
     }
     hide();
+    pauseStatusReads(true);
+}
+
+void CMainWnd::pauseStatusReads(bool paused) {
+    for (const auto& entry : devices_) {
+        if (entry.page) {
+            entry.page->setStatusPaused(paused);
+        }
+    }
 }
 
 qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
     handled = true;
+    // While the machine sleeps only these are handled; the rest waits for the morning.
+    const bool always = msg.message == UWM_ACTIVATE_MSG || msg.message == ui::kWmTimer ||
+                        msg.message == UWM_LIGHT_CONTROL_MSG ||
+                        msg.message == UWM_UPDATE_PROGRESS_MSG;
+    if (!awake_ && !always) {
+        handled = false;
+        return 0;
+    }
     if (msg.message == UWM_ACTIVATE_MSG && UWM_ACTIVATE_MSG != 0) {
         note("activate " + std::to_string(msg.wParam) + " " + std::to_string(msg.lParam));
         discoveryPassed_ = true;
@@ -266,6 +399,10 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         } else {
             activate();
         }
+    } else if (msg.message == UWM_LIGHT_CONTROL_MSG && UWM_LIGHT_CONTROL_MSG != 0) {
+        if (msg.wParam == 1) {
+            setLightControl(msg.lParam != 0, false);
+        }
     } else if (msg.message == ui::kWmTimer) {
         KillWindowTimer(static_cast<int>(msg.wParam));
         if (msg.wParam == kTimerSizing) {
@@ -274,10 +411,26 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
             sized_ = true;
         } else if (msg.wParam == kTimerTrayMenu) {
             openTrayMenu();
+        } else if (msg.wParam == kTimerGameRestore) {
+            restoreGameLighting();
         }
-    } else if (msg.message == devices::kMsgFirstSyncDone ||
-               msg.message == devices::kMsgReachableChanged) {
+    } else if (msg.message == kMsgOverlay) {
+        refreshOverlay(msg.wParam);
+    } else if (msg.message == kMsgReachable) {
+        const int kind = static_cast<int>(msg.wParam);
+        if (list_ && list_->has(kind)) {
+            if (msg.lParam == 0) {
+                note("2.4gcesvdfherhue 1");
+                list_->remove(kind);
+            } else if (!list_->item(kind)->IsConnected()) {
+                list_->show(kind, true, list_->connectedCount() == 0);
+            }
+        }
         refreshOverlay();
+    } else if (msg.message == kMsgShowSettingProgress) {
+        if (QWidget* progress = FindControl(QStringLiteral("setting_progress"))) {
+            progress->setVisible(true);
+        }
     } else if (msg.message == ui::kMsgTrayIcon) {
         onTray(msg.lParam);
     } else if (msg.message == ui::kMsgMenuCommand) {
@@ -285,42 +438,116 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         if (msg.text == QLatin1String("exit")) {
             close();
         }
+    } else if (const int game = gameMessageIndex(msg.message); game >= 0) {
+        onGameMessage(msg.wParam, msg.lParam);
     } else {
         handled = false;
     }
     return 0;
 }
 
-void CMainWnd::refreshOverlay() {
-    // Until the device list exists, the overlay is up while no device's link is open.
-    bool anyOpen = false;
-    for (const auto& entry : devices_) {
-        anyOpen = anyOpen || (entry.object && entry.device->commandLink().isOpen());
+void CMainWnd::refreshOverlay(qintptr state) {
+    QWidget* overlay = FindControl(QStringLiteral("No_device_Link"));
+    if (!overlay || !list_) {
+        return;
     }
-    // Until the device list exists, the first connected device with a page is shown.
-    if (auto* pages = qobject_cast<QStackedWidget*>(FindControl(QStringLiteral("device_switch")))) {
-        for (size_t kind = 0; kind < devices_.size(); ++kind) {
-            auto* page = devicePage(static_cast<int>(kind));
-            if (page && page->commandLink().isOpen()) {
-                pages->setCurrentWidget(page);
-                break;
-            }
+    // The selected device: the first connected and selected item's, else the last item's.
+    int kind = list_->selectedKind();
+    if (kind < 0) {
+        for (int k = static_cast<int>(devices_.size()) - 1; k >= 0 && kind < 0; --k) {
+            kind = list_->has(k) ? k : -1;
         }
     }
-    if (QWidget* overlay = FindControl(QStringLiteral("No_device_Link"))) {
-        overlay->setVisible(!anyOpen);
-        if (!anyOpen) {
-            overlay->raise();
-        }
+    const devices::DeviceConnection* connection = device(kind);
+    const bool open = connection && connection->commandLink().isOpen();
+    if (auto* page = devicePage(kind);
+        page && link::cableType(page->typeCode()) == link::devtype::kKeyboard) {
+        state = page->deviceInfo()[7];
+    }
+    const bool show = list_->connectedCount() == 0 || !open || (state != 0 && state != 1);
+    overlay->setVisible(show);
+    if (show) {
+        overlay->raise();
     }
 }
 
 void CMainWnd::activate() {
-    refreshOverlay();
+    if (list_ && list_->connectedCount() > 0) {
+        refreshOverlay();
+        // A keyboard that is not linked to its receiver shows the overlay again.
+        for (const auto& entry : devices_) {
+            auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(entry.page.data());
+            if (keyboard && keyboard->commandLink().isOpen()) {
+                keyboard->readDeviceInfo();
+                refreshOverlay();
+                break;
+            }
+        }
+    } else {
+        refreshOverlay();
+    }
+    pauseStatusReads(false);
     SendSysCommand(ui::SysCommand::Restore);
     // Brought to the front and given the focus, as far as the window manager allows.
     raise();
     activateWindow();
+}
+
+void CMainWnd::setLightControl(bool on, bool broadcast) {
+    lightControl_ = on;
+    if (broadcast && bus_) {
+        bus_->broadcastLightOwner(1, on ? 1 : 0);
+    }
+    showLightControlText(broadcast);
+    for (const auto& entry : devices_) {
+        if (entry.page) {
+            entry.page->setHostLighting(on);
+        }
+    }
+}
+
+void CMainWnd::showLightControlText(bool action) {
+    // After the user's click the text names what the next click does; after another
+    // program's message it names the state.
+    if (QWidget* control = FindControl(QStringLiteral("control_light_status"))) {
+        const bool says = action ? !lightControl_ : lightControl_;
+        ui::SetTextId(control, says ? QStringLiteral("控制灯光") : QStringLiteral("不控制灯光"));
+    }
+}
+
+void CMainWnd::onSuspend() {
+    awake_ = false;
+    for (const auto& entry : devices_) {
+        if (entry.page) {
+            entry.page->setHostLighting(false);
+        }
+    }
+}
+
+void CMainWnd::onResume() {
+    awake_ = true;
+    for (const auto& entry : devices_) {
+        if (entry.page) {
+            entry.page->setHostLighting(lightControl_);
+        }
+    }
+}
+
+void CMainWnd::onGameMessage(qintptr kind, qintptr effect) {
+    auto* page = selectedPage();
+    if (page && kind >= 0 && kind <= 2) {
+        page->commandLink().setSynchronisedLighting(false);
+        page->applyGameEffect(static_cast<int>(kind), static_cast<int>(effect));
+    }
+    // Every game message starts the wait for the device's own effect again.
+    SetWindowTimer(kTimerGameRestore, 5000);
+}
+
+void CMainWnd::restoreGameLighting() {
+    if (auto* page = selectedPage()) {
+        page->commandLink().setSynchronisedLighting(false);
+        page->restoreGameEffect();
+    }
 }
 
 void CMainWnd::dpiSizing() {
@@ -345,11 +572,12 @@ void CMainWnd::onTray(qintptr mouseMessage) {
         startHidden_ = false;
         if (isVisible() && !isMinimized()) {
             hide();
+            pauseStatusReads(true);
         } else {
             dpiSizing();
             activate();
         }
-        refreshOverlay();
+        SendMessage(kMsgOverlay, 0, 0);
     } else if (mouseMessage == ui::kWmRButtonUp) {
         SetWindowTimer(kTimerTrayMenu, 10);
     }

@@ -1,11 +1,15 @@
-// The program's main window. For now it is the shell: title bar, device area with its
-// no-device overlay, tray icon and tray menu, activation, sizing and shut-down.
+// The program's main window: title bar, the device list with the devices' pages and power
+// indicators, the no-device overlay, tray icon and menu, activation, sizing, lighting
+// control, suspend and resume, the routing of the skin's notifications to the selected
+// device, and shut-down.
 #pragma once
 
 #include <QPointer>
 #include <array>
 #include <memory>
 
+#include "app/device_list.h"
+#include "app/power_events.h"
 #include "app/program_bus.h"
 #include "app/stand_in_device.h"
 #include "devices/tervalin_usb_device.h"
@@ -38,6 +42,12 @@ public:
     // Timers of the window.
     static constexpr int kTimerSizing = 1011;
     static constexpr int kTimerTrayMenu = 1032;
+    static constexpr int kTimerProfileSwitch = 1055;
+    static constexpr int kTimerGameRestore = 1066;
+    // Messages of the window.
+    static constexpr uint32_t kMsgShowSettingProgress = 3072;
+    static constexpr uint32_t kMsgOverlay = 3330;
+    static constexpr uint32_t kMsgReachable = 3331;
 
     // Names of the title-bar controls, found when the window is created.
     static constexpr std::array<const char*, 9> kTitleBarControls = {
@@ -66,6 +76,15 @@ public:
     devices::DeviceConnection* device(int kindRow) const;
     // The device's page, for kinds that have one; null otherwise.
     devices::CTervalinUSBDevice* devicePage(int kindRow) const;
+    // The device list; null before initialisation.
+    DeviceList* deviceList() const { return list_.get(); }
+    // The page of the selected device; null when none is selected or it has no page.
+    devices::CTervalinUSBDevice* selectedPage() const;
+    // Whether this program drives the devices' lighting (another program may take over).
+    bool lightingControl() const { return lightControl_; }
+    bool awake() const { return awake_; }
+    // Suspend and resume as logind announces them (tests hand in their own bus).
+    void listenForPower(std::unique_ptr<PowerEvents> events);
 
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
@@ -92,8 +111,18 @@ protected:
 private:
     void windowInit();
     void onClick(const ui::Notification& msg);
+    void onSelectChanged(const ui::Notification& msg);
     void activate();
-    void refreshOverlay();
+    // The no-device overlay for the selected device; `state` as message 3330 carries it.
+    void refreshOverlay(qintptr state = 0);
+    void onGameMessage(qintptr kind, qintptr effect);
+    void restoreGameLighting();
+    void setLightControl(bool on, bool broadcast);
+    void showLightControlText(bool action = false);
+    void onSuspend();
+    void onResume();
+    // Every page: paused status reads (the window is hidden) or not.
+    void pauseStatusReads(bool paused);
     void dpiSizing();
     void onTray(qintptr mouseMessage);
     void openTrayMenu();
@@ -101,9 +130,11 @@ private:
     void shutDown();
 
     void stopWorkers();
-    // Builds the device page of a kind and makes the device's set-up calls; null when the
-    // kind has no page (yet) or the page skin does not build.
-    devices::CTervalinUSBDevice* buildDevicePage(int kindRow);
+    // Builds a kind's item, power indicator and page (its own, or a page saying that its
+    // settings are not available yet, with a stand-in serving its links) and makes the
+    // set-up calls. False when the kind's pieces do not build: the device has no UI then.
+    bool buildDeviceUi(int kindRow);
+    devices::CTervalinUSBDevice* buildDevicePage(int kindRow, QWidget* power);
 
     std::array<QPointer<QWidget>, kTitleBarControls.size()> titleBar_;
     ui::UiMailbox mailbox_;  // work handed over by the discovery thread
@@ -113,8 +144,9 @@ private:
     // kind's page, or a stand-in for kinds whose page does not exist yet; each owns the
     // kind's connection.
     struct DeviceEntry {
-        QPointer<QObject> object;
+        QPointer<QObject> object;  // the page, or the stand-in
         devices::DeviceConnection* device = nullptr;
+        QPointer<devices::CTervalinUSBDevice> page;  // null for a stand-in
     };
     std::array<DeviceEntry, link::kDeviceKindCount> devices_;
     std::unique_ptr<link::DeviceDiscovery> discovery_;
@@ -126,6 +158,10 @@ private:
     bool sized_ = false;
     bool shutDown_ = false;
     bool startHidden_ = false;
+    bool lightControl_ = true;
+    bool awake_ = true;
+    std::unique_ptr<DeviceList> list_;
+    std::unique_ptr<PowerEvents> power_;
 };
 
 }  // namespace halvex::app

@@ -10,6 +10,15 @@ uint32_t UWM_LIGHT_OWNER_MSG = 0;
 uint32_t UWM_LIGHT_CONTROL_MSG = 0;
 uint32_t UWM_WORKTOOL_MSG = 0;
 
+int gameMessageIndex(uint32_t message) {
+    for (int i = 0; i < 4; ++i) {
+        if (message != 0 && message == platform::registerWindowMessage(kGameMessageNames[i])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 uint32_t registerActivateMessage() {
     UWM_ACTIVATE_MSG = platform::registerWindowMessage(kActivateMessageName);
     return UWM_ACTIVATE_MSG;

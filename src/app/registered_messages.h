@@ -22,6 +22,9 @@ extern uint32_t UWM_LIGHT_OWNER_MSG;
 extern uint32_t UWM_LIGHT_CONTROL_MSG;
 extern uint32_t UWM_WORKTOOL_MSG;
 
+// Which of the four Game messages `message` is (0-3); -1 for any other message.
+int gameMessageIndex(uint32_t message);
+
 // Registers the activation message and returns its number.
 uint32_t registerActivateMessage();
 // Registers the four GUID-named messages, in the order of their names above.

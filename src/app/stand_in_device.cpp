@@ -39,6 +39,9 @@ void StandInDevice::firstSync() {
                                              std::to_string(result));
     connection_.setSynchronised(true);
     emit synchronisedChanged();
+    if (connection_.receiverMode()) {
+        emit reachableChanged(result == link::kLinkOk);
+    }
 }
 
 void StandInDevice::readStatus() {

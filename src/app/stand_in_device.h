@@ -28,6 +28,8 @@ public:
 
 signals:
     void synchronisedChanged();
+    // Through the receiver: the peripheral answered (or stopped answering).
+    void reachableChanged(bool reachable);
 
 private:
     devices::DeviceConnection connection_;

@@ -47,6 +47,7 @@ public:
     void setAudioLevels(const int* values, int count) override;
     void setScreenColour(const int* values, int count) override;
     void setHostLighting(bool on) override;
+    profile::CBasicProfiledata* basicProfile() override { return &profile_; }
     bool streams() const override;
 
     // Colour pages of the custom mode 19, each 3 x N bytes at page x 512 of the device's

@@ -188,6 +188,51 @@ void CTervalinUSBDevice::setAudioLevels(const int*, int) {}
 
 void CTervalinUSBDevice::setScreenColour(const int*, int) {}
 
+void CTervalinUSBDevice::readDeviceInfo() {
+    if (connected()) {
+        command_.ReadDeviceInfo(info_);
+    }
+}
+
+namespace {
+
+// A lighting record change as the user's own: into the profile, then to the device.
+void applyLightRecord(CTervalinUSBDevice& device, profile::CBasicProfiledata& data,
+                      const profile::LightInfoRecord& light) {
+    data.WriteLightInfo(light);
+    device.saveProfile();
+    device.loadLighting();
+    device.writeSettings(0, 0, 1, 0, 0);
+    device.refreshPage();
+}
+
+}  // namespace
+
+void CTervalinUSBDevice::applyGameEffect(int kind, int effect) {
+    profile::CBasicProfiledata* data = basicProfile();
+    if (!data || kind < 0 || kind > 2) {
+        return;
+    }
+    profile::LightInfoRecord light = data->ReadLightInfo();
+    if (kind == 0) {
+        // Effects 0 and above 20 do not come back well: effect 1 does instead.
+        light.oldLedmode =
+            light.selectItem == 0 || light.selectItem > 20 ? uint8_t{1} : light.selectItem;
+    }
+    light.selectItem = static_cast<uint8_t>(effect & 0xFF);
+    applyLightRecord(*this, *data, light);
+}
+
+void CTervalinUSBDevice::restoreGameEffect() {
+    profile::CBasicProfiledata* data = basicProfile();
+    if (!data) {
+        return;
+    }
+    profile::LightInfoRecord light = data->ReadLightInfo();
+    light.selectItem = light.oldLedmode;
+    applyLightRecord(*this, *data, light);
+}
+
 // --- lighting -------------------------------------------------------------------------
 
 void CTervalinUSBDevice::effectStatic() {

@@ -24,6 +24,7 @@
 #include "lighting/preview_engine.h"
 #include "link/catalogue.h"
 #include "link/device_link.h"
+#include "profile/basic_profiledata.h"
 #include "profile/profile_records.h"
 #include "ui/controls/device_key_button.h"
 #include "ui/skin/notify.h"
@@ -143,6 +144,15 @@ public:
     void setModelIndex(int index) { modelIndex_ = index; }
     int modelIndex() const { return modelIndex_; }
     void selectSecondKey(int index) { selectedSecondKey_ = index; }
+
+    // Reads the device information block again (the window checks the link state byte).
+    void readDeviceInfo();
+    // A game program asks for effect `effect` for a while (kind 0 remembers the effect
+    // shown now), and the remembered effect comes back afterwards.
+    void applyGameEffect(int kind, int effect);
+    void restoreGameEffect();
+    // The kind's profile data; null for kinds without one.
+    virtual profile::CBasicProfiledata* basicProfile() { return nullptr; }
 
     // Skin notifications of controls on this page.
     void Notify(ui::Notification& msg) override;

@@ -146,10 +146,15 @@ TEST_F(KeyboardDeviceTest, FirstSynchronisationTalksInThisOrder) {
     // The active profile, its block, then the link state written back.
     expected.insert(expected.end(),
                     {{0x02, 0, 0}, {0x05, 1, 0}, {0x05, 56, 0}, {0x05, 8, 56}, {0x04, 34, 0}});
-    ASSERT_GE(chunks.size(), expected.size());
-    EXPECT_EQ(std::vector<Chunk>(chunks.begin(),
-                                 chunks.begin() + static_cast<ptrdiff_t>(expected.size())),
-              expected);
+    // The window's activation on arrival reads the information block first (it checks
+    // the link state byte); the synchronisation starts with its ConfigBegin.
+    const auto begin = std::find(chunks.begin(), chunks.end(), Chunk{0x01, 0, 0});
+    ASSERT_NE(begin, chunks.end());
+    for (auto it = chunks.begin(); it != begin; ++it) {
+        EXPECT_EQ(*it, (Chunk{0x03, 34, 0}));
+    }
+    ASSERT_GE(static_cast<size_t>(chunks.end() - begin), expected.size());
+    EXPECT_EQ(std::vector<Chunk>(begin, begin + static_cast<ptrdiff_t>(expected.size())), expected);
 }
 
 TEST_F(KeyboardDeviceTest, AReconnectedKeyboardIsReadAgain) {

@@ -1,0 +1,251 @@
+// The main window's device list against the emulator: items follow the devices, the
+// selection follows the user and the removals, and the window-wide switches reach the
+// devices.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "app/main_wnd.h"
+#include "app/power_events.h"
+#include "app/registered_messages.h"
+#include "devices/tervalin_keyboard_device.h"
+#include "emulator/emulator.h"
+#include "link/device_link.h"
+#include "platform/registered_message.h"
+#include "support/private_bus.h"
+#include "support/window_fixture.h"
+#include "ui/controls/device_option.h"
+#include "ui/skin/controls.h"
+
+namespace halvex::app {
+namespace {
+
+constexpr int kMouse = 0;
+constexpr int kKeyboard = 1;
+constexpr int kMousePad = 2;
+constexpr int kHeadset = 3;
+
+class DeviceListTest : public test::MainWindowFixture {
+protected:
+    DeviceList& list() { return *window_->deviceList(); }
+    bool shown(int kind) {
+        return list().item(kind) != nullptr && list().item(kind)->IsConnected();
+    }
+    QStackedWidget* tabs(const char* name) { return qobject_cast<QStackedWidget*>(find(name)); }
+    void plug(const char* name) {
+        ASSERT_TRUE(emu_->plug(name)) << name;
+        settle();
+    }
+    void unplugAndWait(const char* name, int kind) {
+        ASSERT_TRUE(emu_->unplug(name)) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(kind); }, 3000)) << name;
+    }
+    uint64_t hostLightingSent() {
+        return emu_->keyboard().requestCount(link::command::kHostLightingOn);
+    }
+};
+
+TEST_F(DeviceListTest, ItemsFollowTheDevicesAndTheSelectionFollowsRemovals) {
+    settle();
+    // Nothing plugged: every item but the headset's exists, none is shown.
+    ASSERT_NE(window_->deviceList(), nullptr);
+    for (const int kind : {kMouse, kKeyboard, kMousePad}) {
+        EXPECT_TRUE(list().has(kind)) << kind;
+        EXPECT_FALSE(shown(kind)) << kind;
+    }
+    EXPECT_FALSE(list().has(kHeadset));
+    EXPECT_TRUE(find("No_device_Link")->isVisible());
+    window_->hide();
+
+    plug("keyboard");
+    EXPECT_TRUE(shown(kKeyboard));
+    EXPECT_EQ(list().selectedKind(), kKeyboard);
+    EXPECT_TRUE(window_->isVisible());  // an arrival activates the window
+    EXPECT_FALSE(find("No_device_Link")->isVisible());
+    EXPECT_EQ(tabs("device_switch")->currentWidget(), window_->devicePage(kKeyboard));
+
+    // A second device is shown but does not take the selection; the headset gets its UI
+    // when it first arrives.
+    plug("mousepad");
+    plug("headset");
+    EXPECT_TRUE(shown(kMousePad));
+    EXPECT_TRUE(shown(kHeadset));
+    EXPECT_EQ(list().selectedKind(), kKeyboard);
+    EXPECT_EQ(list().connectedCount(), 3);
+
+    // The ends of the list: previous on the first and next on the last change nothing.
+    list().show(kKeyboard, true, true);
+    list().previous();
+    EXPECT_EQ(list().selectedKind(), kKeyboard);
+    list().next();
+    EXPECT_EQ(list().selectedKind(), kMousePad);
+    list().next();
+    EXPECT_EQ(list().selectedKind(), kHeadset);
+    list().next();
+    EXPECT_EQ(list().selectedKind(), kHeadset);
+
+    // The user picks the keyboard's item.
+    QTest::mouseClick(list().item(kKeyboard)->selectOption(), Qt::LeftButton);
+    EXPECT_EQ(list().selectedKind(), kKeyboard);
+
+    // Unplugging the selected device selects the first other connected one.
+    unplugAndWait("keyboard", kKeyboard);
+    EXPECT_EQ(list().selectedKind(), kMousePad);
+    unplugAndWait("mousepad", kMousePad);
+    EXPECT_EQ(list().selectedKind(), kHeadset);
+    // The last one: the overlay, and tab 0 of both tab layouts.
+    unplugAndWait("headset", kHeadset);
+    EXPECT_EQ(list().connectedCount(), 0);
+    EXPECT_TRUE(find("No_device_Link")->isVisible());
+    EXPECT_EQ(tabs("device_switch")->currentIndex(), 0);
+    EXPECT_EQ(tabs("device_power_switch")->currentIndex(), 0);
+}
+
+TEST_F(DeviceListTest, AWirelessDeviceSeenBothWaysStaysOneItem) {
+    settle();
+    plug("keyboard-receiver");
+    // Through the receiver the item comes once the keyboard answers there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(kKeyboard); }, 3000));
+    plug("keyboard");
+    EXPECT_EQ(list().connectedCount(), 1);
+    EXPECT_EQ(window_->device(kKeyboard)->commandLink().mode(), link::DeviceLinkMode::Direct);
+    ASSERT_TRUE(emu_->unplug("keyboard"));
+    // Back to the receiver: still one item, still shown.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window_->device(kKeyboard)->commandLink().mode() ==
+                   link::DeviceLinkMode::Receiver;
+        },
+        3000));
+    EXPECT_TRUE(shown(kKeyboard));
+    EXPECT_EQ(list().connectedCount(), 1);
+}
+
+TEST_F(DeviceListTest, ItemsCarryTheirKindsPictures) {
+    settle();
+    EXPECT_EQ(list().item(kKeyboard)->pictureSet(), QStringLiteral("kb"));
+    EXPECT_EQ(list().item(kMouse)->pictureSet(), QStringLiteral("ms"));
+    EXPECT_EQ(list().item(kMousePad)->pictureSet(), QStringLiteral("hard_mp"));
+    EXPECT_EQ(list().item(kKeyboard)->selectOption()->toolTip(), QStringLiteral("Keyboard"));
+    struct Case {
+        int type, role;
+        const char* set;
+    };
+    for (const Case c : {Case{1, 0, "kb"}, Case{2, 255, "ms"}, Case{3, 0, "hard_mp"},
+                         Case{3, 1, "soft_mp"}, Case{3, 255, ""}, Case{4, 0, "hd"},
+                         Case{7, 0, "hd"}, Case{5, 0, "hub"}, Case{9, 0, "unknow"}}) {
+        EXPECT_EQ(ui::CDeviceOptionUI::PictureSet(c.type, c.role), QString::fromLatin1(c.set))
+            << c.type << " " << c.role;
+    }
+}
+
+TEST_F(DeviceListTest, LightingControlReachesTheDevices) {
+    settle();
+    plug("keyboard");
+    auto* keyboard = window_->devicePage(kKeyboard);
+    ASSERT_NE(keyboard, nullptr);
+    const uint64_t before = hostLightingSent();
+    // The user releases the lighting: nothing is sent to the keyboard; taking it back
+    // sends the host-lighting command.
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(find("control_light_status")), Qt::LeftButton);
+    EXPECT_FALSE(window_->lightingControl());
+    EXPECT_FALSE(keyboard->hostLighting());
+    EXPECT_EQ(hostLightingSent(), before);
+    EXPECT_EQ(ui::GetText(find("control_light_status")), QStringLiteral("Lighting control"));
+    // Another program hands it back (the message as the bus delivers it).
+    window_->SendMessage(UWM_LIGHT_CONTROL_MSG, 1, 1);
+    EXPECT_TRUE(window_->lightingControl());
+    EXPECT_TRUE(keyboard->hostLighting());
+    EXPECT_EQ(hostLightingSent(), before + 1);
+    EXPECT_EQ(ui::GetText(find("control_light_status")), QStringLiteral("Lighting control"));
+    window_->SendMessage(UWM_LIGHT_CONTROL_MSG, 2, 0);  // not a lighting-control message
+    EXPECT_TRUE(window_->lightingControl());
+}
+
+// Suspend and resume as logind says them, on a bus of the test's own standing in for the
+// system bus.
+TEST_F(DeviceListTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
+    test::PrivateBus bus;
+    if (!bus.available()) {
+        GTEST_SKIP() << bus.reason().toStdString();
+    }
+    QDBusConnection listener =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("power-listener"));
+    QDBusConnection logind =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("power-logind"));
+    ASSERT_TRUE(logind.registerService(QString::fromLatin1(PowerEvents::kService)));
+    auto events = std::make_unique<PowerEvents>(listener, nullptr);
+    ASSERT_TRUE(events->listening());
+    window_->listenForPower(std::move(events));
+    settle();
+    plug("keyboard");
+    auto* keyboard = window_->devicePage(kKeyboard);
+    const uint64_t before = hostLightingSent();
+
+    const auto announce = [&](bool start) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QString::fromLatin1(PowerEvents::kPath), QString::fromLatin1(PowerEvents::kInterface),
+            QStringLiteral("PrepareForSleep"));
+        signal << start;
+        ASSERT_TRUE(logind.send(signal));
+    };
+    announce(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->awake(); }, 2000));
+    EXPECT_FALSE(keyboard->hostLighting());
+    EXPECT_EQ(hostLightingSent(), before);
+    announce(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->awake(); }, 2000));
+    EXPECT_TRUE(keyboard->hostLighting());
+    EXPECT_EQ(hostLightingSent(), before + 1);
+
+    // A program that is not logind cannot put the window to sleep.
+    QDBusConnection stranger =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("power-stranger"));
+    QDBusMessage fake = QDBusMessage::createSignal(QString::fromLatin1(PowerEvents::kPath),
+                                                   QString::fromLatin1(PowerEvents::kInterface),
+                                                   QStringLiteral("PrepareForSleep"));
+    fake << true;
+    ASSERT_TRUE(stranger.send(fake));
+    QTest::qWait(200);
+    EXPECT_TRUE(window_->awake());
+    for (const char* name : {"power-listener", "power-logind", "power-stranger"}) {
+        QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+    }
+}
+
+TEST_F(DeviceListTest, AGameEffectLastsUntilTheTimerBringsTheOwnOneBack) {
+    settle();
+    plug("keyboard");
+    auto* keyboard =
+        qobject_cast<devices::CTervalinKeyboardDevice*>(window_->devicePage(kKeyboard));
+    ASSERT_NE(keyboard, nullptr);
+    auto light = keyboard->profileData().ReadLightInfo();
+    light.selectItem = 0;
+    keyboard->profileData().WriteLightInfo(light);
+    const uint32_t gameStart = platform::registerWindowMessage("Game_Start");
+    const uint32_t gameKill = platform::registerWindowMessage("Game_Kill");
+
+    // Kind 0 with effect 0 shown now: effect 1 is remembered, the game's effect shown.
+    window_->SendMessage(gameStart, 0, 7);
+    EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, 7);
+    EXPECT_EQ(keyboard->profileData().ReadLightInfo().oldLedmode, 1);
+    EXPECT_EQ(keyboard->lightingState().mode, 7);
+    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[1], 7);
+    EXPECT_TRUE(window_->HasWindowTimer(CMainWnd::kTimerGameRestore));
+    // Kind 1 keeps what was remembered; kind 3 changes nothing but restarts the timer.
+    window_->SendMessage(gameKill, 1, 9);
+    EXPECT_EQ(keyboard->profileData().ReadLightInfo().oldLedmode, 1);
+    window_->SendMessage(gameKill, 3, 12);
+    EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, 9);
+    // The timer's end brings the remembered effect back.
+    window_->SendMessage(ui::kWmTimer, CMainWnd::kTimerGameRestore, 0);
+    EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, 1);
+    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[1], 1);
+}
+
+}  // namespace
+}  // namespace halvex::app
