@@ -344,10 +344,15 @@ void CMainWnd::onClick(const ui::Notification& msg) {
         if (list_) {
             list_->next();
         }
+    } else {
+        routeDeviceClick(msg);
     }
 }
 
 void CMainWnd::onSelectChanged(const ui::Notification& msg) {
+    if (routeFunctionTab(msg)) {
+        return;
+    }
     const QString name = msg.senderName();
     if (name == QLatin1String(ui::CDeviceOptionUI::kSelectName) && list_ && msg.wParam != 0) {
         const int kind = list_->kindOfControl(msg.sender);

@@ -83,6 +83,11 @@ public:
     // Whether this program drives the devices' lighting (another program may take over).
     bool lightingControl() const { return lightControl_; }
     bool awake() const { return awake_; }
+    // Writes kind `kindRow`'s macros and key table as the apply actions do; for tests.
+    int applyMacrosAndKeysOf(int kindRow) {
+        auto* page = devicePage(kindRow);
+        return page ? applyMacrosAndKeys(*page) : 0;
+    }
     // Suspend and resume as logind announces them (tests hand in their own bus).
     void listenForPower(std::unique_ptr<PowerEvents> events);
 
@@ -116,6 +121,16 @@ private:
     // The no-device overlay for the selected device; `state` as message 3330 carries it.
     void refreshOverlay(qintptr state = 0);
     void onGameMessage(qintptr kind, qintptr effect);
+    // Device actions (main_wnd_actions.cpp); a route returns whether it took the
+    // notification.
+    bool routeDeviceClick(const ui::Notification& msg);
+    bool routeFunctionTab(const ui::Notification& msg);
+    void keyClick(devices::CTervalinUSBDevice& page, int id);
+    // Writes the macros the device's keys use, then its key table; a result above 0 (the
+    // macros do not fit) is shown and leaves the key table unwritten.
+    int applyMacrosAndKeys(devices::CTervalinUSBDevice& page);
+    // Function tab 1-8 of a control name; 0 for other names.
+    static int functionTabOf(const QString& name);
     void restoreGameLighting();
     void setLightControl(bool on, bool broadcast);
     void showLightControlText(bool action = false);
