@@ -1,5 +1,6 @@
 // Every control kind sends its notification type with its own name as sender, to the
 // window and to every added receiver; changes the program makes quietly send nothing.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -63,6 +64,14 @@ TEST_F(NotificationTest, UserActionsSendTheMappedTypes) {
         {"button click",
          [&] { QTest::mouseClick(find<QPushButton>("plain_btn"), Qt::LeftButton); },
          {{"click", "plain_btn", 0, 0}}},
+        {"check box click",
+         [&] {
+             auto* check = find<QCheckBox>("remember_check");
+             QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+         },
+         {{"selectchanged", "remember_check", 1, 0},
+          {"click", "remember_check", 0, 0},
+          {"checkclick", "remember_check", 1, 0}}},
         {"option click in a group",
          [&] {
              // On the indicator: an option without text takes clicks there only.

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -48,8 +49,12 @@ void ControlBinder::bind(QWidget* control) {
     }
 
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, button] { send(button, notify::kClick); });
+        connect(button, &QAbstractButton::clicked, this, [this, button](bool checked) {
+            send(button, notify::kClick);
+            if (qobject_cast<QCheckBox*>(button)) {
+                send(button, notify::kCheckClick, checked ? 1 : 0);
+            }
+        });
         connect(button, &QAbstractButton::toggled, this, [this, button](bool on) {
             if (on) {
                 manager_->SelectBoundTab(button);

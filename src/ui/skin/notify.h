@@ -47,6 +47,7 @@ inline constexpr char kReturn[] = "return";
 inline constexpr char kWindowInit[] = "windowinit";
 inline constexpr char kTimer[] = "timer";
 inline constexpr char kMenu[] = "menu";
+inline constexpr char kCheckClick[] = "checkclick";  // a check box clicked by the user
 inline constexpr char kDbClick[] = "dbclick";
 inline constexpr char kColorChanged[] = "colorchanged";
 inline constexpr char kWindowSize[] = "windowsize";
