@@ -592,6 +592,31 @@ void CMainWnd::openTrayMenu() {
     ui::CMenuWnd::Init(QStringLiteral("menu.xml"), QCursor::pos(), this);
 }
 
+void CMainWnd::setWindowActive(bool active) {
+    for (const auto& entry : devices_) {
+        if (entry.page) {
+            entry.page->setWindowActive(active);
+        }
+    }
+}
+
+void CMainWnd::changeEvent(QEvent* event) {
+    WindowImplBase::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        setWindowActive(isActiveWindow());
+    }
+}
+
+void CMainWnd::enterEvent(QEnterEvent* event) {
+    WindowImplBase::enterEvent(event);
+    setWindowActive(true);
+}
+
+void CMainWnd::leaveEvent(QEvent* event) {
+    WindowImplBase::leaveEvent(event);
+    setWindowActive(false);
+}
+
 void CMainWnd::closeEvent(QCloseEvent* event) {
     WindowImplBase::closeEvent(event);
     if (event->isAccepted()) {

@@ -112,6 +112,10 @@ protected:
     void InitWindow() override;
     qintptr HandleMessage(const ui::WindowMessage& msg, bool& handled) override;
     void closeEvent(QCloseEvent* event) override;
+    // The window's activation and the pointer entering or leaving it reach every device.
+    void changeEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void windowInit();
@@ -138,6 +142,7 @@ private:
     void onResume();
     // Every page: paused status reads (the window is hidden) or not.
     void pauseStatusReads(bool paused);
+    void setWindowActive(bool active);
     void dpiSizing();
     void onTray(qintptr mouseMessage);
     void openTrayMenu();
