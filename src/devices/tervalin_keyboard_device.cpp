@@ -232,7 +232,7 @@ std::string CTervalinKeyboardDevice::macroListPath() const {
 void CTervalinKeyboardDevice::loadProfileFile() {
     profile::ProfileListFile list(userDataFolder(), defaultProfilePath());
     if (list.Load()) {
-        currentUuid_ = list.CurrentUuid();
+        currentUuid_ = list.GetCurrentUUID();
     }
     profile_.SetDefaultPath(defaultProfilePath());
     if (!currentUuid_.empty()) {
