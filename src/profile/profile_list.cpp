@@ -452,8 +452,8 @@ int32_t ProfileListFile::RenameProfile(int32_t index, std::string_view newName) 
         return rename_result::kNameTaken;
     }
     Json::Value document = document_;
-    MemberForWrite(MemberForWrite(document, kList)[static_cast<Json::ArrayIndex>(index)],
-                   kName) = name;
+    MemberForWrite(MemberForWrite(document, kList)[static_cast<Json::ArrayIndex>(index)], kName) =
+        name;
     if (!WriteList(document)) {
         return rename_result::kNotWritten;
     }
@@ -522,7 +522,8 @@ ProfileResult ProfileListFile::ExportProfile(int32_t index, const fs::path& file
     if (!IsUsableIndex(index)) {
         return ProfileResult::NoSelection;
     }
-    const JsonDocument profile = ReadJsonDocument(FileOf(entries_[static_cast<size_t>(index)].uuid));
+    const JsonDocument profile =
+        ReadJsonDocument(FileOf(entries_[static_cast<size_t>(index)].uuid));
     if (profile.status != JsonFileStatus::Ok) {
         return ProfileResult::NoProfileFile;
     }
