@@ -12,6 +12,7 @@
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
 #include "devices/device_registry.h"
+#include "panels/panel_registry.h"
 #include "platform/trace.h"
 #include "ui/skin/dialog_builder.h"
 #include "ui/skin/menu_wnd.h"
@@ -127,6 +128,9 @@ devices::CTervalinUSBDevice* CMainWnd::devicePage(int kindRow) const {
 }
 
 QWidget* CMainWnd::CreateControl(const QString& tag, QWidget* parent) {
+    if (QWidget* panel = panels::CreatePanelControl(tag, parent, this, &GetPaintManager())) {
+        return panel;
+    }
     return devices::CreateDevicePage(tag, parent);
 }
 
