@@ -13,6 +13,7 @@
 #include "app/registered_messages.h"
 #include "devices/device_registry.h"
 #include "devices/tervalin_keyboard_device.h"
+#include "panels/panel_registry.h"
 #include "platform/trace.h"
 #include "ui/controls/device_option.h"
 #include "ui/skin/controls.h"
@@ -163,6 +164,9 @@ devices::CTervalinUSBDevice* CMainWnd::selectedPage() const {
 }
 
 QWidget* CMainWnd::CreateControl(const QString& tag, QWidget* parent) {
+    if (QWidget* panel = panels::CreatePanelControl(tag, parent, this, &GetPaintManager())) {
+        return panel;
+    }
     return devices::CreateDevicePage(tag, parent);
 }
 

@@ -230,9 +230,10 @@ std::string CTervalinKeyboardDevice::macroListPath() const {
 }
 
 void CTervalinKeyboardDevice::loadProfileFile() {
-    profile::ProfileListFile list(userDataFolder(), defaultProfilePath());
-    if (list.Load()) {
-        currentUuid_ = list.CurrentUuid();
+    if (profilePanel_) {
+        currentUuid_ = profilePanel_->GetCurrentUUID();
+    } else if (profile::ProfileListFile list(userDataFolder(), defaultProfilePath()); list.Load()) {
+        currentUuid_ = list.GetCurrentUUID();
     }
     profile_.SetDefaultPath(defaultProfilePath());
     if (!currentUuid_.empty()) {

@@ -73,6 +73,20 @@ void CTervalinUSBDevice::setUpFromCatalogue(int kindRow, ui::CPaintManagerUI* ma
     setModelIndex(kind.modelIndex);
     setLightPrefix(std::string(pageEntry.lightPrefix));
     initControls();
+    // The page serves the device by cable and through its receiver alike, so the strip
+    // gets the cable type.
+    initProfilePanel(kind.type);
+}
+
+void CTervalinUSBDevice::initProfilePanel(int typeCode) {
+    profilePanel_ = findChild<panels::CDeviceProfileUI*>();
+    if (!profilePanel_) {
+        return;
+    }
+    profilePanel_->SetDeviceKind(typeCode);
+    profilePanel_->SetProfileFolder(userDataFolder(), defaultProfilePath());
+    profilePanel_->LoadProfileList();
+    profilePanel_->SelectTab(1);
 }
 
 void CTervalinUSBDevice::initControls() {

@@ -24,6 +24,7 @@
 #include "lighting/preview_engine.h"
 #include "link/catalogue.h"
 #include "link/device_link.h"
+#include "panels/device_profile_ui.h"
 #include "profile/basic_profiledata.h"
 #include "profile/profile_records.h"
 #include "ui/controls/device_key_button.h"
@@ -173,6 +174,8 @@ public:
     int ledCount() const { return ledCount_; }
     int selectedKey() const { return selectedKey_; }
     const std::string& kindName() const { return kindName_; }
+    // The page's profile strip; null when the page has none.
+    panels::CDeviceProfileUI* profilePanel() const { return profilePanel_; }
     // Null when the page has no such control.
     ui::CDeviceKeyButtonUI* keyControl(int id) const;
     ui::CDeviceKeyButtonUI* lightControl(int index) const;
@@ -254,6 +257,7 @@ protected:
     QPointer<QWidget> keyFunctionSwitch_;
     QPointer<QWidget> powerPanel_;
     QPointer<QWidget> lightPanel_;
+    QPointer<panels::CDeviceProfileUI> profilePanel_;
 
     LightingState lighting_;
     profile::AudioLightRecord audioLight_;
@@ -277,6 +281,9 @@ protected:
     int unreachableTries_ = 0;
 
 private:
+    // Finds the profile strip and loads the device's profile list into it.
+    void initProfilePanel(int typeCode);
+
     std::map<int, std::unique_ptr<QTimer>> timers_;
     ui::UiMailbox mailbox_{this};
 };

@@ -62,7 +62,7 @@ UniqueFd createTemporary(const fs::path& target, fs::path& temporary) {
 
 }  // namespace
 
-FileContent readWholeFile(const fs::path& path) {
+FileContent readWholeFile(const fs::path& path, size_t maxBytes) {
     FileContent content;
     // O_NONBLOCK so that a FIFO under the name cannot stall the caller.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -80,6 +80,11 @@ FileContent readWholeFile(const fs::path& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         content.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        content.status = FileReadStatus::Unreadable;
+        return content;
+    }
+    if (static_cast<uintmax_t>(st.st_size) > maxBytes) {
+        content.error = EFBIG;
         content.status = FileReadStatus::Unreadable;
         return content;
     }

@@ -2,6 +2,8 @@
 // live on disk.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,7 +22,8 @@ struct FileContent {
     std::string bytes;
 };
 
-FileContent readWholeFile(const std::filesystem::path& path);
+// A file larger than `maxBytes` is not read: Unreadable with error EFBIG.
+FileContent readWholeFile(const std::filesystem::path& path, size_t maxBytes = SIZE_MAX);
 
 // Replaces the file at `path` with `bytes`: a temporary file in the same folder is
 // written, flushed to disk and renamed over the old one, so the old content survives any

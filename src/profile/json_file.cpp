@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -152,9 +153,9 @@ bool ParseJson(std::string_view text, Json::Value& out) {
     return true;
 }
 
-JsonDocument ReadJsonDocument(const std::filesystem::path& path) {
+JsonDocument ReadJsonDocument(const std::filesystem::path& path, size_t maxBytes) {
     JsonDocument doc;
-    platform::FileContent content = platform::readWholeFile(path);
+    platform::FileContent content = platform::readWholeFile(path, maxBytes);
     if (trace::enabled(Category::Device)) {
         trace::line(Category::Device, "readjsonFile 错误吗：：" + std::to_string(content.error));
     }
@@ -163,7 +164,8 @@ JsonDocument ReadJsonDocument(const std::filesystem::path& path) {
             doc.status = JsonFileStatus::Missing;
             break;
         case platform::FileReadStatus::Unreadable:
-            doc.status = JsonFileStatus::Unreadable;
+            doc.status =
+                content.error == EFBIG ? JsonFileStatus::TooLarge : JsonFileStatus::Unreadable;
             break;
         case platform::FileReadStatus::Ok:
             doc.status = content.bytes.empty() ? JsonFileStatus::Empty : JsonFileStatus::Ok;

@@ -6,6 +6,8 @@
 
 #include <json/value.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@ enum class JsonFileStatus {
     Empty,       // the file holds nothing
     Unreadable,  // it exists but could not be read
     Invalid,     // it was read but is not JSON
+    TooLarge,    // larger than the reader accepts; not read
 };
 
 struct JsonDocument {
@@ -25,8 +28,9 @@ struct JsonDocument {
     Json::Value value;  // null unless status is Ok
 };
 
-// Whole-file read and parse, telling why nothing came back.
-JsonDocument ReadJsonDocument(const std::filesystem::path& path);
+// Whole-file read and parse, telling why nothing came back. A file larger than
+// `maxBytes` is not read at all.
+JsonDocument ReadJsonDocument(const std::filesystem::path& path, size_t maxBytes = SIZE_MAX);
 
 // Whole-file read and parse; a null value on any failure.
 Json::Value ReadJsonFile(const std::filesystem::path& path);

@@ -99,7 +99,7 @@ TEST_F(DeviceActionsTest, RestoringDefaultsAsksFirst) {
     send("default_btn", ui::notify::kClick);
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_EQ(shownMessages[0].toStdString(),
-              "Restore the default settings? Your changes to this profile are lost.");
+              "Restore the default settings? The current settings of this profile will be lost.");
     EXPECT_EQ(requests(link::command::kWriteKeyTable), tables);
     EXPECT_EQ(requests(link::command::kWriteSettings), blocks);
     answer = true;

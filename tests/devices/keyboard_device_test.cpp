@@ -11,6 +11,7 @@
 #include "devices/tervalin_keyboard_device.h"
 #include "emulator/factory_data.h"
 #include "macro/macro_store.h"
+#include "panels/device_profile_ui.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
 #include "support/emulated_link.h"
@@ -377,6 +378,36 @@ TEST_F(KeyboardDeviceTest, ChangingASettingOnThePageWritesTheKeyboard) {
     EXPECT_EQ(profile::IntOf(profile::Member(system, "PollingRate")), 5);
     EXPECT_EQ(profile::IntOf(profile::Member(system, "RepeatDelay")), 2);
     EXPECT_EQ(profile::IntOf(profile::Member(system, "Sleep")), 4);
+}
+
+TEST_F(KeyboardDeviceTest, TheProfileStripNamesTheProfileTheKeyboardLoads) {
+    panels::CDeviceProfileUI* strip = kb_->profilePanel();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->objectName(), QStringLiteral("DeviceProfileItem"));
+    EXPECT_EQ(strip->model().DeviceKind(), 1);
+    EXPECT_EQ(strip->SelectedTab(), 1);
+    EXPECT_TRUE(find("cursor_Op_tab")->isHidden());
+    EXPECT_FALSE(find("system_Op_tab")->isHidden());
+    EXPECT_EQ(strip->GetProfileCount(), 1);
+    EXPECT_EQ(kb_->profileName(), strip->GetProfilePath(0));
+
+    // A second profile with another polling rate, chosen on the strip.
+    ASSERT_EQ(strip->AddProfile(), profile::ProfileResult::Done);
+    const std::string second = strip->GetProfilePath(1);
+    Json::Value file = profile::ReadJsonFile(second);
+    file["Device"][0]["SystemStages"]["PollingRate"] = 2;
+    ASSERT_TRUE(profile::WriteJsonFile(file, second));
+    EXPECT_EQ(kb_->loadProfile(), 1);
+    EXPECT_EQ(kb_->profileName(), strip->GetProfilePath(0));  // added, not selected
+    ASSERT_NE(kb_->profileData().CurrentKeyboardSettings().pollingRate, 2);
+    ASSERT_NE(block(0)[block::kPollingRate], 2);
+
+    ASSERT_TRUE(strip->SelectProfile(1, false));
+    EXPECT_EQ(kb_->loadProfile(), 1);
+    EXPECT_EQ(kb_->profileName(), second);
+    EXPECT_EQ(kb_->profileData().CurrentKeyboardSettings().pollingRate, 2);
+    EXPECT_EQ(kb_->applyProfile(), 0);
+    EXPECT_EQ(block(0)[block::kPollingRate], 2);
 }
 
 class KeyboardReceiverTest : public KeyboardDeviceTest {

@@ -77,18 +77,18 @@ TEST_F(ProfileList, FirstStartWritesTheListAndAProfileFromTheDefault) {
     EXPECT_EQ(ReadText(profile), FormatJson(FreshProfile(kFixedUuid)));
     EXPECT_EQ(list.Entries(),
               (std::vector<ProfileListFile::Entry>{{"profile1", kFixedUuid, true}}));
-    EXPECT_EQ(list.SelectedIndex(), 0);
-    EXPECT_EQ(list.CurrentUuid(), kFixedUuid);
-    EXPECT_EQ(list.ProfilePath(0), profile.string());
-    EXPECT_EQ(list.ProfilePath(1), "");
-    EXPECT_EQ(list.ProfilePath(-1), "");
+    EXPECT_EQ(list.GetSelectedIndex(), 0);
+    EXPECT_EQ(list.GetCurrentUUID(), kFixedUuid);
+    EXPECT_EQ(list.GetProfilePath(0), profile.string());
+    EXPECT_EQ(list.GetProfilePath(1), "");
+    EXPECT_EQ(list.GetProfilePath(-1), "");
 
     // A second start reads the same list and writes nothing.
     const auto written = fs::last_write_time(ListPath());
     ProfileListFile again(folder_, defaultPath_,
                           [] { return FixedTime() + std::chrono::hours(1); });
     ASSERT_TRUE(again.Load());
-    EXPECT_EQ(again.CurrentUuid(), kFixedUuid);
+    EXPECT_EQ(again.GetCurrentUUID(), kFixedUuid);
     EXPECT_EQ(fs::last_write_time(ListPath()), written);
     EXPECT_EQ(FolderNames(folder_).size(), 2u);
 }
@@ -120,12 +120,12 @@ TEST_F(ProfileList, AnExistingListKeepsItsSelection) {
         WriteList(listText);
         ProfileListFile list = MakeList();
         ASSERT_TRUE(list.Load());
-        EXPECT_EQ(list.SelectedIndex(), c.index);
-        EXPECT_EQ(list.CurrentUuid(), "2023_01_01_00_00_00_00" + std::to_string(c.index));
+        EXPECT_EQ(list.GetSelectedIndex(), c.index);
+        EXPECT_EQ(list.GetCurrentUUID(), "2023_01_01_00_00_00_00" + std::to_string(c.index));
         ASSERT_EQ(list.Entries().size(), 3u);
         EXPECT_EQ(list.Entries()[1],
                   (ProfileListFile::Entry{"Game", "2023_01_01_00_00_00_001", true}));
-        EXPECT_EQ(list.ProfilePath(2), (folder_ / "2023_01_01_00_00_00_002.Json").string());
+        EXPECT_EQ(list.GetProfilePath(2), (folder_ / "2023_01_01_00_00_00_002.Json").string());
         // Reading changes nothing on disk, not even a selection out of range.
         EXPECT_EQ(ReadText(ListPath()), listText);
         EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{"ProfileList.ini"});
@@ -148,7 +148,7 @@ TEST_F(ProfileList, AnUnusableListIsKeptAsideBeforeAFreshOneIsWritten) {
         WriteList(c.text);
         ProfileListFile list = MakeList();
         ASSERT_TRUE(list.Load());
-        EXPECT_EQ(list.CurrentUuid(), kFixedUuid);
+        EXPECT_EQ(list.GetCurrentUUID(), kFixedUuid);
         EXPECT_EQ(ReadJsonFile(ListPath()), FreshList(kFixedUuid));
         std::vector<std::string> names = {std::string(kFixedUuid) + ".Json", "ProfileList.ini"};
         if (c.keptAside) {
@@ -177,18 +177,18 @@ TEST_F(ProfileList, UuidsThatWouldLeaveTheFolderAreRefused) {
         // The selected entry is unusable: the first usable one is current instead.
         ProfileListFile list = MakeList();
         ASSERT_TRUE(list.Load());
-        EXPECT_EQ(list.SelectedIndex(), 1);
-        EXPECT_EQ(list.CurrentUuid(), "2023_01_01_00_00_00_001");
+        EXPECT_EQ(list.GetSelectedIndex(), 1);
+        EXPECT_EQ(list.GetCurrentUUID(), "2023_01_01_00_00_00_001");
         ASSERT_EQ(list.Entries().size(), 2u);
         EXPECT_FALSE(list.Entries()[0].usable);
-        EXPECT_EQ(list.ProfilePath(0), "");
+        EXPECT_EQ(list.GetProfilePath(0), "");
 
         // With no usable entry the list is rebuilt, the old one kept aside.
         document["profilelist"].resize(1);
         ASSERT_TRUE(WriteJsonFile(document, ListPath()));
         ProfileListFile rebuilt = MakeList();
         ASSERT_TRUE(rebuilt.Load());
-        EXPECT_EQ(rebuilt.CurrentUuid(), kFixedUuid);
+        EXPECT_EQ(rebuilt.GetCurrentUUID(), kFixedUuid);
         EXPECT_EQ(ReadJsonFile(folder_ / "ProfileList.ini.unreadable"), document);
         EXPECT_EQ(FolderNames(folder_),
                   (std::vector<std::string>{std::string(kFixedUuid) + ".Json", "ProfileList.ini",
@@ -199,7 +199,7 @@ TEST_F(ProfileList, UuidsThatWouldLeaveTheFolderAreRefused) {
         R"({"profilelist": [{"profilename": "N", "profileUUID": 5}, {"profileUUID": "ok"}]})");
     ProfileListFile list = MakeList();
     ASSERT_TRUE(list.Load());
-    EXPECT_EQ(list.CurrentUuid(), "ok");
+    EXPECT_EQ(list.GetCurrentUUID(), "ok");
     EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"keyboard", "keyboard.Json"}));
 }
 
@@ -208,7 +208,7 @@ TEST_F(ProfileList, AFreshListNeverOverwritesAnExistingProfileFile) {
     WriteText(taken, "user's profile");
     ProfileListFile list = MakeList();
     ASSERT_TRUE(list.Load());
-    EXPECT_EQ(list.CurrentUuid(), "2024_05_01_13_45_09_124");
+    EXPECT_EQ(list.GetCurrentUUID(), "2024_05_01_13_45_09_124");
     EXPECT_EQ(ReadText(taken), "user's profile");
     EXPECT_EQ(ReadJsonFile(folder_ / "2024_05_01_13_45_09_124.Json"),
               FreshProfile("2024_05_01_13_45_09_124"));
@@ -218,8 +218,8 @@ TEST_F(ProfileList, NoListWhenTheFolderCannotBeWritten) {
     fs::remove_all(folder_);  // nothing can be written into a missing folder
     ProfileListFile list = MakeList();
     EXPECT_FALSE(list.Load());
-    EXPECT_EQ(list.SelectedIndex(), -1);
-    EXPECT_EQ(list.CurrentUuid(), "");
+    EXPECT_EQ(list.GetSelectedIndex(), -1);
+    EXPECT_EQ(list.GetCurrentUUID(), "");
     EXPECT_TRUE(list.Entries().empty());
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 
+#include "panels/device_profile_ui.h"
+#include "panels/panel_registry.h"
 #include "profile/key_codes.h"
 #include "skin_fixture.h"
 #include "ui/controls/control_classes.h"
@@ -32,14 +34,19 @@ QString shippedSkin() {
     return QStringLiteral(HALVEX_DATA_DIR "/skin");
 }
 
-// Stands in for the main window's callback, which makes the real device object.
+// Stands in for the main window's callback, which makes the real device object; the
+// panels come from the panel registry, as the main window has them made.
 class DeviceCallback : public ui::IDialogBuilderCallback {
 public:
     QWidget* CreateControl(const QString& tag, QWidget* parent) override {
         tags << tag;
-        return tag == QLatin1String("TervalinKeyboardDevice") ? new QWidget(parent) : nullptr;
+        if (tag == QLatin1String("TervalinKeyboardDevice")) {
+            return new QWidget(parent);
+        }
+        return panels::CreatePanelControl(tag, parent, this, manager);
     }
     QStringList tags;
+    ui::CPaintManagerUI* manager = nullptr;
 };
 
 class KeyboardPageTest : public ::testing::Test {
@@ -51,6 +58,7 @@ protected:
         ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml")));
         ASSERT_TRUE(resources.LoadLanguage(QStringLiteral("lan_en.xml")));
         ui::registerControlClasses();
+        callback_.manager = &manager_;
         ui::CDialogBuilder builder;
         page_.reset(builder.Create(QString::fromLatin1(kPageSkin), &callback_, &manager_));
         ASSERT_NE(page_, nullptr) << builder.GetLastErrorMessage().toStdString();
@@ -87,12 +95,17 @@ protected:
 
 TEST_F(KeyboardPageTest, BuildsWithTheNamedPartsTheDeviceLooksUp) {
     EXPECT_EQ(page_->objectName(), QStringLiteral("keyboard_device"));
-    EXPECT_EQ(callback_.tags, QStringList{QStringLiteral("TervalinKeyboardDevice")});
+    // The profile strip is named by its panel tag; its own file names the panel class.
+    EXPECT_EQ(callback_.tags,
+              (QStringList{QStringLiteral("TervalinKeyboardDevice"),
+                           QStringLiteral("DeviceProfileUI"), QStringLiteral("DeviceProfile")}));
     ASSERT_NE(page_->layout(), nullptr);
 
     auto* profile = find("DeviceProfileItem");
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->property("skinClass").toString(), QStringLiteral("CDeviceProfileUI"));
+    EXPECT_NE(qobject_cast<panels::CDeviceProfileUI*>(profile), nullptr);
+    EXPECT_TRUE(profile->isAncestorOf(find("device_profile_combo")));
     EXPECT_EQ(profile->maximumHeight(), 40);
 
     auto* functions = qobject_cast<QStackedWidget*>(find("device_function_switch"));
