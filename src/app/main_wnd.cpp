@@ -87,6 +87,8 @@ void CMainWnd::Notify(ui::Notification& msg) {
         onClick(msg);
     } else if (msg.type == QLatin1String(ui::notify::kSelectChanged)) {
         onSelectChanged(msg);
+    } else if (msg.type == QLatin1String(ui::notify::kItemSelect)) {
+        routeProfileChoice(msg);
     }
 }
 
@@ -348,7 +350,7 @@ void CMainWnd::onClick(const ui::Notification& msg) {
         if (list_) {
             list_->next();
         }
-    } else {
+    } else if (!routeProfileClick(msg)) {
         routeDeviceClick(msg);
     }
 }
@@ -422,6 +424,8 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
             openTrayMenu();
         } else if (msg.wParam == kTimerGameRestore) {
             restoreGameLighting();
+        } else if (msg.wParam == kTimerProfileSwitch) {
+            switchProfile();
         }
     } else if (msg.message == kMsgOverlay) {
         refreshOverlay(msg.wParam);

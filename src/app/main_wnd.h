@@ -129,6 +129,12 @@ private:
     // notification.
     bool routeDeviceClick(const ui::Notification& msg);
     bool routeFunctionTab(const ui::Notification& msg);
+    // The profile strip's commands, and a choice in its list (deferred by timer 1055).
+    bool routeProfileClick(const ui::Notification& msg);
+    bool routeProfileChoice(const ui::Notification& msg);
+    void switchProfile();
+    void resetProfile(devices::CTervalinUSBDevice& page, panels::CDeviceProfileUI& panel);
+    void showProfileResult(profile::ProfileResult result);
     void keyClick(devices::CTervalinUSBDevice& page, int id);
     // Writes the macros the device's keys use, then its key table; a result above 0 (the
     // macros do not fit) is shown and leaves the key table unwritten.

@@ -1,12 +1,16 @@
 // The main window's device actions: what a click, an option or a list choice on a
 // device's page or panels does to the selected device.
-#include <QJsonDocument>
+#include <filesystem>
+#include <system_error>
 
 #include "app/main_wnd.h"
 #include "devices/key_table_device.h"
 #include "devices/tervalin_keyboard_device.h"
+#include "panels/device_profile_ui.h"
 #include "platform/trace.h"
+#include "profile/data_paths.h"
 #include "profile/json_file.h"
+#include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/skin/control_name.h"
 #include "ui/skin/controls.h"
@@ -82,8 +86,143 @@ bool CMainWnd::routeFunctionTab(const ui::Notification& msg) {
     }
     if (devices::CTervalinUSBDevice* page = selectedPage(); page && msg.wParam != 0) {
         page->showFunctionPage(tab);
+        if (panels::CDeviceProfileUI* panel = page->profilePanel()) {
+            panel->SelectTab(tab);
+        }
     }
     return true;
+}
+
+namespace {
+
+constexpr char kProfileFilter[] = "Profile Files(*.json)";
+
+}  // namespace
+
+void CMainWnd::showProfileResult(profile::ProfileResult result) {
+    const std::string_view id = profile::MessageIdOf(result);
+    if (!id.empty()) {
+        ui::ShowMessageId(this, QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())),
+                          ui::MessageButtons::Ok);
+    }
+}
+
+bool CMainWnd::routeProfileClick(const ui::Notification& msg) {
+    const QString name = msg.senderName();
+    const auto is = [&name](const char* other) {
+        return name.compare(QLatin1String(other), Qt::CaseInsensitive) == 0;
+    };
+    const bool profileControl =
+        is("device_add_btn") || is("device_sub_btn") || is("device_copy_btn") ||
+        is("device_import_btn") || is("device_export_btn") || is("device_reset_btn") ||
+        is("device_profile_edit_save_btn") || name == QLatin1String("profile_fun_spread_btn");
+    if (!profileControl) {
+        return false;
+    }
+    devices::CTervalinUSBDevice* page = selectedPage();
+    panels::CDeviceProfileUI* panel = page ? page->profilePanel() : nullptr;
+    const auto confirmed = [this](const char* id) {
+        return ui::ShowMessageId(this, QString::fromLatin1(id), ui::MessageButtons::OkCancel);
+    };
+    if (name == QLatin1String("profile_fun_spread_btn")) {
+        if (panel) {
+            panel->ShowMenu(!panel->IsMenuShown());
+        }
+    } else if (is("device_reset_btn")) {
+        // The saved colour presets go with a reset, whatever the answer.
+        std::error_code error;
+        std::filesystem::remove(
+            std::filesystem::path(profile::UserDataDir()) / "color_option_info.config", error);
+        if (panel && page && confirmed("message_text_22")) {
+            resetProfile(*page, *panel);
+        }
+    } else if (!panel) {
+        // Nothing to do without a device; the confirmation is still asked (Part's order).
+        if (is("device_add_btn") || is("device_sub_btn") || is("device_copy_btn")) {
+            confirmed(is("device_add_btn")   ? "message_text_27"
+                      : is("device_sub_btn") ? "message_text_29"
+                                             : "message_text_26");
+        }
+    } else if (is("device_add_btn")) {
+        if (confirmed("message_text_27")) {
+            showProfileResult(panel->AddProfile());
+        }
+    } else if (is("device_sub_btn")) {
+        if (confirmed("message_text_29")) {
+            showProfileResult(panel->DeleteProfile());
+        }
+    } else if (is("device_copy_btn")) {
+        if (confirmed("message_text_26")) {
+            showProfileResult(panel->CopyProfile());
+        }
+    } else if (is("device_import_btn")) {
+        if (panel->GetSelectedIndex() >= 0) {
+            const QString file = ui::ChooseFileToOpen(this, QString::fromLatin1(kProfileFilter));
+            if (!file.isEmpty()) {
+                showProfileResult(panel->ImportProfile(file));
+            }
+        }
+    } else if (is("device_export_btn")) {
+        if (panel->GetSelectedIndex() >= 0) {
+            const QString file = ui::ChooseFileToSave(this, QString::fromLatin1(kProfileFilter));
+            if (!file.isEmpty()) {
+                showProfileResult(panel->ExportProfile(file));
+            }
+        }
+    } else if (is("device_profile_edit_save_btn")) {
+        const QString text = panel->GetNameEditText();
+        if (!text.isEmpty()) {
+            const int result = panel->RenameProfile(text);
+            if (result == 0) {
+                ui::ShowMessageId(this, QStringLiteral("message_text_5"), ui::MessageButtons::Ok);
+            } else if (result == 2) {
+                ui::ShowMessageId(this, QStringLiteral("message_text_5_1"), ui::MessageButtons::Ok);
+            } else if (result < 0) {
+                showProfileResult(profile::ProfileResult::NotWritten);
+            }
+        }
+    }
+    return true;
+}
+
+bool CMainWnd::routeProfileChoice(const ui::Notification& msg) {
+    if (msg.senderName() != QLatin1String("device_profile_combo")) {
+        return false;
+    }
+    // A choice settles for a moment first: scrolling through the list loads nothing.
+    SetWindowTimer(kTimerProfileSwitch, 400);
+    return true;
+}
+
+void CMainWnd::switchProfile() {
+    devices::CTervalinUSBDevice* page = selectedPage();
+    panels::CDeviceProfileUI* panel = page ? page->profilePanel() : nullptr;
+    if (!panel || panel->GetSelectedIndex() < 0) {
+        return;
+    }
+    panel->SelectProfile(panel->GetSelectedIndex(), false);
+    note("profile switch to " + panel->GetCurrentUUID());
+    page->loadProfile();
+    if (auto* keys = dynamic_cast<devices::KeyTableDevice*>(page)) {
+        keys->reconcileMacros();
+    }
+    page->refreshPage();
+    page->writeSettings(0, 0, 1, 0, 0);
+    if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(page)) {
+        keyboard->applyColourPage();
+    }
+    applyMacrosAndKeys(*page);
+}
+
+void CMainWnd::resetProfile(devices::CTervalinUSBDevice& page, panels::CDeviceProfileUI& panel) {
+    showProfileResult(panel.ResetProfile());
+    page.loadProfile();
+    page.refreshPage();
+    page.writeSettings(0, 0, 1, 0, 0);
+    if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(&page)) {
+        keyboard->applyColourPage();
+    }
+    applyMacrosAndKeys(page);
 }
 
 int CMainWnd::applyMacrosAndKeys(devices::CTervalinUSBDevice& page) {
