@@ -228,6 +228,27 @@ void CTervalinUSBDevice::setLightingState(const LightingState& state) {
     }
 }
 
+void CTervalinUSBDevice::updateStreaming() {
+    if (!streams() || !connected()) {
+        frames_.stop();
+        return;
+    }
+    frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },
+                  std::chrono::milliseconds(receiverMode() ? 50 : 10));
+}
+
+void CTervalinUSBDevice::takeLighting(const profile::LightInfoRecord& light) {
+    lighting_.mode = light.selectItem;
+    lighting_.brightness = light.light;
+    lighting_.speed = light.speed;
+    lighting_.direction = light.fx;
+    lighting_.multiColour = light.multiColor;
+    lighting_.red = light.red;
+    lighting_.green = light.green;
+    lighting_.blue = light.blue;
+    lighting_.customPage = light.customGroup;
+}
+
 void CTervalinUSBDevice::makePreview(lighting::PreviewEngine::ModeLookup modes,
                                      std::string exitLine) {
     preview_ = std::make_unique<lighting::PreviewEngine>(buffers_, modes, std::move(exitLine));

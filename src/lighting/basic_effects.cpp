@@ -117,4 +117,22 @@ bool EffectFlashFourColour(const LightingState& state, AnimationState& anim,
     return true;
 }
 
+bool StepStatic(const LightingState& state, AnimationState&, std::span<KeyColour> colours) {
+    EffectStatic(state, colours);
+    return false;
+}
+
+bool StepOff(const LightingState&, AnimationState&, std::span<KeyColour> colours) {
+    EffectOff(colours);
+    return false;
+}
+
+bool StepForeground(const LightingState& state, AnimationState& anim,
+                    std::span<KeyColour> colours) {
+    const auto& fg = anim.audioLight.foreground;
+    std::fill(colours.begin(), colours.end(),
+              KeyColour{fg[0], fg[1], fg[2], BrightnessFactor(state.brightness)});
+    return false;
+}
+
 }  // namespace halvex::lighting

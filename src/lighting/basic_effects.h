@@ -42,4 +42,22 @@ bool EffectFlash(const LightingState& state, AnimationState& anim, std::span<Key
 bool EffectFlashFourColour(const LightingState& state, AnimationState& anim,
                            std::span<KeyColour> colours, uint8_t speedValue);
 
+// The same effects in the shape of a mode's step (effect_mode.h), for the device kinds'
+// mode tables. The still ones say they do not change by themselves.
+bool StepStatic(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours);
+bool StepOff(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours);
+// Every entry in the audio-light record's foreground colour at the level's brightness.
+bool StepForeground(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours);
+// Flash and four-colour flash at the pace a kind's speed row gives mode `kMode`.
+template <SpeedThresholds (*kRow)(int), int kMode>
+bool StepFlash(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours) {
+    return EffectFlash(state, anim, colours, kRow(kMode)[state.speed < 4 ? state.speed : 4]);
+}
+template <SpeedThresholds (*kRow)(int), int kMode>
+bool StepFlashFourColour(const LightingState& state, AnimationState& anim,
+                         std::span<KeyColour> colours) {
+    return EffectFlashFourColour(state, anim, colours,
+                                 kRow(kMode)[state.speed < 4 ? state.speed : 4]);
+}
+
 }  // namespace halvex::lighting

@@ -88,16 +88,6 @@ void FadeLitKeys(AnimationState& anim, int effect) {
 
 // Still modes.
 
-bool StepStatic(const LightingState& state, AnimationState&, Colours colours) {
-    EffectStatic(state, colours);
-    return false;
-}
-
-bool StepOff(const LightingState&, AnimationState&, Colours colours) {
-    EffectOff(colours);
-    return false;
-}
-
 // Mode 16: one wheel colour picked by the lamp-mode byte.
 bool StepLampColour(const LightingState& state, AnimationState&, Colours colours) {
     const unsigned entry = state.reserved == 1   ? 25
@@ -137,10 +127,7 @@ bool StepCustomPage(const LightingState& state, AnimationState&, Colours colours
 
 // Mode 29 until the music effects come: the foreground colour on every lit key.
 bool StepMusic(const LightingState& state, AnimationState& anim, Colours colours) {
-    const auto& fg = anim.audioLight.foreground;
-    const Colours lit = LitKeys(colours);
-    std::fill(lit.begin(), lit.end(), KeyColour{fg[0], fg[1], fg[2], Level(state)});
-    return false;
+    return StepForeground(state, anim, LitKeys(colours));
 }
 
 // Mode 30: the screen's mean colour everywhere.
@@ -172,10 +159,6 @@ bool StepColumnWave(const LightingState& state, AnimationState& anim, Colours co
     }
     position = StepCounter(Up(state), wheel ? kWheelSize : kWaveSize, position, 1);
     return true;
-}
-
-bool StepSpectrum(const LightingState& state, AnimationState& anim, Colours colours) {
-    return EffectSpectrum(state, anim, colours);
 }
 
 // Mode 3: the whole keyboard breathes, each column in its own wheel colour.
@@ -242,20 +225,6 @@ bool StepRun(const LightingState& state, AnimationState& anim, Colours colours) 
     return true;
 }
 
-bool StepFlash(const LightingState& state, AnimationState& anim, Colours colours) {
-    return EffectFlash(state, anim, colours,
-                       KeyboardThresholds(23)[std::min<size_t>(state.speed, 4)]);
-}
-
-bool StepBreathFourColour(const LightingState& state, AnimationState& anim, Colours colours) {
-    return EffectBreathFourColour(state, anim, colours);
-}
-
-bool StepFlashFourColour(const LightingState& state, AnimationState& anim, Colours colours) {
-    return EffectFlashFourColour(state, anim, colours,
-                                 KeyboardThresholds(27)[std::min<size_t>(state.speed, 4)]);
-}
-
 // Reactive modes.
 
 void TriggerRipple(const LightingState&, AnimationState& anim, int key, int phase) {
@@ -320,7 +289,7 @@ EffectMode MakeMode(int mode) {
             m.step = StepColumnWave;
             break;
         case 2:
-            m.step = StepSpectrum;
+            m.step = EffectSpectrum;
             break;
         case 3:
             m.step = StepColumnBreath;
@@ -362,13 +331,13 @@ EffectMode MakeMode(int mode) {
             m.init = InitRun;
             break;
         case 23:
-            m.step = StepFlash;
+            m.step = StepFlash<KeyboardThresholds, 23>;
             break;
         case 26:
-            m.step = StepBreathFourColour;
+            m.step = EffectBreathFourColour;
             break;
         case 27:
-            m.step = StepFlashFourColour;
+            m.step = StepFlashFourColour<KeyboardThresholds, 27>;
             break;
         case kKeyboardMusicMode:
             m.step = StepMusic;
