@@ -162,12 +162,7 @@ void CTervalinKeyboardDevice::restartPreview(bool modeChanged) {
     if (lighting_.mode == kCustomMode) {
         loadPageColours(lighting_.customPage);
     }
-    setLightingState(lighting_);
-    if (modeChanged || lighting_.mode == kCustomMode) {
-        preview_->restartEffect();
-    }
-    updateStreaming();
-    updatePreviewRunning();
+    applyLightingState(modeChanged || lighting_.mode == kCustomMode);
 }
 
 uint8_t CTervalinKeyboardDevice::previewMode() const {

@@ -214,9 +214,12 @@ void CTervalinUSBDevice::showColours(bool lit) {
     shownLit_ = lit;
     const size_t count = std::min(buffers_.copyColours(shown_), lightControls_.size());
     for (size_t i = 0; i < count; ++i) {
+        const KeyColour c = lit ? shown_[i] : KeyColour{};
         if (auto* control = lightControls_[i].data()) {
-            const KeyColour c = lit ? shown_[i] : KeyColour{};
             control->setLightColour(c.red, c.green, c.blue, c.factor);
+        }
+        if (i < secondLightControls_.size() && secondLightControls_[i]) {
+            secondLightControls_[i]->setLightColour(c.red, c.green, c.blue, c.factor);
         }
     }
 }
@@ -247,6 +250,15 @@ void CTervalinUSBDevice::takeLighting(const profile::LightInfoRecord& light) {
     lighting_.green = light.green;
     lighting_.blue = light.blue;
     lighting_.customPage = light.customGroup;
+}
+
+void CTervalinUSBDevice::applyLightingState(bool restart) {
+    setLightingState(lighting_);
+    if (restart && preview_) {
+        preview_->restartEffect();
+    }
+    updateStreaming();
+    updatePreviewRunning();
 }
 
 void CTervalinUSBDevice::makePreview(lighting::PreviewEngine::ModeLookup modes,

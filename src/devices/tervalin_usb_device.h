@@ -200,6 +200,9 @@ protected:
     virtual size_t buildFrame(std::span<uint8_t> /*frame*/) { return 0; }
     // The lighting state takes the profile's lighting record.
     void takeLighting(const profile::LightInfoRecord& light);
+    // The preview and the live frames follow the lighting state; `restart` starts the
+    // effect over.
+    void applyLightingState(bool restart);
     // Starts the preview thread (first synchronisation).
     void startPreview();
     // The preview runs while the device is connected and its frames are seen: on the
@@ -248,6 +251,8 @@ protected:
 
     std::vector<QPointer<ui::CDeviceKeyButtonUI>> keyControls_;
     std::vector<QPointer<ui::CDeviceKeyButtonUI>> lightControls_;
+    // A second picture of the LEDs (the mouse's), shown alongside the first.
+    std::vector<QPointer<ui::CDeviceKeyButtonUI>> secondLightControls_;
     QPointer<QWidget> selectPanel_;
     QPointer<QWidget> functionSwitch_;
     QPointer<QWidget> keyFunctionSwitch_;
