@@ -127,8 +127,9 @@ void CTervalinMouseDevice::onPageNotification(const ui::Notification& msg) {
 }
 
 void CTervalinMouseDevice::onRecoilNotification(const ui::Notification& msg, const QString& name) {
-    // The recoil data reaches the mouse by cable only.
-    if (typeCode() != link::devtype::kMouse) {
+    // The recoil panel serves the mouse by cable only (the slot record names the cable
+    // also while the receiver carries the link).
+    if (typeCode() != link::devtype::kMouse || receiverMode()) {
         return;
     }
     const ui::ControlName parts = ui::splitControlName(name);
