@@ -60,4 +60,12 @@ bool StepFlashFourColour(const LightingState& state, AnimationState& anim,
                                  kRow(kMode)[state.speed < 4 ? state.speed : 4]);
 }
 
+// Audio levels for a music effect: the first `keep` values (at most the store's size)
+// replace the newest levels.
+void StoreAudioLevels(AnimationState& anim, const int* values, int count, size_t keep);
+// How much the levels add towards a beat, consuming them (they are set to 0). Louder is
+// smaller: each level v gives s = 600 - v x 600 / 2000, or 500 past full scale; the result
+// is n - average(s) x n / 600 for the n levels.
+int AudioBeatStep(std::span<int32_t> levels);
+
 }  // namespace halvex::lighting

@@ -353,41 +353,19 @@ EffectMode MakeMode(int mode) {
     return m;
 }
 
-std::array<EffectMode, kModeCount> MakeModes() {
-    std::array<EffectMode, kModeCount> modes{};
-    for (int mode = 0; mode < kModeCount; ++mode) {
-        modes[static_cast<size_t>(mode)] = MakeMode(mode);
-    }
-    return modes;
-}
-
 }  // namespace
 
 const EffectMode& KeyboardMode(int mode) {
-    static const std::array<EffectMode, kModeCount> modes = MakeModes();
-    static const EffectMode beyond = NotYetBuilt(kModeCount);
-    if (mode < 0 || mode >= kModeCount) {
-        return beyond;
-    }
-    return modes[static_cast<size_t>(mode)];
+    return ModeOf<kModeCount, MakeMode>(mode);
 }
 
 bool KeyboardAudioLevels(const LightingState& state, AnimationState& anim, const int* values,
                          int count, int& beat) {
-    const int stored = values == nullptr ? 0 : std::clamp<int>(count, 0, kAudioValues);
-    std::copy(values, values + stored, anim.audio.begin());
+    StoreAudioLevels(anim, values, count, kAudioValues);
     if (state.mode != kKeyboardMusicMode || anim.audioLight.mode != kBeatMusic) {
         return false;
     }
-    // Louder is smaller: s = 600 - v x 600 / 2000, or 500 past full scale.
-    int64_t sum = 0;
-    for (const int32_t v : anim.audio) {
-        const int64_t p = int64_t{v} * 600 / 2000;
-        sum += p > 600 ? 500 : 600 - p;
-    }
-    anim.audio.fill(0);
-    const int64_t average = sum / static_cast<int64_t>(kAudioValues);
-    beat += static_cast<int>(25 - average * 25 / 600);
+    beat += AudioBeatStep(anim.audio);
     if (beat < kBeatThreshold) {
         return false;
     }

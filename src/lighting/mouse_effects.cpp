@@ -59,41 +59,19 @@ EffectMode MakeMode(int mode) {
     return m;
 }
 
-std::array<EffectMode, kModeCount> MakeModes() {
-    std::array<EffectMode, kModeCount> modes{};
-    for (int mode = 0; mode < kModeCount; ++mode) {
-        modes[static_cast<size_t>(mode)] = MakeMode(mode);
-    }
-    return modes;
-}
-
 }  // namespace
 
 const EffectMode& MouseMode(int mode) {
-    static const std::array<EffectMode, kModeCount> modes = MakeModes();
-    static const EffectMode beyond = NotYetBuilt(kModeCount);
-    if (mode < 0 || mode >= kModeCount) {
-        return beyond;
-    }
-    return modes[static_cast<size_t>(mode)];
+    return ModeOf<kModeCount, MakeMode>(mode);
 }
 
 bool MouseAudioLevels(const LightingState& state, AnimationState& anim, const int* values,
                       int count, int& beat) {
-    const int stored = values == nullptr ? 0 : std::clamp<int>(count, 0, kMouseAudioValues);
-    std::copy(values, values + stored, anim.audio.begin());
+    StoreAudioLevels(anim, values, count, kMouseAudioValues);
     if (state.mode != kMouseMusicMode || anim.audioLight.mode != kBeatMusic) {
         return false;
     }
-    // Louder is smaller: s = 600 - v x 600 / 2000, or 500 past full scale.
-    int64_t sum = 0;
-    for (size_t i = 0; i < kMouseAudioValues; ++i) {
-        const int64_t p = int64_t{anim.audio[i]} * 600 / 2000;
-        sum += p > 600 ? 500 : 600 - p;
-    }
-    std::fill_n(anim.audio.begin(), kMouseAudioValues, 0);
-    const int64_t average = sum / static_cast<int64_t>(kMouseAudioValues);
-    beat += static_cast<int>(9 - average * 9 / 600);
+    beat += AudioBeatStep(std::span(anim.audio).first(kMouseAudioValues));
     if (beat < kBeatThreshold) {
         return false;
     }
