@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "devices/key_table.h"
+#include "devices/keyboard_block.h"
 #include "devices/mouse_block.h"
 #include "devices/tervalin_mouse_device.h"
 #include "emulator/factory_data.h"
@@ -442,6 +443,29 @@ TEST_F(MouseReceiverTest, TheRecoilPanelActsByCableOnly) {
                           0};
     ms_->Notify(save);
     EXPECT_EQ(mouse().requestCount(link::command::kWriteMacroImageLong), before);
+}
+
+}  // namespace
+}  // namespace halvex::devices
+
+namespace halvex::devices {
+namespace {
+
+// Both pages name their report-rate options alike; each keeps its own choice.
+TEST_F(MouseDeviceTest, TheKeyboardsPageKeepsItsOwnOptions) {
+    emu_->plug("keyboard");
+    auto* kb = window_->devicePage(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (kb = window_->devicePage(1)) != nullptr && kb->synchronised(); }, 5000));
+    QWidget* keyboardOption = kb->findChild<QWidget*>(QStringLiteral("polling_rate_option_3"));
+    QWidget* mouseOption = ms_->findChild<QWidget*>(QStringLiteral("polling_rate_option_1"));
+    ASSERT_NE(keyboardOption, nullptr);
+    ASSERT_NE(mouseOption, nullptr);
+    ASSERT_TRUE(ui::IsSelected(keyboardOption));
+    ui::SetSelected(mouseOption, true, true);
+    EXPECT_EQ(block(0)[mouseblock::kReportRate], 1);
+    EXPECT_TRUE(ui::IsSelected(keyboardOption));
+    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[block::kPollingRate], 3);
 }
 
 }  // namespace
