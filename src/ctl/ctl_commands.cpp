@@ -325,8 +325,9 @@ void addMouseBlock(Fields& fields, std::span<const uint8_t> b,
     }
     fields.add("screen", std::to_string(read16(b, mb::kScreenWidth)) + " x " +
                              std::to_string(read16(b, mb::kScreenHeight)));
-    fields.add("correction", "min sq " + std::to_string(b[mb::kCorrectMinSq]) +
-                                 ", pixel threshold " + std::to_string(b[mb::kCorrectPixThresh]));
+    fields.add("lift-off correction", "min sq " + std::to_string(b[mb::kCorrectMinSq]) +
+                                          ", pixel threshold " +
+                                          std::to_string(b[mb::kCorrectPixThresh]));
 }
 
 // Per-key colour pages (the custom lighting mode) are the keyboard's alone.

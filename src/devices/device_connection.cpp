@@ -39,7 +39,7 @@ void DeviceConnection::openNotification(const std::string& path, int type) {
     }
     (receiver ? receiverReader_ : directReader_)
         .start(
-            transport, [this](uint16_t code) { client_.onNotification(code); },
+            transport, [this, receiver](uint16_t code) { client_.onNotification(code, receiver); },
             client_.notificationExitLine());
 }
 

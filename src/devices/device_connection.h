@@ -28,8 +28,9 @@ public:
     virtual void linkClosed() = 0;
     virtual void startFirstSyncTimer(std::chrono::milliseconds delay) = 0;
     virtual void startPresenceCheck(std::chrono::milliseconds delay) = 0;
-    // A report's code from a notification interface, on its reader thread.
-    virtual void onNotification(uint16_t /*code*/) {}
+    // A report's code from a notification interface, on its reader thread; `receiver`
+    // tells the receiver's interface from the cable's.
+    virtual void onNotification(uint16_t /*code*/, bool /*receiver*/) {}
     // Traced when a notification thread ends.
     virtual std::string notificationExitLine() const { return "MS 设备同步线程设定退出"; }
 };

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "devices/tervalin_keyboard_device.h"
+#include "devices/tervalin_mouse_device.h"
 
 namespace halvex::devices {
 
@@ -15,6 +16,7 @@ CTervalinUSBDevice* make(QWidget* parent) {
 
 constexpr std::array kClasses = {
     DeviceClassEntry{"TervalinKeyboardDevice", &make<CTervalinKeyboardDevice>},
+    DeviceClassEntry{"TervalinMouseDevice", &make<CTervalinMouseDevice>},
 };
 
 }  // namespace

@@ -8,30 +8,11 @@ namespace {
 
 constexpr uint16_t kSleepTimes[] = {60, 180, 300, 1800, kSleepNeverSeconds};
 
-uint8_t invertSpeed(uint8_t value) {
-    // The keyboard stores 4 - speed; a value outside 0-4 from either side reads as 0.
-    return value <= 4 ? static_cast<uint8_t>(4 - value) : 0;
-}
-
 }  // namespace
 
 uint8_t ModeToCode(int mode, std::span<const int> codes) {
-    int code = mode;
-    if (mode >= 0 && static_cast<size_t>(mode) < codes.size()) {
-        code = codes[static_cast<size_t>(mode)];
-    }
-    if (code == 29 || code == 30) {
-        return kHostDrivenCode;
-    }
-    return static_cast<uint8_t>(code);
-}
-
-uint8_t CodeToMode(uint8_t code, std::span<const int> codes, uint8_t current) {
-    if (code == kHostDrivenCode) {
-        return current;
-    }
-    const auto it = std::find(codes.begin(), codes.end(), int{code});
-    return it == codes.end() ? code : static_cast<uint8_t>(it - codes.begin());
+    const uint8_t code = ListCode(mode, codes);
+    return code == 29 || code == 30 ? kHostDrivenCode : code;
 }
 
 int SleepOption(uint16_t seconds) {
@@ -61,14 +42,7 @@ uint16_t blockSleepSeconds(std::span<const uint8_t> b) {
 KeyboardBlockValues ReadKeyboardBlock(const KeyboardBlock& b, std::span<const int> codes,
                                       uint8_t currentMode) {
     KeyboardBlockValues v;
-    v.mode = CodeToMode(b[block::kMode], codes, currentMode);
-    v.brightness = b[block::kBrightness];
-    v.speed = invertSpeed(b[block::kSpeed]);
-    v.direction = b[block::kDirection];
-    v.multiColour = b[block::kMultiColour];
-    v.red = b[block::kRed];
-    v.green = b[block::kGreen];
-    v.blue = b[block::kBlue];
+    static_cast<BlockLighting&>(v) = ReadBlockLighting(b, codes, currentMode);
     v.lampMode = b[block::kLampMode];
     v.customPage = b[block::kCustomPage];
     v.winLock = b[block::kWinLock];
@@ -84,14 +58,7 @@ KeyboardBlock BuildKeyboardBlock(const KeyboardBlock& last, const KeyboardBlockV
                                  std::span<const int> codes, uint8_t profile) {
     KeyboardBlock b = last;
     b[block::kActiveProfile] = profile;
-    b[block::kMode] = ModeToCode(v.mode, codes);
-    b[block::kBrightness] = v.brightness;
-    b[block::kSpeed] = invertSpeed(v.speed);
-    b[block::kDirection] = v.direction;
-    b[block::kMultiColour] = v.multiColour;
-    b[block::kRed] = v.red;
-    b[block::kGreen] = v.green;
-    b[block::kBlue] = v.blue;
+    WriteBlockLighting(b, v, ModeToCode(v.mode, codes));
     b[block::kCleared] = 0;
     b[block::kLampMode] = v.lampMode;
     b[block::kCustomPage] = v.customPage;

@@ -59,119 +59,15 @@ constexpr std::array<KeyAssignment, kKeyboardKeyIds> makeDefaults() {
 
 constexpr std::array<KeyAssignment, kKeyboardKeyIds> kDefaults = makeDefaults();
 
-KeyAssignment codeAt(std::span<const uint8_t> table, size_t position) {
-    return {table[3 * position], table[3 * position + 1], table[3 * position + 2]};
-}
-
 }  // namespace
 
 std::span<const KeyAssignment, kKeyboardKeyIds> KeyboardDefaultCodes() {
     return kDefaults;
 }
 
-int KeyMaps::idAtPosition(int wanted) const {
-    if (wanted < 0 || wanted >= kNoPosition) {
-        return -1;
-    }
-    const auto it = std::find(position.begin(), position.end(), static_cast<uint8_t>(wanted));
-    return it == position.end() ? -1 : static_cast<int>(it - position.begin());
-}
-
-KeyMaps BuildKeyMaps(std::span<const uint8_t> factoryTable, std::span<const uint8_t> ledMap,
-                     int positions) {
-    KeyMaps maps;
-    // Position 255 would read as "none"; a table never has that many keys.
-    const size_t count = std::min({static_cast<size_t>(std::max(positions, 0)),
-                                   factoryTable.size() / 3, size_t{kNoPosition}});
-    for (size_t id = 0; id < kKeyboardKeyIds; ++id) {
-        for (size_t k = 0; k < count; ++k) {
-            if (codeAt(factoryTable, k) == kDefaults[id]) {
-                maps.position[id] = static_cast<uint8_t>(k);
-                break;
-            }
-        }
-        const uint8_t p = maps.position[id];
-        if (p != kNoPosition && p < ledMap.size()) {
-            maps.led[id] = ledMap[p];
-        }
-    }
-    return maps;
-}
-
-bool IsMacroCode(const KeyAssignment& code) {
-    return code.type == 0x70 || code.type == 0x71;
-}
-
-namespace {
-
-// Walks the written keys as both the numbering and the table build do; `visit` gets the
-// key id, its record and, for a listed macro, its new number (else -1).
-template <typename Visit>
-void walkMacros(std::span<const profile::KeyRecord> keys, const KeyMaps& maps, int macroCount,
-                std::vector<int>& used, Visit visit) {
-    const size_t last = std::min(keys.size(), size_t{kKeyboardWrittenIds});
-    for (size_t id = 0; id < last; ++id) {
-        if (maps.position[id] == kNoPosition) {
-            continue;
-        }
-        const auto& code = keys[id].current.code;
-        int number = -1;
-        if (IsMacroCode(code) && code.param1 < macroCount) {
-            auto it = std::find(used.begin(), used.end(), int{code.param1});
-            if (it == used.end()) {
-                it = used.insert(used.end(), int{code.param1});
-            }
-            number = static_cast<int>(it - used.begin());
-        }
-        visit(id, keys[id], number);
-    }
-}
-
-}  // namespace
-
-MacroNumbering NumberMacros(std::span<const profile::KeyRecord> keys, const KeyMaps& maps,
-                            int macroCount) {
-    MacroNumbering numbering;
-    walkMacros(keys, maps, macroCount, numbering.used, [](size_t, const auto&, int) {});
-    return numbering;
-}
-
-std::vector<uint8_t> BuildKeyTable(std::span<const uint8_t> factoryTable, int positions,
-                                   std::span<const profile::KeyRecord> keys, const KeyMaps& maps,
-                                   int macroCount) {
-    const size_t length =
-        std::min(static_cast<size_t>(std::max(positions, 0)) * 3, factoryTable.size() / 3 * 3);
-    std::vector<uint8_t> table(factoryTable.begin(),
-                               factoryTable.begin() + static_cast<ptrdiff_t>(length));
-    std::vector<int> used;
-    walkMacros(
-        keys, maps, macroCount, used, [&](size_t id, const profile::KeyRecord& record, int number) {
-            KeyAssignment code = record.current.code;
-            if (IsMacroCode(code)) {
-                code = number >= 0
-                           ? KeyAssignment{code.type, static_cast<uint8_t>(number), code.param2}
-                           : record.defaults.code;
-            }
-            const size_t at = size_t{maps.position[id]} * 3;
-            // Maps from an earlier read may name positions the keyboard no longer has.
-            if (at + 3 <= table.size()) {
-                table[at] = code.type;
-                table[at + 1] = code.param1;
-                table[at + 2] = code.param2;
-            }
-        });
-    return table;
-}
-
-bool ResetMissingMacros(std::vector<profile::KeyRecord>& keys, int macroCount) {
-    bool changed = false;
-    for (auto& key : keys) {
-        if (IsMacroCode(key.current.code) && key.current.code.param1 >= macroCount) {
-            key.current = key.defaults;
-            changed = true;
-        }
-    }
-    return changed;
+const KeySet& KeyboardKeySet() {
+    static const KeySet set{kDefaults, kKeyboardWrittenIds};
+    return set;
 }
 
 }  // namespace halvex::devices

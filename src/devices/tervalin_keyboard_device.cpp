@@ -35,13 +35,10 @@ constexpr int kPollingOptions = 7;
 constexpr int kSleepOptions = 5;
 constexpr int kRepeatDelayOptions = 4;
 
-QString optionName(const char* prefix, int index) {
-    return QString::fromLatin1(prefix) + QString::number(index);
-}
-
 }  // namespace
 
-CTervalinKeyboardDevice::CTervalinKeyboardDevice(QWidget* parent) : CTervalinUSBDevice(parent) {
+CTervalinKeyboardDevice::CTervalinKeyboardDevice(QWidget* parent)
+    : KeyTablePage(KeyboardKeySet(), profile_, parent) {
     setProperty("skinClass", GetClass());
     makePreview(&lighting::KeyboardMode, "KB灯光线程设定退出");
 }
@@ -54,19 +51,7 @@ CTervalinKeyboardDevice::~CTervalinKeyboardDevice() {
 
 // --- page -----------------------------------------------------------------------------
 
-void CTervalinKeyboardDevice::initControls() {
-    CTervalinUSBDevice::initControls();
-    if (manager_) {
-        manager_->AddNotifier(this);
-    }
-    initPage();
-}
-
-void CTervalinKeyboardDevice::Notify(ui::Notification& msg) {
-    CTervalinUSBDevice::Notify(msg);
-    if (!msg.sender || !isAncestorOf(msg.sender) || ui::IsSilent(msg.sender)) {
-        return;
-    }
+void CTervalinKeyboardDevice::onPageNotification(const ui::Notification& msg) {
     const QString name = msg.senderName();
     const bool option = msg.type == QLatin1String(ui::notify::kSelectChanged);
     const bool slider = msg.type == QLatin1String(ui::notify::kValueChanged) &&
@@ -90,15 +75,7 @@ bool CTervalinKeyboardDevice::isSettingControl(const QString& name) const {
                        [&](const QString& prefix) { return name.startsWith(prefix); });
 }
 
-void CTervalinKeyboardDevice::settingChanged() {
-    collectSettings();
-    profile_.SaveProfile();
-    showSettings();
-    writeSettings(0, 0, 1, 0, 0);
-}
-
 void CTervalinKeyboardDevice::initPage() {
-    textTest_ = findPageControl(QStringLiteral("text_test"));
     // The panels of the page; each one's own set-up comes with the panel.
     if (QWidget* keySet = findPageControl(QStringLiteral("KeySetControlItem"))) {
         keySet->setVisible(false);
@@ -107,46 +84,9 @@ void CTervalinKeyboardDevice::initPage() {
     lightPanel_ = findPageControl(QStringLiteral("LightControlItem"));
 }
 
-std::string CTervalinKeyboardDevice::translate(std::string_view key) {
-    const QString id = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-    if (!textTest_) {
-        return std::string(key);
-    }
-    ui::SetTextId(textTest_, id);
-    return ui::GetText(textTest_).toStdString();
-}
-
-QString CTervalinKeyboardDevice::keyName(int id) {
-    const auto& keys = profile_.KeyList();
-    if (id < 0 || static_cast<size_t>(id) >= keys.size()) {
-        return {};
-    }
-    const std::string name = profile::DisplayName(
-        keys[static_cast<size_t>(id)].current.code,
-        [this](std::string_view key) { return translate(key); },
-        [this](int macro) {
-            return macro >= 0 && static_cast<size_t>(macro) < lists_.macroNames.size()
-                       ? lists_.macroNames[static_cast<size_t>(macro)]
-                       : std::string();
-        });
-    return QString::fromStdString(name);
-}
-
-void CTervalinKeyboardDevice::showKeyNames() {
-    for (size_t id = 0; id < keyControlCount(); ++id) {
-        if (auto* control = keyControl(static_cast<int>(id))) {
-            ui::SetText(control, keyName(static_cast<int>(id)));
-        }
-    }
-}
-
 void CTervalinKeyboardDevice::showSettings() {
     const profile::KeyboardSettings s = profile_.CurrentKeyboardSettings();
-    auto select = [this](const QString& name, bool on) {
-        if (QWidget* option = findPageControl(name)) {
-            ui::SetSelected(option, on, false);
-        }
-    };
+    const auto select = [this](const QString& name, bool on) { selectOption(name, on); };
     const int polling = s.pollingRate < kPollingOptions ? s.pollingRate : 0;
     select(optionName("polling_rate_option_", polling), true);
     select(QStringLiteral("winlockflag_option"), s.winFlag != 0);
@@ -180,18 +120,7 @@ void CTervalinKeyboardDevice::showSettings() {
 
 void CTervalinKeyboardDevice::collectSettings() {
     profile::KeyboardSettings s = profile_.CurrentKeyboardSettings();
-    auto selected = [this](const QString& name) {
-        const QWidget* option = findPageControl(name);
-        return option && ui::IsSelected(option);
-    };
-    auto firstSelected = [&](const char* prefix, int count, int fallback) {
-        for (int i = 0; i < count; ++i) {
-            if (selected(optionName(prefix, i))) {
-                return i;
-            }
-        }
-        return fallback;
-    };
+    const auto selected = [this](const QString& name) { return optionSelected(name); };
     s.pollingRate =
         static_cast<uint16_t>(firstSelected("polling_rate_option_", kPollingOptions, 0));
     s.winFlag = selected(QStringLiteral("winlockflag_option"));
@@ -214,80 +143,16 @@ void CTervalinKeyboardDevice::refreshPage() {
     showSettings();
 }
 
-void CTervalinKeyboardDevice::loadLists() {
-    DeviceListFiles files;
-    files.macroList = macroListPath();
-    files.effectList = profile::DefaultDataDir() + "default_light.json";
-    files.lightConfig = userDataFolder() + lightPrefix_ + ".config";
-    files.modelIndex = modelIndex_;
-    LoadDeviceLists(files, lists_);
-}
-
 // --- profile --------------------------------------------------------------------------
 
-std::string CTervalinKeyboardDevice::macroListPath() const {
-    return userDataFolder() + std::string(macro::kMacroListFile);
-}
-
-void CTervalinKeyboardDevice::loadProfileFile() {
-    if (profilePanel_) {
-        currentUuid_ = profilePanel_->GetCurrentUUID();
-    } else if (profile::ProfileListFile list(userDataFolder(), defaultProfilePath()); list.Load()) {
-        currentUuid_ = list.GetCurrentUUID();
-    }
-    profile_.SetDefaultPath(defaultProfilePath());
-    if (!currentUuid_.empty()) {
-        profile_.SetProfilePath(userDataFolder() + currentUuid_ + ".Json");
-    }
-    profile_.SetLightConfigPath(userDataFolder() + lightPrefix_ + ".config");
-}
-
-std::string CTervalinKeyboardDevice::profileName() const {
-    return profile_.GetProfilePath();
-}
-
-int CTervalinKeyboardDevice::loadProfile() {
-    loadProfileFile();
-    if (profile_.GetProfilePath().empty()) {
-        return 0;
-    }
-    profile_.LoadProfile(profile_.GetProfilePath());
-    profile_.ReadKeyList();
-    profile_.ReadLightInfo();
-    profile_.ReadAudioLight();
-    profile_.ReadLightList();
-    profile_.LoadLightConfig(profile_.GetLightConfigPath());
-    profile_.ReadCustomEffect();
+void CTervalinKeyboardDevice::readKindSections() {
     profile_.ReadKeyboardSettings();
-    audioLight_ = profile_.AudioLight();
-    pushAudioLight();
-    loadLighting();
-    // Written back in the writer's layout, as every load from the device folder is.
-    profile_.SaveProfile();
-    return 1;
-}
-
-void CTervalinKeyboardDevice::saveProfile() {
-    profile_.SaveProfile();
-}
-
-void CTervalinKeyboardDevice::setAudioLight(const profile::AudioLightRecord& record) {
-    CTervalinUSBDevice::setAudioLight(record);
-    profile_.WriteAudioLight(record);
 }
 
 int CTervalinKeyboardDevice::loadLighting() {
     const profile::LightInfoRecord light = profile_.ReadLightInfo();
     const uint8_t previous = lighting_.mode;
-    lighting_.mode = light.selectItem;
-    lighting_.brightness = light.light;
-    lighting_.speed = light.speed;
-    lighting_.direction = light.fx;
-    lighting_.multiColour = light.multiColor;
-    lighting_.red = light.red;
-    lighting_.green = light.green;
-    lighting_.blue = light.blue;
-    lighting_.customPage = light.customGroup;
+    takeLighting(light);
     block_[block::kLampMode] = light.zzccLedMode;
     restartPreview(previous != lighting_.mode);
     return 0;
@@ -297,12 +162,7 @@ void CTervalinKeyboardDevice::restartPreview(bool modeChanged) {
     if (lighting_.mode == kCustomMode) {
         loadPageColours(lighting_.customPage);
     }
-    setLightingState(lighting_);
-    if (modeChanged || lighting_.mode == kCustomMode) {
-        preview_->restartEffect();
-    }
-    updateStreaming();
-    updatePreviewRunning();
+    applyLightingState(modeChanged || lighting_.mode == kCustomMode);
 }
 
 uint8_t CTervalinKeyboardDevice::previewMode() const {
@@ -310,118 +170,10 @@ uint8_t CTervalinKeyboardDevice::previewMode() const {
         [](const lighting::ColourBuffers::Frame& frame) { return frame.previewMode; });
 }
 
-void CTervalinKeyboardDevice::restoreDefaults() {
-    // Lighting, keys and the host-side settings all come from the defaults.
-    profile_.SetDefaultPath(defaultProfilePath());
-    if (!profile_.ResetWorkingEntryToDefault()) {
-        note("no usable default profile at " + defaultProfilePath());
-        return;
-    }
-    profile_.ReadKeyList();
-    profile_.ReadKeyboardSettings();
-    loadLighting();
-    refreshPage();
-}
-
 // --- key table ------------------------------------------------------------------------
 
 void CTervalinKeyboardDevice::readKeyTables() {
-    command_.ConfigBegin();
-    command_.ReadDeviceInfo(info_);
-    const unsigned positions = info_[5];
-    if (!command_.setTableSize(positions * 3)) {
-        note("key table of " + std::to_string(positions) + " positions refused");
-        return;
-    }
-    command_.ReadDefaultKeyTable(factoryTable_);
-    command_.ReadLedMap(ledMap_);
-    command_.ConfigEnd();
-    const KeyMaps maps = BuildKeyMaps(factoryTable_, ledMap_, static_cast<int>(positions));
-    std::lock_guard lock(mapsLock_);
-    maps_ = maps;
-}
-
-KeyMaps CTervalinKeyboardDevice::keyMaps() const {
-    std::lock_guard lock(mapsLock_);
-    return maps_;
-}
-
-int CTervalinKeyboardDevice::macroCount() {
-    return static_cast<int>(macro::ReadMacroNames(macroListPath()).size());
-}
-
-std::vector<int> CTervalinKeyboardDevice::usedMacros() {
-    return NumberMacros(profile_.KeyList(), keyMaps(), macroCount()).used;
-}
-
-int CTervalinKeyboardDevice::writeKeyTable(int layer, std::vector<KeyRecord> keys) {
-    if (!command_.isOpen() || layer != 0) {
-        return 0;
-    }
-    command_.ReadDeviceInfo(info_);
-    // What goes out is the table length of the last full read.
-    const int positions = command_.tableSize() / 3;
-    const auto table = BuildKeyTable(factoryTable_, positions, keys, keyMaps(), macroCount());
-    command_.ConfigBegin();
-    command_.WriteKeyTable(0, table);
-    command_.ConfigEnd();
-    return 1;
-}
-
-int CTervalinKeyboardDevice::prepareKeyTable(int layer) {
-    return writeKeyTable(layer, profile_.KeyList());
-}
-
-void CTervalinKeyboardDevice::reconcileMacros() {
-    loadLists();
-    std::vector<KeyRecord> keys = profile_.KeyList();
-    if (ResetMissingMacros(keys, static_cast<int>(lists_.macroNames.size()))) {
-        profile_.WriteKeyList(keys);
-        profile_.ReadKeyList();
-        profile_.SaveProfile();
-        showKeyNames();
-    }
-    loadLists();
-}
-
-// --- macros ---------------------------------------------------------------------------
-
-int CTervalinKeyboardDevice::writeMacros(const std::vector<int>& list) {
-    const bool connected = command_.isOpen();
-    if (connected) {
-        command_.ReadDeviceInfo(info_);
-    }
-    if (profile::ReadJsonFile(macroListPath()).isNull()) {
-        return 0;
-    }
-    if (list.empty()) {
-        return 0;
-    }
-    macro::MacroStore store(userDataFolder());
-    store.Load();
-    std::vector<std::vector<macro::MacroEvent>> macros;
-    macros.reserve(list.size());
-    for (const int index : list) {
-        // A macro whose file cannot be read still takes its place, with no steps.
-        macros.push_back(store.LoadMacro(index));
-    }
-    const size_t total = MacroImageSize(macros);
-    const size_t capacity = size_t{info_[6]} * 128;
-    if (const int excess = MacroImageExcess(total, capacity); excess > 0) {
-        note("macro image of " + std::to_string(total) + " bytes does not fit " +
-             std::to_string(capacity));
-        return excess;
-    }
-    const auto image = BuildMacroImage(macros);
-    if (image.empty()) {
-        return -1;
-    }
-    if (connected) {
-        command_.ConfigBegin();
-        command_.WriteMacroImage(image);
-        command_.ConfigEnd();
-    }
-    return 0;
+    KeyTablePage::readKeyTables(true, false);
 }
 
 // --- settings -------------------------------------------------------------------------
@@ -430,14 +182,7 @@ KeyboardBlockValues CTervalinKeyboardDevice::profileValues() {
     const profile::LightInfoRecord light = profile_.ReadLightInfo();
     const profile::KeyboardSettings s = profile_.CurrentKeyboardSettings();
     KeyboardBlockValues v;
-    v.mode = light.selectItem;
-    v.brightness = light.light;
-    v.speed = light.speed;
-    v.direction = light.fx;
-    v.multiColour = light.multiColor;
-    v.red = light.red;
-    v.green = light.green;
-    v.blue = light.blue;
+    static_cast<BlockLighting&>(v) = blockLightingOfProfile();
     v.lampMode = light.zzccLedMode;
     v.customPage = light.customGroup;
     v.winLock = static_cast<uint8_t>(s.winFlag);
@@ -450,15 +195,7 @@ KeyboardBlockValues CTervalinKeyboardDevice::profileValues() {
 }
 
 void CTervalinKeyboardDevice::storeLighting(const KeyboardBlockValues& v) {
-    profile::LightInfoRecord light = profile_.ReadLightInfo();
-    light.selectItem = lighting_.mode;
-    light.light = v.brightness;
-    light.speed = v.speed;
-    light.fx = v.direction;
-    light.multiColor = v.multiColour;
-    light.red = v.red;
-    light.green = v.green;
-    light.blue = v.blue;
+    profile::LightInfoRecord light = lightInfoWith(v);
     light.zzccLedMode = v.lampMode;
     light.customGroup = v.customPage;
     profile_.WriteLightInfo(light);
@@ -477,14 +214,7 @@ void CTervalinKeyboardDevice::readSettings() {
     const KeyboardBlockValues v = ReadKeyboardBlock(block_, codes, lighting_.mode);
     block_[block::kCleared] = 0;
 
-    lighting_.mode = v.mode;
-    lighting_.brightness = v.brightness;
-    lighting_.speed = v.speed;
-    lighting_.direction = v.direction;
-    lighting_.multiColour = v.multiColour;
-    lighting_.red = v.red;
-    lighting_.green = v.green;
-    lighting_.blue = v.blue;
+    adoptLighting(v);
     lighting_.customPage = v.customPage;
     restartPreview(lighting_.mode != previous.mode);
     if (lighting_.mode == kCustomMode) {
@@ -560,62 +290,26 @@ void CTervalinKeyboardDevice::resync() {
     refreshPage();
 }
 
-void CTervalinKeyboardDevice::readStatus() {
-    if (!command_.isOpen() || statusPaused_ || !command_.QueryReceiverLink()) {
-        return;
-    }
-    std::array<uint8_t, 6> status{};
-    if (command_.ReadStatus(0, status) == link::kLinkOk) {
-        status[3] = command_.mode() == link::DeviceLinkMode::Receiver ? 1 : 0;
-        status_ = status;
-    }
-}
-
-bool CTervalinKeyboardDevice::isReachable() {
-    return command_.isOpen() && command_.mode() == link::DeviceLinkMode::Receiver &&
-           command_.QueryReceiverLink();
-}
-
 void CTervalinKeyboardDevice::triggerKey(int position, int phase) {
-    int id;
-    {
-        std::lock_guard lock(mapsLock_);
-        id = maps_.idAtPosition(position);
-    }
+    const int id = keyMaps().idAtPosition(position);
     if (id < 0 || static_cast<size_t>(id) >= lighting::kReactiveKeys) {
         return;
     }
     preview_->triggerKey(id, phase);
 }
 
-void CTervalinKeyboardDevice::onNotification(uint16_t code) {
-    if (code == 0x0401) {
-        note("接收到自动添加设备的同步信息要求");
-        mailbox().post([this] { setDeviceTimer(timer::kResync, 50); });
-        return;
-    }
-    if (code == 0x0402) {
-        g_profileChangedOnDevice = true;
-        mailbox().post([this] { setDeviceTimer(timer::kResync, 50); });
-        return;
-    }
+void CTervalinKeyboardDevice::profilesChangedOnDevice() {
+    g_profileChangedOnDevice = true;
+}
+
+void CTervalinKeyboardDevice::onDeviceEvent(uint16_t code, bool) {
     if (code >= 0x0500 && code <= 0x06FF) {
         triggerKey(code & 0xFF, code < 0x0600 ? 1 : 2);
     }
-    const int high = code >> 8;
-    if (code > 0x0402 && (high == 0x10 || high == 0x11)) {
-        // The block copy and the page belong to the user-interface thread.
-        mailbox().post([this, code, high] {
-            if (!connected()) {
-                return;
-            }
-            activeProfile_ = code & 0x0F;
-            if (high == 0x11) {
-                block_[block::kProfileNibble] = static_cast<uint8_t>((code >> 4) & 0x0F);
-            }
-            refreshPage();
-        });
-    }
+}
+
+void CTervalinKeyboardDevice::onProfileNibble(int nibble) {
+    block_[block::kProfileNibble] = static_cast<uint8_t>(nibble);
 }
 
 // --- lighting -------------------------------------------------------------------------
@@ -841,17 +535,6 @@ void CTervalinKeyboardDevice::setBrightnessAll() {
 
 bool CTervalinKeyboardDevice::streams() const {
     return lighting::KeyboardMode(lighting_.mode).hostDriven;
-}
-
-void CTervalinKeyboardDevice::updateStreaming() {
-    const bool host = lighting::KeyboardMode(lighting_.mode).hostDriven;
-    if (!host || !connected()) {
-        frames_.stop();
-        return;
-    }
-    // Every 10 ms by cable, every 50 ms through the receiver's slower radio.
-    frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },
-                  std::chrono::milliseconds(receiverMode() ? 50 : 10));
 }
 
 size_t CTervalinKeyboardDevice::buildFrame(std::span<uint8_t> frame) {

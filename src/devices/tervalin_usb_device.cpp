@@ -273,9 +273,12 @@ void CTervalinUSBDevice::showColours(bool lit) {
     shownLit_ = lit;
     const size_t count = std::min(buffers_.copyColours(shown_), lightControls_.size());
     for (size_t i = 0; i < count; ++i) {
+        const KeyColour c = lit ? shown_[i] : KeyColour{};
         if (auto* control = lightControls_[i].data()) {
-            const KeyColour c = lit ? shown_[i] : KeyColour{};
             control->setLightColour(c.red, c.green, c.blue, c.factor);
+        }
+        if (i < secondLightControls_.size() && secondLightControls_[i]) {
+            secondLightControls_[i]->setLightColour(c.red, c.green, c.blue, c.factor);
         }
     }
 }
@@ -285,6 +288,36 @@ void CTervalinUSBDevice::setLightingState(const LightingState& state) {
     if (preview_) {
         preview_->setState(state);
     }
+}
+
+void CTervalinUSBDevice::updateStreaming() {
+    if (!streams() || !connected()) {
+        frames_.stop();
+        return;
+    }
+    frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },
+                  std::chrono::milliseconds(receiverMode() ? 50 : 10));
+}
+
+void CTervalinUSBDevice::takeLighting(const profile::LightInfoRecord& light) {
+    lighting_.mode = light.selectItem;
+    lighting_.brightness = light.light;
+    lighting_.speed = light.speed;
+    lighting_.direction = light.fx;
+    lighting_.multiColour = light.multiColor;
+    lighting_.red = light.red;
+    lighting_.green = light.green;
+    lighting_.blue = light.blue;
+    lighting_.customPage = light.customGroup;
+}
+
+void CTervalinUSBDevice::applyLightingState(bool restart) {
+    setLightingState(lighting_);
+    if (restart && preview_) {
+        preview_->restartEffect();
+    }
+    updateStreaming();
+    updatePreviewRunning();
 }
 
 void CTervalinUSBDevice::makePreview(lighting::PreviewEngine::ModeLookup modes,

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,17 @@ protected:
     void showColours(bool lit);
     // The current mode's frames go to the device, so the preview must run unseen too.
     virtual bool streams() const { return false; }
+    // Starts or stops the live frames as the mode and the connection say: every 10 ms
+    // by cable, every 50 ms through the receiver's slower radio.
+    void updateStreaming();
+    // One live frame, on the frame writer's thread: fills `frame` and returns how many of
+    // its bytes to send.
+    virtual size_t buildFrame(std::span<uint8_t> /*frame*/) { return 0; }
+    // The lighting state takes the profile's lighting record.
+    void takeLighting(const profile::LightInfoRecord& light);
+    // The preview and the live frames follow the lighting state; `restart` starts the
+    // effect over.
+    void applyLightingState(bool restart);
     // Starts the preview thread (first synchronisation).
     void startPreview();
     // The preview runs while the device is connected and its frames are seen: on the
@@ -252,6 +264,8 @@ protected:
 
     std::vector<QPointer<ui::CDeviceKeyButtonUI>> keyControls_;
     std::vector<QPointer<ui::CDeviceKeyButtonUI>> lightControls_;
+    // A second picture of the LEDs (the mouse's), shown alongside the first.
+    std::vector<QPointer<ui::CDeviceKeyButtonUI>> secondLightControls_;
     QPointer<QWidget> selectPanel_;
     QPointer<QWidget> functionSwitch_;
     QPointer<QWidget> keyFunctionSwitch_;
@@ -269,8 +283,10 @@ protected:
     bool shownLit_ = true;
     std::unique_ptr<lighting::PreviewEngine> preview_;
     bool previewStarted_ = false;
-    // Live frames of the host-driven modes.
+    // Live frames of the host-driven modes, and the writer thread's own copy of the
+    // colour list (nothing is allocated per frame).
     FrameWriter frames_{command_};
+    std::array<KeyColour, lighting::kReactiveKeys> frameColours_{};
 
     std::atomic<bool> windowActive_{false};
     std::atomic<bool> statusPaused_{false};

@@ -117,4 +117,42 @@ bool EffectFlashFourColour(const LightingState& state, AnimationState& anim,
     return true;
 }
 
+bool StepStatic(const LightingState& state, AnimationState&, std::span<KeyColour> colours) {
+    EffectStatic(state, colours);
+    return false;
+}
+
+bool StepOff(const LightingState&, AnimationState&, std::span<KeyColour> colours) {
+    EffectOff(colours);
+    return false;
+}
+
+bool StepForeground(const LightingState& state, AnimationState& anim,
+                    std::span<KeyColour> colours) {
+    const auto& fg = anim.audioLight.foreground;
+    std::fill(colours.begin(), colours.end(),
+              KeyColour{fg[0], fg[1], fg[2], BrightnessFactor(state.brightness)});
+    return false;
+}
+
+void StoreAudioLevels(AnimationState& anim, const int* values, int count, size_t keep) {
+    const int limit = static_cast<int>(std::min(keep, anim.audio.size()));
+    const int stored = values == nullptr ? 0 : std::clamp(count, 0, limit);
+    std::copy(values, values + stored, anim.audio.begin());
+}
+
+int AudioBeatStep(std::span<int32_t> levels) {
+    if (levels.empty()) {
+        return 0;
+    }
+    int64_t sum = 0;
+    for (const int32_t v : levels) {
+        const int64_t p = int64_t{v} * 600 / 2000;
+        sum += p > 600 ? 500 : 600 - p;
+    }
+    std::fill(levels.begin(), levels.end(), 0);
+    const auto n = static_cast<int64_t>(levels.size());
+    return static_cast<int>(n - sum / n * n / 600);
+}
+
 }  // namespace halvex::lighting

@@ -42,4 +42,30 @@ bool EffectFlash(const LightingState& state, AnimationState& anim, std::span<Key
 bool EffectFlashFourColour(const LightingState& state, AnimationState& anim,
                            std::span<KeyColour> colours, uint8_t speedValue);
 
+// The same effects in the shape of a mode's step (effect_mode.h), for the device kinds'
+// mode tables. The still ones say they do not change by themselves.
+bool StepStatic(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours);
+bool StepOff(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours);
+// Every entry in the audio-light record's foreground colour at the level's brightness.
+bool StepForeground(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours);
+// Flash and four-colour flash at the pace a kind's speed row gives mode `kMode`.
+template <SpeedThresholds (*kRow)(int), int kMode>
+bool StepFlash(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours) {
+    return EffectFlash(state, anim, colours, kRow(kMode)[state.speed < 4 ? state.speed : 4]);
+}
+template <SpeedThresholds (*kRow)(int), int kMode>
+bool StepFlashFourColour(const LightingState& state, AnimationState& anim,
+                         std::span<KeyColour> colours) {
+    return EffectFlashFourColour(state, anim, colours,
+                                 kRow(kMode)[state.speed < 4 ? state.speed : 4]);
+}
+
+// Audio levels for a music effect: the first `keep` values (at most the store's size)
+// replace the newest levels.
+void StoreAudioLevels(AnimationState& anim, const int* values, int count, size_t keep);
+// How much the levels add towards a beat, consuming them (they are set to 0). Louder is
+// smaller: each level v gives s = 600 - v x 600 / 2000, or 500 past full scale; the result
+// is n - average(s) x n / 600 for the n levels.
+int AudioBeatStep(std::span<int32_t> levels);
+
 }  // namespace halvex::lighting

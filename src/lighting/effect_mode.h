@@ -32,6 +32,21 @@ struct EffectMode {
     bool hostDriven = false;  // frames go to the device (they are not only a preview)
 };
 
+// A kind's mode `mode` from a table of its modes 0 .. kCount - 1 made once with kMake;
+// any other mode gets kMake(kCount).
+template <int kCount, EffectMode (*kMake)(int)>
+const EffectMode& ModeOf(int mode) {
+    static const std::array<EffectMode, kCount> modes = [] {
+        std::array<EffectMode, kCount> made{};
+        for (int m = 0; m < kCount; ++m) {
+            made[static_cast<size_t>(m)] = kMake(m);
+        }
+        return made;
+    }();
+    static const EffectMode beyond = kMake(kCount);
+    return mode >= 0 && mode < kCount ? modes[static_cast<size_t>(mode)] : beyond;
+}
+
 // The tick rate of the preview: the original ran on a tick count of about 1/64 s, and
 // the speed thresholds count those ticks.
 inline constexpr int kTicksPerSecond = 64;

@@ -88,16 +88,6 @@ void FadeLitKeys(AnimationState& anim, int effect) {
 
 // Still modes.
 
-bool StepStatic(const LightingState& state, AnimationState&, Colours colours) {
-    EffectStatic(state, colours);
-    return false;
-}
-
-bool StepOff(const LightingState&, AnimationState&, Colours colours) {
-    EffectOff(colours);
-    return false;
-}
-
 // Mode 16: one wheel colour picked by the lamp-mode byte.
 bool StepLampColour(const LightingState& state, AnimationState&, Colours colours) {
     const unsigned entry = state.reserved == 1   ? 25
@@ -137,10 +127,7 @@ bool StepCustomPage(const LightingState& state, AnimationState&, Colours colours
 
 // Mode 29 until the music effects come: the foreground colour on every lit key.
 bool StepMusic(const LightingState& state, AnimationState& anim, Colours colours) {
-    const auto& fg = anim.audioLight.foreground;
-    const Colours lit = LitKeys(colours);
-    std::fill(lit.begin(), lit.end(), KeyColour{fg[0], fg[1], fg[2], Level(state)});
-    return false;
+    return StepForeground(state, anim, LitKeys(colours));
 }
 
 // Mode 30: the screen's mean colour everywhere.
@@ -172,10 +159,6 @@ bool StepColumnWave(const LightingState& state, AnimationState& anim, Colours co
     }
     position = StepCounter(Up(state), wheel ? kWheelSize : kWaveSize, position, 1);
     return true;
-}
-
-bool StepSpectrum(const LightingState& state, AnimationState& anim, Colours colours) {
-    return EffectSpectrum(state, anim, colours);
 }
 
 // Mode 3: the whole keyboard breathes, each column in its own wheel colour.
@@ -242,20 +225,6 @@ bool StepRun(const LightingState& state, AnimationState& anim, Colours colours) 
     return true;
 }
 
-bool StepFlash(const LightingState& state, AnimationState& anim, Colours colours) {
-    return EffectFlash(state, anim, colours,
-                       KeyboardThresholds(23)[std::min<size_t>(state.speed, 4)]);
-}
-
-bool StepBreathFourColour(const LightingState& state, AnimationState& anim, Colours colours) {
-    return EffectBreathFourColour(state, anim, colours);
-}
-
-bool StepFlashFourColour(const LightingState& state, AnimationState& anim, Colours colours) {
-    return EffectFlashFourColour(state, anim, colours,
-                                 KeyboardThresholds(27)[std::min<size_t>(state.speed, 4)]);
-}
-
 // Reactive modes.
 
 void TriggerRipple(const LightingState&, AnimationState& anim, int key, int phase) {
@@ -320,7 +289,7 @@ EffectMode MakeMode(int mode) {
             m.step = StepColumnWave;
             break;
         case 2:
-            m.step = StepSpectrum;
+            m.step = EffectSpectrum;
             break;
         case 3:
             m.step = StepColumnBreath;
@@ -362,13 +331,13 @@ EffectMode MakeMode(int mode) {
             m.init = InitRun;
             break;
         case 23:
-            m.step = StepFlash;
+            m.step = StepFlash<KeyboardThresholds, 23>;
             break;
         case 26:
-            m.step = StepBreathFourColour;
+            m.step = EffectBreathFourColour;
             break;
         case 27:
-            m.step = StepFlashFourColour;
+            m.step = StepFlashFourColour<KeyboardThresholds, 27>;
             break;
         case kKeyboardMusicMode:
             m.step = StepMusic;
@@ -384,41 +353,19 @@ EffectMode MakeMode(int mode) {
     return m;
 }
 
-std::array<EffectMode, kModeCount> MakeModes() {
-    std::array<EffectMode, kModeCount> modes{};
-    for (int mode = 0; mode < kModeCount; ++mode) {
-        modes[static_cast<size_t>(mode)] = MakeMode(mode);
-    }
-    return modes;
-}
-
 }  // namespace
 
 const EffectMode& KeyboardMode(int mode) {
-    static const std::array<EffectMode, kModeCount> modes = MakeModes();
-    static const EffectMode beyond = NotYetBuilt(kModeCount);
-    if (mode < 0 || mode >= kModeCount) {
-        return beyond;
-    }
-    return modes[static_cast<size_t>(mode)];
+    return ModeOf<kModeCount, MakeMode>(mode);
 }
 
 bool KeyboardAudioLevels(const LightingState& state, AnimationState& anim, const int* values,
                          int count, int& beat) {
-    const int stored = values == nullptr ? 0 : std::clamp<int>(count, 0, kAudioValues);
-    std::copy(values, values + stored, anim.audio.begin());
+    StoreAudioLevels(anim, values, count, kAudioValues);
     if (state.mode != kKeyboardMusicMode || anim.audioLight.mode != kBeatMusic) {
         return false;
     }
-    // Louder is smaller: s = 600 - v x 600 / 2000, or 500 past full scale.
-    int64_t sum = 0;
-    for (const int32_t v : anim.audio) {
-        const int64_t p = int64_t{v} * 600 / 2000;
-        sum += p > 600 ? 500 : 600 - p;
-    }
-    anim.audio.fill(0);
-    const int64_t average = sum / static_cast<int64_t>(kAudioValues);
-    beat += static_cast<int>(25 - average * 25 / 600);
+    beat += AudioBeatStep(anim.audio);
     if (beat < kBeatThreshold) {
         return false;
     }

@@ -118,13 +118,25 @@ TEST_F(CtlTest, SettingsShowTheActiveProfilesBlock) {
 
 TEST_F(CtlTest, MouseSettingsDecodeStagesInDpiAndTheScreen) {
     emulator.plug("mouse");
+    // Stage 2 with its own Y step, and a lift-off correction, as a host might write them.
+    emulator.mouse().withFirmware([](emulator::Firmware& firmware) {
+        auto settings = firmware.mutableRegion(emulator::Region::Settings);
+        settings[14 + 2 * 9 + 1] = 1;   // separate X and Y
+        settings[14 + 2 * 9 + 4] = 50;  // Y step 50: 5300 DPI on the emulated sensor
+        settings[64] = 2;
+        settings[65] = 8;
+        return 0;
+    });
     ASSERT_EQ(run(Command::Settings), kExitOk) << err.str();
     const std::string text = out.str();
     for (const char* expected : {
+             "  report-rate stage     3\n",
              "  current DPI stage     1\n",
              "  DPI stage 0           on   X step 3 (400 DPI)  #ff0000\n",
+             "  DPI stage 2           on   X step 15 (1600 DPI)  Y step 50 (5300 DPI)  #0000ff\n",
              "  DPI stage 4           on   X step 56 (6500 DPI)  #ff00ff\n",
              "  screen                1920 x 1080\n",
+             "  lift-off correction   min sq 2, pixel threshold 8\n",
              "  raw (71 bytes at offset 0)\n",
          }) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin\n" << text;

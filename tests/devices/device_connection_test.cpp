@@ -42,7 +42,7 @@ public:
     void startPresenceCheck(std::chrono::milliseconds delay) override {
         events.push_back("presence " + std::to_string(delay.count()));
     }
-    void onNotification(uint16_t code) override {
+    void onNotification(uint16_t code, bool /*receiver*/) override {
         std::lock_guard lock(mutex);
         codes.push_back(code);
     }

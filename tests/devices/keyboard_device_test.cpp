@@ -17,6 +17,7 @@
 #include "support/emulated_link.h"
 #include "support/window_fixture.h"
 #include "ui/skin/controls.h"
+#include "ui/skin/paint_manager.h"
 
 namespace halvex::devices {
 namespace {
@@ -27,6 +28,10 @@ using profile::KeyRecord;
 
 class KeyboardDeviceTest : public test::MainWindowFixture {
 protected:
+    // A control of this device's page: other pages have controls of the same names.
+    QWidget* find(const char* name) const {
+        return ui::CPaintManagerUI::FindSubControlByName(kb_, QString::fromLatin1(name));
+    }
     void SetUp() override {
         MainWindowFixture::SetUp();
         wire_ = std::make_unique<halvex::testing::WireRecorder>(*emu_->backend());

@@ -31,6 +31,7 @@ TEST(ControlClassesTest, TheTwentyFourNamesBuildInOrder) {
         {QStringLiteral("CDeviceKeyButtonUI"), QStringLiteral("DeviceKeyButton")},
         {QStringLiteral("CSelectPanelUI"), QStringLiteral("SelectPanel")},
         {QStringLiteral("CDeviceOptionUI"), QStringLiteral("DeviceOption")},
+        {QStringLiteral("CShootControlUI"), QStringLiteral("ShootControl")},
     };
     QWidget parent;
     for (const QString& name : expected) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "macro/shoot_control.h"
 #include "ui/controls/device_key_button.h"
 #include "ui/controls/device_option.h"
 #include "ui/controls/select_panel.h"
@@ -20,6 +21,9 @@ CControlFactory::Creator creatorFor(const QString& className) {
     }
     if (className == QLatin1String(CDeviceOptionUI::kFactoryName)) {
         return [](QWidget* parent) { return new CDeviceOptionUI(parent); };
+    }
+    if (className == QLatin1String(macro::CShootControlUI::kFactoryName)) {
+        return [](QWidget* parent) { return new macro::CShootControlUI(parent); };
     }
     return [className](QWidget* parent) {
         auto* control = new QWidget(parent);  // owned by parent or by the builder's caller

@@ -1,0 +1,127 @@
+// What the pages of the devices with a key table and on-board macros share (keyboards
+// and mice): the key table read from the device and written back, the macro image, the
+// profile's loading and saving, the notification codes both understand, the status read
+// through the receiver, the key pictures and the plumbing of the settings controls.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devices/block_lighting.h"
+#include "devices/key_table.h"
+#include "devices/key_table_device.h"
+#include "devices/tervalin_usb_device.h"
+#include "profile/basic_profiledata.h"
+
+namespace halvex::devices {
+
+class KeyTablePage : public CTervalinUSBDevice, public KeyTableDevice {
+    Q_OBJECT
+public:
+    // `keys` must outlive the page (the kinds' sets are static); `profile` is the
+    // subclass's profile data, used only once the subclass is built.
+    KeyTablePage(const KeySet& keys, profile::CBasicProfiledata& profile, QWidget* parent);
+
+    void initControls() override;
+    void Notify(ui::Notification& msg) override;
+    void readStatus() override;
+    bool isReachable() override;
+    int loadProfile() override;
+    void restoreDefaults() override;
+    void loadLists() override;
+    void loadProfileFile() override;
+    std::string profileName() const override;
+    void saveProfile() override;
+    void setAudioLight(const profile::AudioLightRecord& record) override;
+
+    // KeyTableDevice.
+    void reconcileMacros() override;
+    std::vector<int> usedMacros() override;
+    int writeKeyTable(int layer, std::vector<profile::KeyRecord> keys) override;
+    int prepareKeyTable(int layer) override;
+    int writeMacros(const std::vector<int>& macros) override;
+
+    // Read-only views.
+    KeyMaps keyMaps() const;
+    int activeProfile() const { return activeProfile_; }
+    std::span<const uint8_t> factoryTable() const { return factoryTable_; }
+    const std::array<uint8_t, 6>& status() const { return status_; }
+    const DeviceLists& lists() const { return lists_; }
+    // The shown name of a key's current code.
+    QString keyName(int id);
+
+    // ConnectionClient, on a reader thread: resynchronisation requests (0x0401, 0x0402),
+    // the on-board profile switch (0x10xx, 0x11xx) and whatever the kind handles itself.
+    void onNotification(uint16_t code, bool receiver) override;
+
+protected:
+    // Finds the kind's own controls and panels; runs at the end of initControls.
+    virtual void initPage() = 0;
+    // Reads the kind's own profile sections (loading a profile, restoring defaults).
+    virtual void readKindSections() = 0;
+    // A notification of one of the page's own controls (the page is the sender's
+    // ancestor and the program is not changing the control itself).
+    virtual void onPageNotification(const ui::Notification& /*msg*/) {}
+    // Codes other than the resynchronisation requests, on the reader thread, before the
+    // profile switch is looked at.
+    virtual void onDeviceEvent(uint16_t /*code*/, bool /*receiver*/) {}
+    // 0x0402: the profiles were changed on the device (reader thread).
+    virtual void profilesChangedOnDevice() {}
+    // 0x11xx also carries a nibble (user-interface thread, before refreshPage).
+    virtual void onProfileNibble(int /*nibble*/) {}
+    // A status record was read.
+    virtual void statusRead() {}
+    // Commands may go to the device now. The keyboard only needs its link open; the mouse
+    // also asks whether its receiver reaches it.
+    virtual bool reachesDevice() { return connected(); }
+
+    // Reads the device information block, the factory key table and, when asked, the LED
+    // map, and works out where each key sits. A refused table size always stops the read
+    // (without ConfigEnd); with `stopOnError` so does the first command that fails,
+    // leaving the tables and maps of the last full read. False when it stopped.
+    bool readKeyTables(bool withLedMap, bool stopOnError);
+
+    // A settings control changed: the profile takes the page's values, is saved and shown,
+    // and the device is written.
+    void settingChanged();
+    // The page's settings into the profile, and the profile's onto the page.
+    virtual void collectSettings() {}
+    virtual void showSettings() {}
+    void showKeyNames();
+    std::string translate(std::string_view key);
+    std::string macroListPath() const;
+    int macroCount();
+
+    // Options and checks of the page by name; missing controls read as clear.
+    void selectOption(const QString& name, bool on);
+    bool optionSelected(const QString& name) const;
+    // The first selected of prefix + 0 .. count - 1; `fallback` when none is.
+    int firstSelected(const char* prefix, int count, int fallback) const;
+    static QString optionName(const char* prefix, int index);
+
+    // The lighting bytes of a block and the profile's lighting record.
+    BlockLighting blockLightingOfProfile();
+    // The profile's lighting record with the block's lighting (the mode as held).
+    profile::LightInfoRecord lightInfoWith(const BlockLighting& read);
+    void adoptLighting(const BlockLighting& read);
+
+    const KeySet& keys_;
+    profile::CBasicProfiledata& basicProfile_;
+    std::string currentUuid_;
+    std::array<uint8_t, link::kMaxTableSize> factoryTable_{};
+    std::array<uint8_t, link::kMaxTableSize> ledMap_{};
+    int activeProfile_ = 0;
+    std::array<uint8_t, 6> status_{};
+    QPointer<QWidget> textTest_;
+
+private:
+    KeyMaps maps_;  // also read by the notification threads, under mapsLock_
+    mutable std::mutex mapsLock_;
+};
+
+}  // namespace halvex::devices

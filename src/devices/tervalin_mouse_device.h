@@ -1,0 +1,87 @@
+// The mouse, by cable or through its receiver: its buttons, its 71-byte settings block per
+// on-board profile with five DPI stages, report rate and lift-off correction, the
+// macros and recoil data it plays back, its notifications, and the controls of its page,
+// the pointer settings of the computer among them.
+#pragma once
+
+#include <QPointer>
+#include <array>
+#include <vector>
+
+#include "devices/key_table_page.h"
+#include "devices/mouse_block.h"
+#include "macro/shoot_control.h"
+#include "profile/mouse_profiledata.h"
+
+namespace halvex::devices {
+
+class CTervalinMouseDevice : public KeyTablePage {
+    Q_OBJECT
+public:
+    static constexpr int kReportRateOptions = 4;
+
+    explicit CTervalinMouseDevice(QWidget* parent = nullptr);
+    ~CTervalinMouseDevice() override;
+
+    QString GetClass() const override { return QStringLiteral("TervalinMouseDevice"); }
+
+    int loadLighting() override;
+    void firstSync() override;
+    void resync() override;
+    void refreshPage() override;
+    // Returns 1 when written, 0 when the mouse is not connected or its receiver does not
+    // reach it (then nothing but the receiver's query is sent).
+    int writeSettings(int profile, int value, int flag, int width, int height) override;
+    void renderColours() override;
+    void setAudioLevels(const int* values, int count) override;
+    bool streams() const override;
+
+    // Reads the information block and the factory button table; stops at the first
+    // command that fails, keeping the tables of the last full read. Sets the limits of
+    // the DPI controls.
+    bool readButtonTable();
+    // Reads the active on-board profile's block into the profile and saves it.
+    void readSettings();
+    // Settings, then the macros the buttons use, then the button table (left out when
+    // the macros do not fit). Returns writeMacros' result.
+    int applyProfile();
+    // The four recoil files of the user's folder, as one image, to the mouse's recoil
+    // memory. Returns 1 when sent, 0 when the mouse cannot be reached.
+    int writeRecoilData();
+
+    // DPI of a step and the step of a typed DPI, by the information block last read.
+    DpiScale dpiScale() const { return readDpiScale(info_); }
+    // The user typed `text` into stage `stage`'s DPI edit: the stage takes the step,
+    // the profile is saved and the mouse written.
+    void typeStageDpi(int stage, const QString& text);
+
+    // Read-only views.
+    const MouseBlock& settingsBlock() const { return block_; }
+    profile::CMouseProfiledata& profileData() { return profile_; }
+    int currentDpiStage() const { return profile_.ActiveStage(); }
+    macro::CShootControlUI* recoilPanel() const { return shoot_; }
+
+protected:
+    void initPage() override;
+    void readKindSections() override;
+    void onPageNotification(const ui::Notification& msg) override;
+    void onDeviceEvent(uint16_t code, bool receiver) override;
+    void onProfileNibble(int nibble) override;
+    void statusRead() override;
+    bool reachesDevice() override;
+    void collectSettings() override;
+    void showSettings() override;
+    size_t buildFrame(std::span<uint8_t> frame) override;
+
+private:
+    void showDpiStages();
+    void setDpiLimits();
+    void onRecoilNotification(const ui::Notification& msg, const QString& name);
+    MouseBlockValues profileValues(int flag, int width, int height);
+
+    profile::CMouseProfiledata profile_;
+    MouseBlock block_{};
+    QPointer<macro::CShootControlUI> shoot_;
+};
+
+}  // namespace halvex::devices
