@@ -1,11 +1,13 @@
 // The main window's device actions: what a click, an option or a list choice on a
 // device's page or panels does to the selected device.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "app/main_wnd.h"
 #include "devices/key_table_device.h"
 #include "devices/tervalin_keyboard_device.h"
+#include "devices/tervalin_mouse_device.h"
 #include "panels/device_profile_ui.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
@@ -70,6 +72,19 @@ void CMainWnd::keyClick(devices::CTervalinUSBDevice& page, int id) {
         if (profile::ReadJsonFile(page.profileName()).isNull()) {
             note("key " + std::to_string(id) + ": the profile does not read");
             return;
+        }
+        // The mouse's last left button cannot be given away: it would leave no way to click.
+        if (auto* mouse = qobject_cast<devices::CTervalinMouseDevice*>(&page)) {
+            const auto& keys = mouse->profileData().KeyList();
+            const auto isLeft = [](const profile::KeyRecord& k) {
+                return k.current.code == profile::KeyAssignment{0x10, 0x01, 0x00};
+            };
+            if (id >= 0 && static_cast<size_t>(id) < keys.size() &&
+                isLeft(keys[static_cast<size_t>(id)]) &&
+                std::count_if(keys.begin(), keys.end(), isLeft) == 1) {
+                ui::ShowMessageId(this, QStringLiteral("message_text_6"), ui::MessageButtons::Ok);
+                return;
+            }
         }
         page.selectKey(id);
     } else if (page.pageType() == devices::page::kLighting) {

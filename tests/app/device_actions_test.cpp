@@ -135,5 +135,24 @@ TEST_F(DeviceActionsTest, MacrosThatDoNotFitAreShownAndTheKeysLeftAlone) {
     EXPECT_EQ(requests(link::command::kWriteKeyTable), tables);
 }
 
+TEST_F(DeviceActionsTest, TheMousesLastLeftButtonKeepsItsFunction) {
+    emu_->plug("mouse");
+    settle();
+    auto* mouse = window_->devicePage(0);
+    ASSERT_NE(mouse, nullptr);
+    window_->deviceList()->show(0, true, true);
+    mouse->showFunctionPage(devices::page::kKeys);
+    ASSERT_NE(mouse->keyControl(0), nullptr);
+    // Button 0 is the only left button from the factory.
+    QTest::mouseClick(mouse->keyControl(0), Qt::LeftButton);
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(shownMessages[0].toStdString(),
+              "The last key with the left button cannot be given another function.");
+    EXPECT_NE(mouse->selectedKey(), 0);
+    QTest::mouseClick(mouse->keyControl(1), Qt::LeftButton);
+    EXPECT_EQ(mouse->selectedKey(), 1);
+    EXPECT_EQ(shownMessages.size(), 1u);
+}
+
 }  // namespace
 }  // namespace halvex::app
