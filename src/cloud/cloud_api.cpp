@@ -176,6 +176,10 @@ std::string_view buildVersionText() {
     return HALVEX_VERSION;
 }
 
+std::string applicationVersionName() {
+    return "V" + std::string(buildVersionText());
+}
+
 uint32_t readInstalledVersion() {
     return installedVersionFromText(buildVersionText());
 }

@@ -82,6 +82,23 @@ struct DeviceVersion {
     uint32_t version = 0;    // reported by the peripheral, or by the receiver
 };
 
+// An entry from a row of the product line's model table (any record with the fields of
+// UpdateEntry under their table names).
+template <typename ModelRow>
+UpdateEntry updateEntryOf(const ModelRow& row) {
+    return {row.category,
+            row.keyNumber,
+            static_cast<uint32_t>(row.currentVersion),
+            std::string(row.brand),
+            std::string(row.modelCode),
+            std::string(row.productName),
+            std::string(row.displayName),
+            std::string(row.versionName)};
+}
+
+// The version name the application's entry shows: "V" and the build's version.
+std::string applicationVersionName();
+
 // One entry per model row with the versions found; the last row is the application,
 // which gets `installedVersion`. Only entries with a version to check are returned.
 std::vector<UpdateEntry> collectUpdateEntries(std::span<const UpdateEntry> modelTable,
