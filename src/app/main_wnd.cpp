@@ -187,7 +187,9 @@ void CMainWnd::deviceReachable(link::LinkedDevice& device) {
     refreshOverlay();
 }
 
-void CMainWnd::closeSettingsWindow() {}
+void CMainWnd::closeSettingsWindow() {
+    settings_.close();
+}
 
 bool CMainWnd::interfaceArrived(int slot, std::stop_token stop) {
     return ui::runOnUiThread(
@@ -238,6 +240,8 @@ void CMainWnd::onClick(const ui::Notification& msg) {
         SendSysCommand(ui::SysCommand::Restore);
     } else if (name.compare(QLatin1String("nodevice_ok_btn"), Qt::CaseInsensitive) == 0) {
         hide();
+    } else if (name.compare(QLatin1String("setbtn"), Qt::CaseInsensitive) == 0) {
+        settings_.open(false);
     }
 }
 
@@ -284,7 +288,15 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         note("menu " + msg.text.toStdString());
         if (msg.text == QLatin1String("exit")) {
             close();
+        } else if (msg.text == QLatin1String("setwnd_menu")) {
+            SendMessage(ui::kMsgOpenSettings);
         }
+    } else if (msg.message == ui::kMsgOpenSettings) {
+        settings_.open(true);
+    } else if (msg.message == ui::kMsgUpdateBadge) {
+        settings_.clearBadge();
+    } else if (msg.message == UWM_UPDATE_PROGRESS_MSG && UWM_UPDATE_PROGRESS_MSG != 0) {
+        settings_.forwardProgress(msg.wParam, msg.lParam);
     } else {
         handled = false;
     }
@@ -373,6 +385,7 @@ void CMainWnd::shutDown() {
     shutDown_ = true;
     tray_.DeleteTrayIcon();
     note("退出测试");
+    settings_.close();
     hide();
     stopWorkers();
     QCoreApplication::exit(0);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/program_bus.h"
+#include "app/settings_launcher.h"
 #include "app/stand_in_device.h"
 #include "devices/tervalin_usb_device.h"
 #include "link/discovery.h"
@@ -66,6 +67,8 @@ public:
     devices::DeviceConnection* device(int kindRow) const;
     // The device's page, for kinds that have one; null otherwise.
     devices::CTervalinUSBDevice* devicePage(int kindRow) const;
+    // The settings window, while it is open.
+    ui::CSetWnd* settingsWindow() const { return settings_.window(); }
 
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
@@ -126,6 +129,7 @@ private:
     bool sized_ = false;
     bool shutDown_ = false;
     bool startHidden_ = false;
+    SettingsLauncher settings_{*this};  // the settings window and the update check
 };
 
 }  // namespace halvex::app

@@ -29,11 +29,11 @@ bool runUpdateCheck(const std::vector<UpdateEntry>& entries, const std::string& 
                     UpdateCheckEvents& events, std::stop_token stop, const QueryFunction& query) {
     trace::line(trace::Category::Cloud,
                 "update check: " + std::to_string(entries.size()) + " entries at " + baseUrl);
-    if (stop.stop_requested() || !events.checking()) {
+    if (stop.stop_requested() || !events.checking(stop)) {
         return false;
     }
     for (const UpdateEntry& entry : entries) {
-        if (stop.stop_requested() || !events.addLine(entry)) {
+        if (stop.stop_requested() || !events.addLine(entry, stop)) {
             return false;
         }
     }
@@ -46,14 +46,14 @@ bool runUpdateCheck(const std::vector<UpdateEntry>& entries, const std::string& 
         if (!checked.reached) {
             ++failures;
         }
-        if (!events.updateLine(i, checked.result)) {
+        if (!events.updateLine(i, checked.result, stop)) {
             return false;
         }
     }
     if (stop.stop_requested()) {
         return false;
     }
-    events.finished(failures);
+    events.finished(failures, stop);
     return true;
 }
 

@@ -14,17 +14,17 @@
 namespace halvex::cloud {
 
 // What the check reports, in this order: status 0, one line per entry, one result per
-// line, the end. Each call may block until the owner has shown it; it returns false when
-// the owner no longer listens (the check then ends).
+// line, the end. Each call may block until the owner has shown it, giving up when `stop`
+// is requested; it returns false when the owner no longer listens (the check then ends).
 class UpdateCheckEvents {
 public:
     virtual ~UpdateCheckEvents() = default;
-    virtual bool checking() = 0;
-    virtual bool addLine(const UpdateEntry& entry) = 0;
+    virtual bool checking(std::stop_token stop) = 0;
+    virtual bool addLine(const UpdateEntry& entry, std::stop_token stop) = 0;
     // The result to show on line `index`, its name already the entry's list name.
-    virtual bool updateLine(size_t index, const UpdateResult& result) = 0;
+    virtual bool updateLine(size_t index, const UpdateResult& result, std::stop_token stop) = 0;
     // `failures`: entries whose query did not reach the service.
-    virtual void finished(int failures) = 0;
+    virtual void finished(int failures, std::stop_token stop) = 0;
 };
 
 using QueryFunction =

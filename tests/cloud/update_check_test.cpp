@@ -23,15 +23,17 @@ using namespace std::chrono_literals;
 // Records what the check reports, from whatever thread it runs on.
 class Recorder : public UpdateCheckEvents {
 public:
-    bool checking() override { return log("checking"); }
-    bool addLine(const UpdateEntry& entry) override {
+    bool checking(std::stop_token) override { return log("checking"); }
+    bool addLine(const UpdateEntry& entry, std::stop_token) override {
         return log("add " + entry.listName + " " + entryVersionText(entry));
     }
-    bool updateLine(size_t index, const UpdateResult& r) override {
+    bool updateLine(size_t index, const UpdateResult& r, std::stop_token) override {
         return log("update " + std::to_string(index) + " " + r.name + " " + r.currentVersionText +
                    " " + r.latestVersionText + " " + std::to_string(r.state));
     }
-    void finished(int failures) override { log("finished " + std::to_string(failures)); }
+    void finished(int failures, std::stop_token) override {
+        log("finished " + std::to_string(failures));
+    }
 
     std::vector<std::string> lines() const {
         std::lock_guard lock(mutex_);

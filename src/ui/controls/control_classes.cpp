@@ -4,6 +4,7 @@
 
 #include "ui/controls/device_key_button.h"
 #include "ui/controls/select_panel.h"
+#include "ui/controls/update_info_list_item.h"
 #include "ui/skin/control_factory.h"
 
 namespace halvex::ui {
@@ -16,6 +17,9 @@ CControlFactory::Creator creatorFor(const QString& className) {
     }
     if (className == QLatin1String(CSelectPanelUI::kFactoryName)) {
         return [](QWidget* parent) { return new CSelectPanelUI(parent); };
+    }
+    if (className == QLatin1String(CUpdateInfoListItemUI::kFactoryName)) {
+        return [](QWidget* parent) { return new CUpdateInfoListItemUI(parent); };
     }
     return [className](QWidget* parent) {
         auto* control = new QWidget(parent);  // owned by parent or by the builder's caller
