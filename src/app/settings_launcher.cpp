@@ -52,8 +52,7 @@ void SettingsLauncher::open(bool centred) {
     window->SetUpdateEntries(collectUpdateEntries());
     window_ = window;
     if (!window->Create(&main_, QStringLiteral("SetWnd"), ui::CSetWnd::kStyle,
-                        ui::CSetWnd::kExStyle, 0, 0, ui::CSetWnd::kWidth,
-                        ui::CSetWnd::kHeight)) {
+                        ui::CSetWnd::kExStyle, 0, 0, ui::CSetWnd::kWidth, ui::CSetWnd::kHeight)) {
         delete window;
         return;
     }

@@ -241,7 +241,8 @@ void CSetWnd::addUpdateLine(const cloud::UpdateEntry& entry) {
     } else {
         line->setFixedHeight(kLineHeight);
         cloud::showEntry(*line, entry);
-        auto* list = qobject_cast<QListWidget*>(FindControl(QStringLiteral("device_update_list_info")));
+        auto* list =
+            qobject_cast<QListWidget*>(FindControl(QStringLiteral("device_update_list_info")));
         if (list) {
             auto* item = new QListWidgetItem(list);  // owned by the list
             item->setFlags(Qt::ItemIsEnabled);
@@ -278,20 +279,23 @@ void CSetWnd::finishCheck(int failures) {
 }
 
 bool CSetWnd::checking(std::stop_token stop) {
-    return runOnUiThread(mailbox_, [this] { showStatus(cloud::status::kChecking); }, stop);
+    return runOnUiThread(
+        mailbox_, [this] { showStatus(cloud::status::kChecking); }, stop);
 }
 
 bool CSetWnd::addLine(const cloud::UpdateEntry& entry, std::stop_token stop) {
-    return runOnUiThread(mailbox_, [this, &entry] { addUpdateLine(entry); }, stop);
+    return runOnUiThread(
+        mailbox_, [this, &entry] { addUpdateLine(entry); }, stop);
 }
 
 bool CSetWnd::updateLine(size_t index, const cloud::UpdateResult& result, std::stop_token stop) {
-    return runOnUiThread(mailbox_, [this, index, &result] { showLineResult(index, result); },
-                         stop);
+    return runOnUiThread(
+        mailbox_, [this, index, &result] { showLineResult(index, result); }, stop);
 }
 
 void CSetWnd::finished(int failures, std::stop_token stop) {
-    runOnUiThread(mailbox_, [this, failures] { finishCheck(failures); }, stop);
+    runOnUiThread(
+        mailbox_, [this, failures] { finishCheck(failures); }, stop);
 }
 
 void CSetWnd::StopWorker() {

@@ -31,7 +31,7 @@ class CSetWnd : public WindowImplBase, private cloud::UpdateCheckEvents {
     Q_OBJECT
 public:
     static constexpr uint32_t kStyle = style::kPopup | style::kVisible;  // 0x90000000
-    static constexpr uint32_t kExStyle = exstyle::kToolWindow;          // 0x80
+    static constexpr uint32_t kExStyle = exstyle::kToolWindow;           // 0x80
     static constexpr int kWidth = 630;
     static constexpr int kHeight = 500;
     static constexpr int kLineHeight = 40;
@@ -83,8 +83,7 @@ private:
     // thread and waits for it, or gives up when the check is stopped.
     bool checking(std::stop_token stop) override;
     bool addLine(const cloud::UpdateEntry& entry, std::stop_token stop) override;
-    bool updateLine(size_t index, const cloud::UpdateResult& result,
-                    std::stop_token stop) override;
+    bool updateLine(size_t index, const cloud::UpdateResult& result, std::stop_token stop) override;
     void finished(int failures, std::stop_token stop) override;
 
     void windowInit();

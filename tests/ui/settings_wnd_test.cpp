@@ -50,8 +50,8 @@ protected:
     }
 };
 
-const cloud::UpdateEntry kKeyboard{1,  1, 0x0102, "Ulvaro", "UCX-KB5055", "ControlX-Keyboard",
-                                   "Gaming device", ""};
+const cloud::UpdateEntry kKeyboard{
+    1, 1, 0x0102, "Ulvaro", "UCX-KB5055", "ControlX-Keyboard", "Gaming device", ""};
 const cloud::UpdateEntry kMouse{1, -1, 0x0101, "Ulvaro", "UCX-MS50EF", "ControlX-Mouse", "MS", ""};
 const cloud::UpdateEntry kApplication{0, 1, 10, "Ulvaro", "ALL", "ControlX", "AP", "V0.1.0"};
 
@@ -120,8 +120,8 @@ protected:
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        return std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) +
-               "-" + std::to_string(local.tm_mday);
+        return std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
+               std::to_string(local.tm_mday);
     }
 
     test::ScopedEnv env_;
@@ -141,8 +141,8 @@ TEST_F(SettingsWndTest, OpensWithItsSizeAndControls) {
     for (const char* name :
          {"closebtn", "maxbtn", "restorebtn", "minbtn", "menubtn", "laterbtn",
           "device_update_list_info", "Language_combox_info", "update_status_ring",
-          "Update_Status_text", "update_status_image", "get_update_tab_layout",
-          "update_fw_and_ap", "update_OK_btn", "update_tishi_layout", "set_in_update_wnd_btn"}) {
+          "Update_Status_text", "update_status_image", "get_update_tab_layout", "update_fw_and_ap",
+          "update_OK_btn", "update_tishi_layout", "set_in_update_wnd_btn"}) {
         EXPECT_NE(find(name), nullptr) << name;
     }
 }

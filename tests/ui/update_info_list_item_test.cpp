@@ -72,10 +72,14 @@ TEST_F(UpdateLineTest, EachStateShowsItsTextProgressAndMark) {
         bool checkable;
     };
     const Row rows[] = {
-        {0, "No information", false, false, false},   {1, "Update available", false, false, true},
-        {2, "Update available", false, false, true},  {3, "Waiting to download", false, false, false},
-        {4, "Downloading", true, false, false},       {5, "Downloaded", false, true, false},
-        {6, "Updating", true, false, false},          {7, "Up to date", false, false, false},
+        {0, "No information", false, false, false},
+        {1, "Update available", false, false, true},
+        {2, "Update available", false, false, true},
+        {3, "Waiting to download", false, false, false},
+        {4, "Downloading", true, false, false},
+        {5, "Downloaded", false, true, false},
+        {6, "Updating", true, false, false},
+        {7, "Up to date", false, false, false},
         {8, "Update failed", false, false, true},
     };
     for (const Row& r : rows) {
