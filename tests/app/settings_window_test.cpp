@@ -1,12 +1,10 @@
 // The settings window opened from the main window over the emulated keyboard and mouse,
 // asking the emulated cloud service: one window at a time, its place, the devices' lines,
-// the updater's progress arriving over D-Bus, the update badge, and closing it when a
-// device changes its path.
+// the updater's progress through the program's bus object, the update badge, and closing
+// it when a device changes its path.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -15,9 +13,7 @@
 #include "app/main_wnd.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
-#include "app/single_instance.h"
 #include "emulator/cloud_service.h"
-#include "support/private_bus.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/window_fixture.h"
@@ -152,60 +148,26 @@ TEST_F(SettingsWindowTest, TheCableArrivingForAPeripheralOnItsReceiverClosesTheW
     EXPECT_TRUE(QTest::qWaitFor([this] { return window_->settingsWindow() == nullptr; }, 5000));
 }
 
-class SettingsWindowBusTest : public SettingsWindowTest {
-protected:
-    static void SetUpTestSuite() {
-        bus_ = std::make_unique<test::PrivateBus>();
-        if (bus_->available()) {
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
-        }
-    }
-    static void TearDownTestSuite() { bus_.reset(); }
-    void SetUp() override {
-        if (!bus_->available()) {
-            GTEST_SKIP() << bus_->reason().toStdString();
-        }
-        SettingsWindowTest::SetUp();
-    }
-
-    // The external updater's report, as it sends it.
-    bool report(qlonglong wParam, qlonglong lParam) {
-        QDBusConnection peer = QDBusConnection::connectToBus(bus_->address(), "updater");
-        QDBusMessage msg = QDBusMessage::createMethodCall(
-            QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
-            QString::fromLatin1(kBusInterface), QStringLiteral("UWM_UPDATE_PROGRESS_MSG"));
-        msg << wParam << lParam;
-        const QDBusMessage reply = peer.call(msg, QDBus::BlockWithGui, 3000);
-        QCoreApplication::processEvents();
-        return reply.type() == QDBusMessage::ReplyMessage;
-    }
-
-    static std::unique_ptr<test::PrivateBus> bus_;
-};
-
-std::unique_ptr<test::PrivateBus> SettingsWindowBusTest::bus_;
-
-TEST_F(SettingsWindowBusTest, TheUpdatersProgressArrivesOverTheBus) {
-    SingleInstance instance;
-    ASSERT_EQ(instance.acquire(), SingleInstance::Role::First);
-    ASSERT_NE(instance.bus(), nullptr);
-    instance.bus()->setTarget(window_.get());
-    emu_->plug("keyboard");
+TEST_F(SettingsWindowTest, TheUpdatersProgressFromTheBusObjectReachesTheWindow) {
+    // The program's bus object, which the session bus calls for the external updater (the
+    // bus itself is covered by the program bus tests; a bus daemon started from this
+    // threaded test would blind the thread sanitizer).
+    ProgramBus bus;
+    bus.setTarget(window_.get());
+    // The application alone is offered an update; no device needs to take part.
     settle();
-    // Without a settings window the report goes nowhere.
-    EXPECT_TRUE(report(4, 10));
+    bus.UWM_UPDATE_PROGRESS_MSG(4, 10);  // no settings window: it goes nowhere
+    QCoreApplication::processEvents();
 
     ui::CSetWnd* settings = openFromTheTitleBar();
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(waitForCheck(settings));
-    // Only the keyboard is chosen for the update.
-    ASSERT_EQ(settings->lineCount(), 2u);
-    settings->line(1)->setChecked(false);
+    ASSERT_EQ(settings->lineCount(), 1u);
     click(settings, "update_fw_and_ap");
     click(settings, "update_OK_btn");
     ASSERT_EQ(settings->line(0)->state(), 3);
 
-    ASSERT_TRUE(report(4, 60));
+    bus.UWM_UPDATE_PROGRESS_MSG(4, 60);
     EXPECT_TRUE(QTest::qWaitFor([settings] { return settings->line(0)->progress() == 60; }, 2000));
     EXPECT_EQ(window_->settingsWindow(), settings);  // a line is in its update: still open
 
@@ -217,10 +179,10 @@ TEST_F(SettingsWindowBusTest, TheUpdatersProgressArrivesOverTheBus) {
         stateAtClose = settings->line(0)->state();
         installedAtClose = lineText(settings, 0, "OldRev");
     });
-    ASSERT_TRUE(report(1, 0));
+    bus.UWM_UPDATE_PROGRESS_MSG(1, 0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return window_->settingsWindow() == nullptr; }, 2000));
     EXPECT_EQ(stateAtClose, 7);
-    EXPECT_EQ(installedAtClose, QStringLiteral("V0103"));
+    EXPECT_EQ(installedAtClose, QStringLiteral("V0.1.1"));
 }
 
 }  // namespace
