@@ -59,7 +59,6 @@ public:
     // Asks the thread to stop and waits for it; it ends at once.
     void stop();
     bool running() const { return thread_.joinable(); }
-    std::stop_token stopToken() const { return thread_.get_stop_token(); }
 
 private:
     std::jthread thread_;
