@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libhidapi-dev
     libpulse-dev pulseaudio
     libx11-dev libxtst-dev libxext-dev
-    libcurl4-openssl-dev
+    libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
     xvfb xauth dbus dbus-x11
     fonts-dejavu-core
 )

@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "app/trace_logging.h"
+#include "cloud/cloud_api.h"
 #include "emulator/peripherals.h"
 
 using namespace halvex;
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     // The main window hides to the tray; the program ends when it is closed.
     QApplication::setQuitOnLastWindowClosed(false);
     app::installTraceLogging(options.verbose);
+    cloud::applyTrustFromEnvironment();
     if (QApplication::platformName() == QLatin1String("offscreen")) {
         app::quietOffscreenNotices();
     }

@@ -280,7 +280,9 @@ void CMainWnd::deviceReachable(link::LinkedDevice& device) {
     SendMessage(kMsgReachable, device.kindRow(), 1);
 }
 
-void CMainWnd::closeSettingsWindow() {}
+void CMainWnd::closeSettingsWindow() {
+    settings_.close();
+}
 
 bool CMainWnd::interfaceArrived(int slot, std::stop_token stop) {
     return ui::runOnUiThread(
@@ -340,6 +342,8 @@ void CMainWnd::onClick(const ui::Notification& msg) {
         SendSysCommand(ui::SysCommand::Restore);
     } else if (is("nodevice_ok_btn")) {
         hide();
+    } else if (is("setbtn")) {
+        settings_.open(false);
     } else if (is("control_light_status")) {
         setLightControl(!lightControl_, true);
     } else if (is("device_select_prev")) {
@@ -450,7 +454,15 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         note("menu " + msg.text.toStdString());
         if (msg.text == QLatin1String("exit")) {
             close();
+        } else if (msg.text == QLatin1String("setwnd_menu")) {
+            SendMessage(ui::kMsgOpenSettings);
         }
+    } else if (msg.message == ui::kMsgOpenSettings) {
+        settings_.open(true);
+    } else if (msg.message == ui::kMsgUpdateBadge) {
+        settings_.clearBadge();
+    } else if (msg.message == UWM_UPDATE_PROGRESS_MSG && UWM_UPDATE_PROGRESS_MSG != 0) {
+        settings_.forwardProgress(msg.wParam, msg.lParam);
     } else if (const int game = gameMessageIndex(msg.message); game >= 0) {
         onGameMessage(msg.wParam, msg.lParam);
     } else {
@@ -639,6 +651,7 @@ void CMainWnd::shutDown() {
     shutDown_ = true;
     tray_.DeleteTrayIcon();
     note("退出测试");
+    settings_.close();
     hide();
     stopWorkers();
     QCoreApplication::exit(0);

@@ -11,6 +11,7 @@
 #include "app/device_list.h"
 #include "app/power_events.h"
 #include "app/program_bus.h"
+#include "app/settings_launcher.h"
 #include "app/stand_in_device.h"
 #include "devices/tervalin_usb_device.h"
 #include "link/discovery.h"
@@ -90,6 +91,8 @@ public:
     }
     // Suspend and resume as logind announces them (tests hand in their own bus).
     void listenForPower(std::unique_ptr<PowerEvents> events);
+    // The settings window, while it is open.
+    ui::CSetWnd* settingsWindow() const { return settings_.window(); }
 
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
@@ -188,6 +191,7 @@ private:
     bool awake_ = true;
     std::unique_ptr<DeviceList> list_;
     std::unique_ptr<PowerEvents> power_;
+    SettingsLauncher settings_{*this};  // the settings window and the update check
 };
 
 }  // namespace halvex::app

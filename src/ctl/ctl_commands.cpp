@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/cloud_api.h"
+#include "cloud/update_check.h"
+#include "cloud/update_list.h"
 #include "devices/keyboard_block.h"
 #include "devices/mouse_block.h"
 #include "link/catalogue.h"
@@ -26,6 +29,7 @@ struct Found {
     int row = -1;
     int type = 0;
     int role = 0;
+    uint16_t version = 0;  // the firmware's (or the receiver's) USB release number
 };
 
 std::string hex2(unsigned value) {
@@ -85,7 +89,7 @@ bool probe(const std::string& path, Found& found) {
     if (!hid.open(path, true, false, true, false)) {
         return false;
     }
-    const auto& attributes = hid.attributes();
+    const platform::HidAttributes attributes = hid.attributes();  // close() clears them
     const auto& caps = hid.capabilities();
     const int row =
         link::findInterfaceRow(attributes.vendorId, attributes.productId, hid.interfaceNumber(),
@@ -95,7 +99,7 @@ bool probe(const std::string& path, Found& found) {
         return false;
     }
     const auto& slot = link::interfaceTable()[static_cast<size_t>(row)];
-    found = {path, row, slot.type, slot.role};
+    found = {path, row, slot.type, slot.role, attributes.versionNumber};
     return true;
 }
 
@@ -509,10 +513,98 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
             return status;
         }
         case Command::List:
+        case Command::Updates:
         case Command::None:
             break;
     }
     return kExitUsage;
+}
+
+// Whether the peripheral behind a receiver path answers through it.
+bool receiverReaches(const Found& f) {
+    CDeviceLink link;
+    const bool reached = link.openOn(f.path, true) && link.QueryReceiverLink();
+    link.closeAll();
+    return reached;
+}
+
+// What the update check needs to know of each catalogued device present: its model row
+// and version, by cable when it is plugged, else through its receiver.
+std::vector<cloud::DeviceVersion> presentDeviceVersions(const std::vector<Found>& all) {
+    std::vector<cloud::DeviceVersion> devices;
+    for (int kind = 0; kind + 1 < static_cast<int>(link::kModelCount); ++kind) {
+        const Found* cable = nullptr;
+        const Found* receiver = nullptr;
+        for (const auto& f : all) {
+            if (speaksProtocol(f) && link::deviceKindOfRow(f.row) == kind) {
+                (link::isReceiverType(f.type) ? receiver : cable) = &f;
+            }
+        }
+        cloud::DeviceVersion device;
+        device.modelRow = kind;
+        if (cable) {
+            device.hasDevice = device.open = true;
+            device.version = cable->version;
+        } else if (receiver) {
+            device.hasDevice = device.open = device.receiver = true;
+            device.connected = receiverReaches(*receiver);
+            device.version = receiver->version;
+        } else {
+            continue;
+        }
+        devices.push_back(device);
+    }
+    return devices;
+}
+
+const char* stateWord(const cloud::CheckedEntry& checked) {
+    if (!checked.reached) {
+        return "unreachable";
+    }
+    switch (checked.result.state) {
+        case cloud::linestate::kNeedUpdate:
+            return "update-available";
+        case cloud::linestate::kUpdated:
+            return "up-to-date";
+        default:
+            return "no-answer";
+    }
+}
+
+std::string orDash(const std::string& text) {
+    return text.empty() ? "-" : text;
+}
+
+int runUpdates(std::ostream& out, std::ostream& err) {
+    std::vector<Found> all;
+    if (!enumerateCatalogued(all, err)) {
+        return kExitDeviceError;
+    }
+    std::vector<cloud::UpdateEntry> table;
+    for (const auto& row : link::modelTable()) {
+        table.push_back(cloud::updateEntryOf(row));
+    }
+    table.back().versionName = cloud::applicationVersionName();
+    const auto entries = cloud::collectUpdateEntries(table, presentDeviceVersions(all),
+                                                     cloud::readInstalledVersion());
+    const std::string baseUrl = cloud::cloudBaseUrl();
+    int failures = 0;
+    for (const auto& entry : entries) {
+        const cloud::CheckedEntry checked =
+            cloud::checkEntry(entry, baseUrl, {}, cloud::queryUpdate);
+        if (!checked.reached) {
+            ++failures;
+        }
+        const auto& r = checked.result;
+        out << r.name << '\t' << orDash(r.currentVersionText) << '\t'
+            << orDash(r.state == cloud::linestate::kUpdated ? std::string() : r.latestVersionText)
+            << '\t' << stateWord(checked) << '\t' << orDash(r.path) << '\n';
+    }
+    if (!entries.empty() && static_cast<size_t>(failures) == entries.size()) {
+        err << "halvexctl: the cloud service at " << baseUrl << " could not be reached\n";
+        return kExitNoService;
+    }
+    return kExitOk;
 }
 
 }  // namespace
@@ -520,6 +612,9 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
 int runCommand(const CtlOptions& options, std::ostream& out, std::ostream& err) {
     if (options.command == Command::List) {
         return runList(out, err);
+    }
+    if (options.command == Command::Updates) {
+        return runUpdates(out, err);
     }
     if (options.command == Command::None) {
         return kExitUsage;

@@ -25,6 +25,9 @@ Command commandNamed(std::string_view name) {
     if (name == "pages") {
         return Command::Pages;
     }
+    if (name == "updates") {
+        return Command::Updates;
+    }
     return Command::None;
 }
 
@@ -74,6 +77,10 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
         error = "list takes no --path";
         return false;
     }
+    if (options.command == Command::Updates && !options.path.empty()) {
+        error = "updates takes no --path";
+        return false;
+    }
     options.emulate = emulation.emulate;
     options.peripherals = std::move(emulation.peripherals);
     return true;
@@ -88,6 +95,10 @@ std::string ctlUsageText() {
         "  settings  the active on-board profile's settings block\n"
         "  keytable  the factory key table and the LED map\n"
         "  pages     the keyboard's eight colour pages: the colour of every lit LED\n"
+        "  updates   ask the cloud service about newer firmware for the devices present and\n"
+        "            a newer Halvex; one line per item, fields separated by tabs: name,\n"
+        "            installed version, offered version, state (update-available,\n"
+        "            up-to-date, no-answer, unreachable), download address (\"-\" when empty)\n"
         "Options:\n"
         "  --path PATH       talk to the command interface at PATH (as \"list\" shows it);\n"
         "                    without it every catalogued command interface present\n"
@@ -103,9 +114,13 @@ std::string ctlUsageText() {
         "  --version         print the version and exit\n"
         "  --help            print this help and exit\n"
         "Environment: HALVEX_EMULATE=LIST acts as --emulate=LIST; HALVEX_TRACE=protocol\n"
-        "prints every report on stderr.\n"
+        "prints every report on stderr, HALVEX_TRACE=cloud every request to the service;\n"
+        "HALVEX_CLOUD_URL is the service's base URL (else BaseUrl in the [Cloud] section of\n"
+        "~/.config/Ulvaro Control X/settings.ini); HALVEX_CLOUD_CA_FILE names certificates to\n"
+        "trust instead of the system's.\n"
         "Exit status: 0 done, 1 the device did not answer or refused, 2 bad usage,\n"
-        "3 no catalogued device present or a wrong path.\n";
+        "3 no catalogued device present or a wrong path, 4 the cloud service could not be\n"
+        "reached (updates).\n";
     return text;
 }
 

@@ -6,7 +6,7 @@
 
 namespace halvex::ctl {
 
-enum class Command { None, List, Info, Settings, KeyTable, Pages };
+enum class Command { None, List, Info, Settings, KeyTable, Pages, Updates };
 
 struct CtlOptions {
     bool help = false;
@@ -21,7 +21,8 @@ struct CtlOptions {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDeviceError = 1;  // no answer, refused, out of reach
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitNoDevice = 3;  // nothing catalogued present, or a wrong path
+inline constexpr int kExitNoDevice = 3;   // nothing catalogued present, or a wrong path
+inline constexpr int kExitNoService = 4;  // updates: the cloud service could not be reached
 
 // HALVEX_EMULATE in the environment acts as --emulate=LIST. False with a message.
 bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cloud/cloud_api.h"
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
 #include "emulator/emulator.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         return ctl::kExitOk;
     }
     trace::enableFromEnvironment();
+    cloud::applyTrustFromEnvironment();
     std::shared_ptr<emulator::Emulator> emulated;
     if (options.emulate) {
         emulated = emulator::installEmulator(options.peripherals);

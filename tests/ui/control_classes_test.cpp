@@ -32,6 +32,7 @@ TEST(ControlClassesTest, TheTwentyFourNamesBuildInOrder) {
         {QStringLiteral("CSelectPanelUI"), QStringLiteral("SelectPanel")},
         {QStringLiteral("CDeviceOptionUI"), QStringLiteral("DeviceOption")},
         {QStringLiteral("CShootControlUI"), QStringLiteral("ShootControl")},
+        {QStringLiteral("CUpdateInfoListItemUI"), QStringLiteral("UpdateInfoListItemUI")},
     };
     QWidget parent;
     for (const QString& name : expected) {

@@ -6,6 +6,7 @@
 #include "ui/controls/device_key_button.h"
 #include "ui/controls/device_option.h"
 #include "ui/controls/select_panel.h"
+#include "ui/controls/update_info_list_item.h"
 #include "ui/skin/control_factory.h"
 
 namespace halvex::ui {
@@ -24,6 +25,9 @@ CControlFactory::Creator creatorFor(const QString& className) {
     }
     if (className == QLatin1String(macro::CShootControlUI::kFactoryName)) {
         return [](QWidget* parent) { return new macro::CShootControlUI(parent); };
+    }
+    if (className == QLatin1String(CUpdateInfoListItemUI::kFactoryName)) {
+        return [](QWidget* parent) { return new CUpdateInfoListItemUI(parent); };
     }
     return [className](QWidget* parent) {
         auto* control = new QWidget(parent);  // owned by parent or by the builder's caller

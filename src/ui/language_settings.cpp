@@ -1,0 +1,69 @@
+#include "ui/language_settings.h"
+
+#include <cstdlib>
+
+#include "platform/settings_file.h"
+#include "profile/data_paths.h"
+#include "profile/json_file.h"
+
+namespace halvex::ui {
+
+namespace {
+
+constexpr char kSection[] = "General";
+constexpr char kKey[] = "LANGUAGE";
+
+std::string text(const Json::Value& entry, const char* name) {
+    return entry[name].isString() ? entry[name].asString() : std::string();
+}
+
+}  // namespace
+
+std::vector<LanguageEntry> readLanguageList() {
+    const Json::Value root = profile::ReadJsonFile(profile::DefaultDataDir() + "Language.config");
+    std::vector<LanguageEntry> languages;
+    if (!root.isObject() || !root["Language"].isArray()) {
+        return languages;
+    }
+    for (const Json::Value& entry : root["Language"]) {
+        if (!entry.isObject()) {
+            languages.emplace_back();  // keeps the positions of the others
+            continue;
+        }
+        LanguageEntry language;
+        language.name = text(entry, "Language_name");
+        language.file = text(entry, "Language_file");
+        language.id = entry["Language_ID"].isInt() ? entry["Language_ID"].asInt() : 0;
+        language.text = text(entry, "Language_text");
+        languages.push_back(std::move(language));
+    }
+    return languages;
+}
+
+int savedLanguageIndex(const std::vector<LanguageEntry>& languages) {
+    const auto stored = platform::readSetting(kSection, kKey);
+    if (!stored || stored->empty()) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long id = std::strtol(stored->c_str(), &end, 10);
+    if (*end != '\0') {
+        return 0;
+    }
+    for (size_t i = 0; i < languages.size(); ++i) {
+        if (languages[i].id == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+int readSavedLanguage() {
+    return savedLanguageIndex(readLanguageList());
+}
+
+bool saveLanguage(int id) {
+    return platform::writeSetting(kSection, kKey, std::to_string(id));
+}
+
+}  // namespace halvex::ui

@@ -1,0 +1,357 @@
+#include "ui/settings_wnd.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <ctime>
+
+#include "cloud/cloud_api.h"
+#include "platform/trace.h"
+#include "profile/data_paths.h"
+#include "profile/json_file.h"
+#include "ui/controls/update_info_list_item.h"
+#include "ui/skin/controls.h"
+#include "ui/skin/dialog_builder.h"
+#include "ui/skin/resource_manager.h"
+
+namespace halvex::ui {
+
+namespace {
+
+void note(const std::string& text) {
+    trace::line(trace::Category::Ui, text);
+}
+
+bool named(const QString& name, const char* want) {
+    return name.compare(QLatin1String(want), Qt::CaseInsensitive) == 0;
+}
+
+bool supportedDpi(int dpi) {
+    switch (dpi) {
+        case 48:
+        case 72:
+        case 96:
+        case 120:
+        case 144:
+        case 168:
+        case 192:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The local date as year-month-day without leading zeros.
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
+           std::to_string(local.tm_mday);
+}
+
+std::string updateTimePath() {
+    return profile::UserDataDir() + CSetWnd::kUpdateTimeFile;
+}
+
+}  // namespace
+
+CSetWnd::CSetWnd() = default;
+
+CSetWnd::~CSetWnd() {
+    StopWorker();
+}
+
+void CSetWnd::SetDPI(int dpi) {
+    if (!supportedDpi(dpi)) {
+        note("SET_WND DPI SET ERROR");
+        dpi = 96;
+    }
+    GetPaintManager().SetDPI(dpi);
+}
+
+void CSetWnd::SetUpdateEntries(std::vector<cloud::UpdateEntry> entries) {
+    entries_ = std::move(entries);
+}
+
+CUpdateInfoListItemUI* CSetWnd::line(size_t index) const {
+    return index < lines_.size() ? lines_[index].data() : nullptr;
+}
+
+std::vector<cloud::UpdateLine*> CSetWnd::lineViews() const {
+    std::vector<cloud::UpdateLine*> views;
+    for (const auto& line : lines_) {
+        if (line) {
+            views.push_back(line.data());
+        }
+    }
+    return views;
+}
+
+void CSetWnd::InitWindow() {
+    for (const char* name : {"closebtn", "maxbtn", "restorebtn", "minbtn", "menubtn", "laterbtn",
+                             "device_update_list_info", "Language_combox_info"}) {
+        if (!FindControl(QString::fromLatin1(name))) {
+            note(std::string("settings window: no control ") + name);
+        }
+    }
+    resize(kWidth, kHeight);
+}
+
+void CSetWnd::Notify(Notification& msg) {
+    if (msg.type == QLatin1String(notify::kWindowInit)) {
+        windowInit();
+    } else if (msg.type == QLatin1String(notify::kClick)) {
+        onClick(msg);
+    } else if (msg.type == QLatin1String(notify::kItemSelect) &&
+               named(msg.senderName(), "Language_combox_info")) {
+        onLanguageChosen(static_cast<int>(msg.wParam));
+    } else if (msg.type == QLatin1String(notify::kSelectChanged) &&
+               named(msg.senderName(), "check_name_select")) {
+        updateOfferButton();
+    }
+}
+
+void CSetWnd::windowInit() {
+    fillLanguageList();
+    readLastCheckDate();
+    const std::string url = baseUrl_.empty() ? cloud::cloudBaseUrl() : baseUrl_;
+    note("settings window: checking " + std::to_string(entries_.size()) + " items at " + url);
+    checkFinished_ = false;
+    check_.start(entries_, url, *this);
+}
+
+void CSetWnd::fillLanguageList() {
+    languages_ = readLanguageList();
+    auto* combo = qobject_cast<QComboBox*>(FindControl(QStringLiteral("Language_combox_info")));
+    if (!combo) {
+        return;
+    }
+    combo->clear();
+    for (const LanguageEntry& language : languages_) {
+        combo->addItem(QString::fromStdString(language.text));
+    }
+    SelectItem(combo, languageIndex_ < combo->count() ? languageIndex_ : -1, false);
+}
+
+void CSetWnd::readLastCheckDate() {
+    const Json::Value root = profile::ReadJsonFile(updateTimePath());
+    if (root.isObject() && root["updatelasttime"].isObject() &&
+        root["updatelasttime"]["value"].isString()) {
+        lastCheckDate_ = root["updatelasttime"]["value"].asString();
+        return;
+    }
+    writeLastCheckDate();
+}
+
+void CSetWnd::writeLastCheckDate() {
+    lastCheckDate_ = today();
+    Json::Value root = profile::ReadJsonFile(updateTimePath());
+    if (!root.isObject()) {
+        root = Json::Value(Json::objectValue);
+    }
+    if (!root["updatelasttime"].isObject()) {
+        root["updatelasttime"] = Json::Value(Json::objectValue);
+    }
+    root["updatelasttime"]["value"] = lastCheckDate_;
+    profile::WriteJsonFile(root, updateTimePath());
+}
+
+void CSetWnd::onLanguageChosen(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= languages_.size()) {
+        return;
+    }
+    languageIndex_ = index;
+    if (!saveLanguage(languages_[static_cast<size_t>(index)].id)) {
+        note("settings window: the language choice could not be stored");
+    }
+    if (mainWindow_) {
+        mainWindow_->SendMessage(kMsgLanguageChanged, index);
+    }
+}
+
+void CSetWnd::onClick(const Notification& msg) {
+    const QString name = msg.senderName();
+    if (named(name, "closebtn") || named(name, "laterbtn")) {
+        StopWorker();
+        PostMessage(this, kWmClose);
+    } else if (named(name, "minbtn")) {
+        SendSysCommand(SysCommand::Minimize);
+    } else if (named(name, "maxbtn")) {
+        SendSysCommand(SysCommand::Maximize);
+    } else if (named(name, "restorebtn")) {
+        SendSysCommand(SysCommand::Restore);
+    } else if (named(name, "set_in_update_wnd_btn")) {
+        if (QWidget* tip = FindControl(QStringLiteral("update_tishi_layout"))) {
+            tip->hide();
+        }
+        resize(kWidth, kHeight);
+    } else if (named(name, "update_fw_and_ap")) {
+        SelectItem(FindControl(QStringLiteral("get_update_tab_layout")), 1);
+    } else if (named(name, "update_OK_btn")) {
+        cloud::confirmUpdate(lineViews());
+        if (QWidget* offer = FindControl(QStringLiteral("update_fw_and_ap"))) {
+            offer->setEnabled(false);
+        }
+        SelectItem(FindControl(QStringLiteral("get_update_tab_layout")), 0);
+    }
+}
+
+void CSetWnd::updateOfferButton() {
+    const bool any = cloud::anyChecked(lineViews());
+    if (QWidget* offer = FindControl(QStringLiteral("update_fw_and_ap"))) {
+        offer->setEnabled(any);
+        offer->setVisible(any);
+    }
+}
+
+void CSetWnd::showStatus(int code) {
+    status_ = code;
+    const bool checking = code == cloud::status::kChecking;
+    if (QWidget* ring = FindControl(QStringLiteral("update_status_ring"))) {
+        ring->setVisible(checking);
+    }
+    if (QWidget* image = FindControl(QStringLiteral("update_status_image"))) {
+        image->setVisible(!checking);
+    }
+    QWidget* text = FindControl(QStringLiteral("Update_Status_text"));
+    const QString id = QString::fromLatin1(cloud::statusTextId(code));
+    if (code == cloud::status::kUpToDate) {
+        // The text and the date: set as one, so it is built again when the language changes.
+        SetTextId(text, QString());
+        SetText(text, CResourceManager::GetInstance().GetText(id) + QLatin1Char(' ') +
+                          QString::fromStdString(lastCheckDate_));
+        if (mainWindow_) {
+            mainWindow_->SendMessage(kMsgUpdateBadge);
+        }
+    } else {
+        SetTextId(text, id);
+    }
+}
+
+void CSetWnd::addUpdateLine(const cloud::UpdateEntry& entry) {
+    CDialogBuilder builder;
+    QWidget* root = builder.Create(QString::fromLatin1(CUpdateInfoListItemUI::kSkinFile), this,
+                                   &GetPaintManager(), nullptr);
+    auto* line = qobject_cast<CUpdateInfoListItemUI*>(root);
+    if (!line) {
+        note("settings window: the update line did not build: " +
+             builder.GetLastErrorMessage().toStdString());
+        delete root;
+        lines_.emplace_back();  // keeps the later lines at their entries' positions
+    } else {
+        line->setFixedHeight(kLineHeight);
+        cloud::showEntry(*line, entry);
+        auto* list =
+            qobject_cast<QListWidget*>(FindControl(QStringLiteral("device_update_list_info")));
+        if (list) {
+            auto* item = new QListWidgetItem(list);  // owned by the list
+            item->setFlags(Qt::ItemIsEnabled);
+            item->setSizeHint(QSize(0, kLineHeight));
+            list->setItemWidget(item, line);
+        } else {
+            line->setParent(this);
+            line->hide();
+        }
+        lines_.emplace_back(line);
+    }
+    results_.emplace_back();
+    installerPaths_.emplace_back();
+}
+
+void CSetWnd::showLineResult(size_t index, const cloud::UpdateResult& result) {
+    CUpdateInfoListItemUI* updated = line(index);
+    if (!updated) {
+        return;
+    }
+    updated->setFixedHeight(kLineHeight);
+    cloud::showResult(*updated, result);
+    results_[index] = result;
+    installerPaths_[index] = cloud::installerPath(result.name);
+    writeLastCheckDate();
+}
+
+void CSetWnd::finishCheck(int failures) {
+    const bool any = cloud::markUpdates(lineViews());
+    updateOfferButton();
+    showStatus(cloud::finalStatus(any, failures, entries_.size()));
+    checkFinished_ = true;
+    note("settings window: check done, status " + std::to_string(status_));
+}
+
+bool CSetWnd::checking(std::stop_token stop) {
+    return runOnUiThread(
+        mailbox_, [this] { showStatus(cloud::status::kChecking); }, stop);
+}
+
+bool CSetWnd::addLine(const cloud::UpdateEntry& entry, std::stop_token stop) {
+    return runOnUiThread(
+        mailbox_, [this, &entry] { addUpdateLine(entry); }, stop);
+}
+
+bool CSetWnd::updateLine(size_t index, const cloud::UpdateResult& result, std::stop_token stop) {
+    return runOnUiThread(
+        mailbox_, [this, index, &result] { showLineResult(index, result); }, stop);
+}
+
+void CSetWnd::finished(int failures, std::stop_token stop) {
+    runOnUiThread(
+        mailbox_, [this, failures] { finishCheck(failures); }, stop);
+}
+
+void CSetWnd::StopWorker() {
+    check_.stop();
+}
+
+void CSetWnd::ForceClose() {
+    forceClose_ = true;
+    close();
+}
+
+bool CSetWnd::QueryClose() {
+    if (!forceClose_ && !cloud::mayClose(lineViews())) {
+        note("settings window: an update is under way; it stays open");
+        return false;
+    }
+    StopWorker();
+    return true;
+}
+
+qintptr CSetWnd::HandleMessage(const WindowMessage& msg, bool& handled) {
+    handled = true;
+    if (progressMessage_ != 0 && msg.message == progressMessage_) {
+        note("settings window: updater progress " + std::to_string(msg.wParam) + " " +
+             std::to_string(msg.lParam));
+        if (const auto status = progress_.apply(lineViews(), msg.wParam, msg.lParam)) {
+            showStatus(*status);
+        }
+        SendMessage(kWmClose);
+    } else if (msg.message == kWmClose) {
+        close();
+    } else if (msg.message == kWmSysCommand && msg.wParam == kScClose) {
+        StopWorker();
+        PostMessage(this, kWmClose);
+    } else if (msg.message == kMsgLanguageChanged) {
+        if (status_ == cloud::status::kUpToDate) {
+            showStatus(status_);
+        }
+        update();
+    } else {
+        handled = false;
+    }
+    return 0;
+}
+
+void CSetWnd::changeEvent(QEvent* event) {
+    WindowImplBase::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool maximised = isMaximized();
+        if (QWidget* restore = FindControl(QStringLiteral("restorebtn"))) {
+            restore->setVisible(maximised);
+        }
+        if (QWidget* max = FindControl(QStringLiteral("maxbtn"))) {
+            max->setVisible(!maximised);
+        }
+    }
+}
+
+}  // namespace halvex::ui

@@ -1,0 +1,120 @@
+// The settings window: the interface language and the update list. Each time it opens it
+// asks the cloud service, on a worker thread, whether newer software or firmware exists
+// for the items the main window handed over. Nothing is downloaded here: an external
+// updater reports its progress, which the main window passes on.
+#pragma once
+
+#include <QPointer>
+#include <string>
+#include <vector>
+
+#include "cloud/update_check.h"
+#include "cloud/update_list.h"
+#include "ui/language_settings.h"
+#include "ui/skin/ui_handover.h"
+#include "ui/skin/window_impl_base.h"
+#include "ui/skin/window_style.h"
+
+namespace halvex::ui {
+
+class CUpdateInfoListItemUI;
+
+// Messages between the main window and the settings window.
+inline constexpr uint32_t kMsgLanguageChanged = 3089;  // wParam: language index
+inline constexpr uint32_t kMsgOpenSettings = 3093;     // open on the update page, centred
+inline constexpr uint32_t kMsgUpdateBadge = 3094;      // everything is up to date
+inline constexpr uint32_t kWmClose = 0x0010;
+inline constexpr uint32_t kWmSysCommand = 0x0112;
+inline constexpr qintptr kScClose = 0xF060;
+
+class CSetWnd : public WindowImplBase, private cloud::UpdateCheckEvents {
+    Q_OBJECT
+public:
+    static constexpr uint32_t kStyle = style::kPopup | style::kVisible;  // 0x90000000
+    static constexpr uint32_t kExStyle = exstyle::kToolWindow;           // 0x80
+    static constexpr int kWidth = 630;
+    static constexpr int kHeight = 500;
+    static constexpr int kLineHeight = 40;
+    static constexpr char kUpdateTimeFile[] = "updatetime.config";
+
+    CSetWnd();
+    ~CSetWnd() override;
+
+    QString GetWindowClassName() const override { return QStringLiteral("SetWnd"); }
+    QString GetSkinFile() const override { return QStringLiteral("setwnd.xml"); }
+
+    // Handed over by the main window before the window is shown.
+    // Only 48, 72, 96, 120, 144, 168 and 192 are taken; anything else gives 96.
+    void SetDPI(int dpi);
+    void SetMainWindow(WindowImplBase* mainWindow) { mainWindow_ = mainWindow; }
+    void SetLanguageIndex(int index) { languageIndex_ = index; }
+    void SetUpdateEntries(std::vector<cloud::UpdateEntry> entries);
+    // The registered number of the external updater's progress message.
+    void SetProgressMessage(uint32_t message) { progressMessage_ = message; }
+    // The service asked; by default the configured one.
+    void SetBaseUrl(std::string baseUrl) { baseUrl_ = std::move(baseUrl); }
+
+    // Ends the update check at once and waits for its thread.
+    void StopWorker();
+    // Closes even while lines are in an update (the main window closing its windows).
+    void ForceClose();
+
+    int statusCode() const { return status_; }
+    int languageIndex() const { return languageIndex_; }
+    size_t lineCount() const { return lines_.size(); }
+    CUpdateInfoListItemUI* line(size_t index) const;
+    const std::vector<cloud::UpdateResult>& results() const { return results_; }
+    const std::vector<std::string>& installerPaths() const { return installerPaths_; }
+    std::string lastCheckDate() const { return lastCheckDate_; }
+    bool checkRunning() const { return check_.running(); }
+    bool checkFinished() const { return checkFinished_; }
+    const cloud::UpdateProgress& updateProgress() const { return progress_; }
+
+    void Notify(Notification& msg) override;
+
+protected:
+    void InitWindow() override;
+    qintptr HandleMessage(const WindowMessage& msg, bool& handled) override;
+    bool QueryClose() override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // cloud::UpdateCheckEvents, on the check's thread: each hands its work to this window's
+    // thread and waits for it, or gives up when the check is stopped.
+    bool checking(std::stop_token stop) override;
+    bool addLine(const cloud::UpdateEntry& entry, std::stop_token stop) override;
+    bool updateLine(size_t index, const cloud::UpdateResult& result, std::stop_token stop) override;
+    void finished(int failures, std::stop_token stop) override;
+
+    void windowInit();
+    void fillLanguageList();
+    void readLastCheckDate();
+    void writeLastCheckDate();
+    void onClick(const Notification& msg);
+    void onLanguageChosen(int index);
+    void showStatus(int code);
+    void updateOfferButton();
+    void addUpdateLine(const cloud::UpdateEntry& entry);
+    void showLineResult(size_t index, const cloud::UpdateResult& result);
+    void finishCheck(int failures);
+    std::vector<cloud::UpdateLine*> lineViews() const;
+
+    UiMailbox mailbox_;
+    cloud::UpdateCheckThread check_;
+    QPointer<WindowImplBase> mainWindow_;
+    std::vector<cloud::UpdateEntry> entries_;
+    std::vector<QPointer<CUpdateInfoListItemUI>> lines_;
+    std::vector<cloud::UpdateResult> results_;
+    std::vector<std::string> installerPaths_;
+    std::vector<LanguageEntry> languages_;
+    cloud::UpdateProgress progress_;
+    std::string baseUrl_;
+    std::string lastCheckDate_;
+    uint32_t progressMessage_ = 0;
+    int languageIndex_ = -1;
+    int status_ = cloud::status::kChecking;
+    bool checkFinished_ = false;
+    bool forceClose_ = false;
+};
+
+}  // namespace halvex::ui

@@ -1,0 +1,370 @@
+// The settings window from the shipped skin against the emulated cloud service: the
+// update check and its lines, the status area, the update buttons, the external
+// updater's progress, closing, and the language choice.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTest>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "emulator/cloud_service.h"
+#include "platform/file_system.h"
+#include "platform/settings_file.h"
+#include "profile/data_paths.h"
+#include "profile/json_file.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "ui/controls/control_classes.h"
+#include "ui/controls/update_info_list_item.h"
+#include "ui/settings_wnd.h"
+#include "ui/skin/control_factory.h"
+#include "ui/skin/controls.h"
+#include "ui/skin/resource_manager.h"
+
+namespace halvex::ui {
+namespace {
+
+using emulator::CloudBehaviour;
+using emulator::CloudService;
+using namespace std::chrono_literals;
+
+constexpr uint32_t kProgress = 0xC0DE;  // the registered progress message, as handed over
+
+// Stands in for the main window: keeps what the settings window sends it.
+class Owner : public WindowImplBase {
+public:
+    QString GetWindowClassName() const override { return QStringLiteral("MainWnd"); }
+    QString GetSkinFile() const override { return QStringLiteral("XML_MAIN"); }
+    std::vector<WindowMessage> received;
+
+protected:
+    qintptr HandleMessage(const WindowMessage& msg, bool& handled) override {
+        received.push_back(msg);
+        handled = true;
+        return 0;
+    }
+};
+
+const cloud::UpdateEntry kKeyboard{
+    1, 1, 0x0102, "Ulvaro", "UCX-KB5055", "ControlX-Keyboard", "Gaming device", ""};
+const cloud::UpdateEntry kMouse{1, -1, 0x0101, "Ulvaro", "UCX-MS50EF", "ControlX-Mouse", "MS", ""};
+const cloud::UpdateEntry kApplication{0, 1, 10, "Ulvaro", "ALL", "ControlX", "AP", "V0.1.0"};
+
+class SettingsWndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::clearProxies(env_);
+        env_.set("XDG_DATA_HOME", data_.path().string());
+        env_.set("XDG_CONFIG_HOME", config_.path().string());
+        env_.set("HALVEX_DATA_DIR", HALVEX_DATA_DIR);
+        auto& resources = CResourceManager::GetInstance();
+        resources.Release();
+        resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
+        ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml")));
+        ASSERT_TRUE(resources.LoadLanguage(QStringLiteral("lan_en.xml")));
+        registerControlClasses();
+        ASSERT_TRUE(service_.start());
+        service_.setOffers({{"Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1", "0103", "V1.03",
+                             "keyboard firmware", "https://x/kb.bin", 7}});
+    }
+    void TearDown() override {
+        window_.reset();
+        service_.stop();
+        CResourceManager::GetInstance().Release();
+        CControlFactory::GetInstance().Clear();
+    }
+
+    void open(std::vector<cloud::UpdateEntry> entries, int languageIndex = 0) {
+        window_ = std::make_unique<CSetWnd>();
+        window_->SetMainWindow(&owner_);
+        window_->SetLanguageIndex(languageIndex);
+        window_->SetUpdateEntries(std::move(entries));
+        window_->SetProgressMessage(kProgress);
+        window_->SetBaseUrl(service_.baseUrl());
+        ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("SetWnd"), CSetWnd::kStyle,
+                                    CSetWnd::kExStyle, 0, 0, CSetWnd::kWidth, CSetWnd::kHeight));
+    }
+    void openAndCheck(std::vector<cloud::UpdateEntry> entries) {
+        open(std::move(entries));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window_->checkFinished(); }, 10000));
+    }
+
+    QWidget* find(const char* name) const {
+        return window_->FindControl(QString::fromLatin1(name));
+    }
+    CUpdateInfoListItemUI* line(size_t i) const { return window_->line(i); }
+    QString lineText(size_t i, const char* part) const {
+        return GetText(line(i)->findChild<QWidget*>(QString::fromLatin1(part)));
+    }
+    bool lineShows(size_t i, const char* part) const {
+        return line(i)->findChild<QWidget*>(QString::fromLatin1(part))->isVisibleTo(line(i));
+    }
+    void click(const char* name) {
+        auto* button = qobject_cast<QAbstractButton*>(find(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+    size_t ownerGot(uint32_t message) const {
+        size_t n = 0;
+        for (const auto& m : owner_.received) {
+            n += m.message == message;
+        }
+        return n;
+    }
+    std::string today() const {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
+               std::to_string(local.tm_mday);
+    }
+
+    test::ScopedEnv env_;
+    testing::TempDir data_;
+    testing::TempDir config_;
+    CloudService service_;
+    Owner owner_;
+    std::unique_ptr<CSetWnd> window_;
+};
+
+TEST_F(SettingsWndTest, OpensWithItsSizeAndControls) {
+    open({kApplication});
+    EXPECT_EQ(window_->size(), QSize(630, 500));
+    EXPECT_EQ(window_->objectName(), QStringLiteral("SetWnd"));
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(window_->windowFlags().testFlag(Qt::Tool));
+    for (const char* name :
+         {"closebtn", "maxbtn", "restorebtn", "minbtn", "menubtn", "laterbtn",
+          "device_update_list_info", "Language_combox_info", "update_status_ring",
+          "Update_Status_text", "update_status_image", "get_update_tab_layout", "update_fw_and_ap",
+          "update_OK_btn", "update_tishi_layout", "set_in_update_wnd_btn"}) {
+        EXPECT_NE(find(name), nullptr) << name;
+    }
+}
+
+TEST_F(SettingsWndTest, EachItemGetsALineWithTheStateTheServiceAnswers) {
+    openAndCheck({kKeyboard, kMouse, kApplication});
+    ASSERT_EQ(window_->lineCount(), 3u);
+    EXPECT_EQ(qobject_cast<QListWidget*>(find("device_update_list_info"))->count(), 3);
+
+    // The keyboard is offered 0103.
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kNeedUpdate);
+    EXPECT_EQ(lineText(0, "check_name_select"), QStringLiteral("Gaming device"));
+    EXPECT_EQ(lineText(0, "OldRev"), QStringLiteral("V0102"));
+    EXPECT_EQ(lineText(0, "updateRev"), QStringLiteral("V0103"));
+    EXPECT_TRUE(lineShows(0, "updateRev"));
+    EXPECT_EQ(lineText(0, "update_status_text"), QStringLiteral("Update available"));
+    EXPECT_TRUE(line(0)->isChecked());
+    EXPECT_TRUE(line(0)->isCheckable());
+    EXPECT_EQ(line(0)->height(), 40);
+    EXPECT_EQ(GetUserData(line(0)), QStringLiteral("https://x/kb.bin"));
+    EXPECT_EQ(window_->results()[0].deviceId, 7);
+    EXPECT_TRUE(window_->installerPaths()[0].ends_with("/UpdateData/Gaming device.exe"));
+    // The mouse has no offer: up to date, nothing offered, nothing to choose.
+    EXPECT_EQ(line(1)->state(), cloud::linestate::kUpdated);
+    EXPECT_EQ(lineText(1, "OldRev"), QStringLiteral("V0101"));
+    EXPECT_FALSE(lineShows(1, "updateRev"));
+    EXPECT_EQ(lineText(1, "update_status_text"), QStringLiteral("Up to date"));
+    EXPECT_FALSE(line(1)->isCheckable());
+    // The application: shown by its list name.
+    EXPECT_EQ(lineText(2, "check_name_select"), QStringLiteral("AP"));
+    EXPECT_EQ(line(2)->state(), cloud::linestate::kUpdated);
+
+    EXPECT_EQ(window_->statusCode(), cloud::status::kHaveUpdate);
+    EXPECT_EQ(GetText(find("Update_Status_text")), QStringLiteral("Updates are available."));
+    EXPECT_FALSE(find("update_status_ring")->isVisible());
+    EXPECT_TRUE(find("update_status_image")->isVisible());
+    EXPECT_TRUE(find("update_fw_and_ap")->isVisible());
+    EXPECT_TRUE(find("update_fw_and_ap")->isEnabled());
+    EXPECT_EQ(ownerGot(kMsgUpdateBadge), 0u);
+    EXPECT_FALSE(window_->checkRunning() && !window_->checkFinished());
+
+    // The mouse went through its receiver: key number -1.
+    const auto requests = service_.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_NE(requests[1].find("app_key=Ulvaro_1_UCX-MS50EF_ControlX-Mouse_-1&version=101"),
+              std::string::npos);
+    // The date of the check is kept.
+    const Json::Value stamp =
+        profile::ReadJsonFile(data_.path() / "Ulvaro Control X" / "updatetime.config");
+    EXPECT_EQ(stamp["updatelasttime"]["value"].asString(), today());
+}
+
+TEST_F(SettingsWndTest, EverythingUpToDateShowsTheDateAndClearsTheBadge) {
+    // A date already stored is shown until a line is updated with a result.
+    profile::UserDataDir();  // the folder
+    ASSERT_TRUE(profile::WriteJsonFile(
+        [] {
+            Json::Value root;
+            root["updatelasttime"]["value"] = "2024-1-2";
+            return root;
+        }(),
+        data_.path() / "Ulvaro Control X" / "updatetime.config"));
+    open({kApplication});
+    QCoreApplication::processEvents();  // window initialisation reads it
+    EXPECT_EQ(window_->lastCheckDate(), "2024-1-2");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->checkFinished(); }, 10000));
+    EXPECT_EQ(window_->statusCode(), cloud::status::kUpToDate);
+    EXPECT_EQ(GetText(find("Update_Status_text")),
+              QString::fromStdString("Everything is up to date. Last checked: " + today()));
+    EXPECT_EQ(ownerGot(kMsgUpdateBadge), 1u);
+    EXPECT_FALSE(find("update_fw_and_ap")->isVisible());
+
+    // The language changes: the text is built again in the new one.
+    CResourceManager::GetInstance().LoadLanguage(QStringLiteral("lan_cn.xml"));
+    window_->SendMessage(kMsgLanguageChanged, 1);
+    EXPECT_TRUE(GetText(find("Update_Status_text")).startsWith(QStringLiteral("已是最新版本")));
+}
+
+TEST_F(SettingsWndTest, AServiceThatCannotBeReachedSaysSo) {
+    service_.stop();
+    openAndCheck({kKeyboard, kApplication});
+    EXPECT_EQ(window_->statusCode(), cloud::status::kNoService);
+    EXPECT_EQ(GetText(find("Update_Status_text")),
+              QStringLiteral("The update service cannot be reached."));
+    // The lines show what is installed.
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kUpdated);
+    EXPECT_EQ(lineText(0, "OldRev"), QStringLiteral("V0102"));
+    EXPECT_EQ(lineText(1, "OldRev"), QStringLiteral("V0.1.0"));
+}
+
+TEST_F(SettingsWndTest, ChoosingLinesConfirmingAndTheUpdatersProgress) {
+    openAndCheck({kKeyboard, kMouse, kApplication});
+    // Unchecking the only chosen line hides the update button; checking shows it again.
+    qobject_cast<QAbstractButton*>(line(0)->findChild<QWidget*>("check_name_select"))->click();
+    EXPECT_FALSE(find("update_fw_and_ap")->isVisible());
+    qobject_cast<QAbstractButton*>(line(0)->findChild<QWidget*>("check_name_select"))->click();
+    EXPECT_TRUE(find("update_fw_and_ap")->isVisible());
+
+    auto* pages = qobject_cast<QStackedWidget*>(find("get_update_tab_layout"));
+    click("update_fw_and_ap");
+    EXPECT_EQ(pages->currentIndex(), 1);
+    click("update_OK_btn");
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kDownloadWait);
+    EXPECT_EQ(lineText(0, "update_status_text"), QStringLiteral("Waiting to download"));
+    EXPECT_FALSE(find("update_fw_and_ap")->isEnabled());
+
+    // While a line waits for its update the window stays open.
+    click("closebtn");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window_->isVisible());
+    click("laterbtn");
+    window_->SendMessage(kWmClose);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window_->isVisible());
+
+    // The updater's reports go to that line; each also tries to close the window.
+    PostMessage(window_.get(), kProgress, 4, 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line(0)->progress(), 40);
+    EXPECT_EQ(window_->updateProgress().runningLine(), 0);
+    EXPECT_TRUE(window_->isVisible());
+    PostMessage(window_.get(), kProgress, 1, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kUpdated);
+    EXPECT_EQ(lineText(0, "OldRev"), QStringLiteral("V0103"));
+    EXPECT_FALSE(lineShows(0, "updateRev"));
+    EXPECT_FALSE(line(0)->isChecked());
+    EXPECT_EQ(window_->statusCode(), cloud::status::kUpToDate);
+    // Nothing is in an update any more: that report closed the window.
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(SettingsWndTest, AFailedUpdateCanBeChosenAgainAndLetsTheWindowClose) {
+    openAndCheck({kKeyboard});
+    click("update_fw_and_ap");
+    click("update_OK_btn");
+    PostMessage(window_.get(), kProgress, 2, 0);  // no failure recorded yet
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kDownloadWait);
+    EXPECT_TRUE(window_->isVisible());
+    PostMessage(window_.get(), kProgress, 3, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kFailed);
+    EXPECT_TRUE(line(0)->isCheckable());
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(SettingsWndTest, ProgressWithoutALineInAnUpdateOnlyClosesTheWindow) {
+    openAndCheck({kKeyboard, kApplication});
+    PostMessage(window_.get(), kProgress, 4, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line(0)->progress(), 0);
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kNeedUpdate);
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(SettingsWndTest, ClosingStopsAHangingCheckAtOnce) {
+    service_.setBehaviour(CloudBehaviour::Hang);
+    open({kKeyboard, kApplication});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return service_.requestCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->lineCount() == 2; }, 5000));
+    EXPECT_EQ(window_->statusCode(), cloud::status::kChecking);
+    EXPECT_TRUE(find("update_status_ring")->isVisible());
+    EXPECT_EQ(GetText(find("Update_Status_text")), QStringLiteral("Checking for updates…"));
+    const auto start = std::chrono::steady_clock::now();
+    click("closebtn");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_FALSE(window_->checkRunning());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_FALSE(window_->checkFinished());
+    EXPECT_EQ(service_.requestCount(), 1u);
+}
+
+TEST_F(SettingsWndTest, TheTipGoesAndTheButtonsFollowTheWindowState) {
+    open({kApplication});
+    click("set_in_update_wnd_btn");
+    EXPECT_FALSE(find("update_tishi_layout")->isVisible());
+    EXPECT_EQ(window_->size(), QSize(630, 500));
+    click("maxbtn");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window_->isMaximized());
+    EXPECT_TRUE(find("restorebtn")->isVisible());
+    EXPECT_FALSE(find("maxbtn")->isVisible());
+    click("restorebtn");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(find("restorebtn")->isVisible());
+    EXPECT_TRUE(find("maxbtn")->isVisible());
+}
+
+TEST_F(SettingsWndTest, TheLanguageListShowsTheChoiceAndStoresANewOne) {
+    open({kApplication}, 1);
+    auto* combo = qobject_cast<QComboBox*>(find("Language_combox_info"));
+    ASSERT_NE(combo, nullptr);
+    QCoreApplication::processEvents();  // window initialisation
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("English"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("简体中文"));
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(ownerGot(kMsgLanguageChanged), 0u);  // showing the choice is not a choice
+
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    EXPECT_EQ(window_->languageIndex(), 0);
+    EXPECT_EQ(platform::readSetting("General", "LANGUAGE"), "1033");
+    ASSERT_EQ(ownerGot(kMsgLanguageChanged), 1u);
+    EXPECT_EQ(owner_.received.back().wParam, 0);
+    EXPECT_EQ(readSavedLanguage(), 0);
+    ASSERT_TRUE(platform::writeSetting("General", "LANGUAGE", "2052"));
+    EXPECT_EQ(readSavedLanguage(), 1);
+    ASSERT_TRUE(platform::writeSetting("General", "LANGUAGE", "1234"));
+    EXPECT_EQ(readSavedLanguage(), 0);  // no such language
+}
+
+TEST_F(SettingsWndTest, DpiOutsideTheSkinsSizesFallsBackTo96) {
+    CSetWnd window;
+    window.SetDPI(144);
+    EXPECT_EQ(window.GetPaintManager().GetDPI(), 144);
+    window.SetDPI(100);
+    EXPECT_EQ(window.GetPaintManager().GetDPI(), 96);
+}
+
+}  // namespace
+}  // namespace halvex::ui
