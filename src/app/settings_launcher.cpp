@@ -25,8 +25,11 @@ std::vector<cloud::UpdateEntry> SettingsLauncher::collectUpdateEntries() const {
             auto& link = connection->commandLink();
             device.open = link.isOpen();
             device.receiver = connection->receiverMode();
-            // Through the receiver, the item is there once the peripheral answered.
-            device.connected = connection->synchronised();
+            // The device list's item is shown while the device is connected (through the
+            // receiver: once the peripheral answered there).
+            const DeviceList* list = main_.deviceList();
+            device.connected = list && list->item(kind) ? list->item(kind)->IsConnected()
+                                                         : connection->synchronised();
             // The USB release number of the interface served: the peripheral's own by
             // cable, the receiver's through the receiver.
             device.version = (device.receiver ? link.receiverTransport() : link.directTransport())
