@@ -29,7 +29,7 @@ std::vector<cloud::UpdateEntry> SettingsLauncher::collectUpdateEntries() const {
             // receiver: once the peripheral answered there).
             const DeviceList* list = main_.deviceList();
             device.connected = list && list->item(kind) ? list->item(kind)->IsConnected()
-                                                         : connection->synchronised();
+                                                        : connection->synchronised();
             // The USB release number of the interface served: the peripheral's own by
             // cable, the receiver's through the receiver.
             device.version = (device.receiver ? link.receiverTransport() : link.directTransport())
