@@ -167,16 +167,32 @@ TEST_F(DeviceListTest, LightingControlReachesTheDevices) {
 }
 
 // Suspend and resume as logind says them, on a bus of the test's own standing in for the
-// system bus.
-TEST_F(DeviceListTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
-    test::PrivateBus bus;
-    if (!bus.available()) {
-        GTEST_SKIP() << bus.reason().toStdString();
+// system bus. The bus daemon is started before the window and its threads: a process
+// forked while other threads hold locks confuses the thread sanitizer.
+class PowerTest : public DeviceListTest {
+protected:
+    void SetUp() override {
+        bus_ = std::make_unique<test::PrivateBus>();
+        DeviceListTest::SetUp();
     }
+    void TearDown() override {
+        DeviceListTest::TearDown();
+        for (const char* name : {"power-listener", "power-logind", "power-stranger"}) {
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+        }
+        bus_.reset();
+    }
+    std::unique_ptr<test::PrivateBus> bus_;
+};
+
+TEST_F(PowerTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
+    if (!bus_->available()) {
+        GTEST_SKIP() << bus_->reason().toStdString();
+    }
+    const QString address = bus_->address();
     QDBusConnection listener =
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("power-listener"));
-    QDBusConnection logind =
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("power-logind"));
+        QDBusConnection::connectToBus(address, QStringLiteral("power-listener"));
+    QDBusConnection logind = QDBusConnection::connectToBus(address, QStringLiteral("power-logind"));
     ASSERT_TRUE(logind.registerService(QString::fromLatin1(PowerEvents::kService)));
     auto events = std::make_unique<PowerEvents>(listener, nullptr);
     ASSERT_TRUE(events->listening());
@@ -204,7 +220,7 @@ TEST_F(DeviceListTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
 
     // A program that is not logind cannot put the window to sleep.
     QDBusConnection stranger =
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("power-stranger"));
+        QDBusConnection::connectToBus(address, QStringLiteral("power-stranger"));
     QDBusMessage fake = QDBusMessage::createSignal(QString::fromLatin1(PowerEvents::kPath),
                                                    QString::fromLatin1(PowerEvents::kInterface),
                                                    QStringLiteral("PrepareForSleep"));
@@ -212,9 +228,6 @@ TEST_F(DeviceListTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
     ASSERT_TRUE(stranger.send(fake));
     QTest::qWait(200);
     EXPECT_TRUE(window_->awake());
-    for (const char* name : {"power-listener", "power-logind", "power-stranger"}) {
-        QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
-    }
 }
 
 TEST_F(DeviceListTest, AGameEffectLastsUntilTheTimerBringsTheOwnOneBack) {
