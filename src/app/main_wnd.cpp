@@ -101,12 +101,22 @@ void CMainWnd::windowInit() {
     // fills them.
     discovery_ = std::make_unique<link::DeviceDiscovery>(slots_, *this);
     discovery_->start();
+    // Music and screen lighting: the device list's entries, in kind-table order.
+    audio_ = std::make_unique<AudioRouter>([this](std::vector<AudioRouter::Entry>& entries) {
+        for (size_t kind = 0; kind < devices_.size(); ++kind) {
+            entries.push_back(
+                {link::deviceKindTable()[kind].type, devicePage(static_cast<int>(kind))});
+        }
+    });
     SetWindowTimer(kTimerSizing, 100);
 }
 
 void CMainWnd::stopWorkers() {
     if (discovery_) {
         discovery_->stop();
+    }
+    if (audio_) {
+        audio_->stop();
     }
 }
 
@@ -272,6 +282,9 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
             dpiSizing();
             update();
             sized_ = true;
+            if (audio_) {
+                audio_->start();
+            }
         } else if (msg.wParam == kTimerTrayMenu) {
             openTrayMenu();
         }

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "app/audio_router.h"
 #include "app/program_bus.h"
 #include "app/stand_in_device.h"
 #include "devices/tervalin_usb_device.h"
@@ -66,6 +67,8 @@ public:
     devices::DeviceConnection* device(int kindRow) const;
     // The device's page, for kinds that have one; null otherwise.
     devices::CTervalinUSBDevice* devicePage(int kindRow) const;
+    // Music and screen lighting; null before window initialisation.
+    AudioRouter* audioRouter() const { return audio_.get(); }
 
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
@@ -118,6 +121,7 @@ private:
     };
     std::array<DeviceEntry, link::kDeviceKindCount> devices_;
     std::unique_ptr<link::DeviceDiscovery> discovery_;
+    std::unique_ptr<AudioRouter> audio_;
     bool discoveryPassed_ = false;
     ui::CTrayIcon tray_;
     QPointer<ProgramBus> bus_;
