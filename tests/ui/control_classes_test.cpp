@@ -30,6 +30,7 @@ TEST(ControlClassesTest, TheTwentyFourNamesBuildInOrder) {
     const QHash<QString, QString> implemented = {
         {QStringLiteral("CDeviceKeyButtonUI"), QStringLiteral("DeviceKeyButton")},
         {QStringLiteral("CSelectPanelUI"), QStringLiteral("SelectPanel")},
+        {QStringLiteral("CAudioRecordUI"), QStringLiteral("AudioRecord")},
     };
     QWidget parent;
     for (const QString& name : expected) {

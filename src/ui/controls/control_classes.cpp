@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "ui/controls/audio_record.h"
 #include "ui/controls/device_key_button.h"
 #include "ui/controls/select_panel.h"
 #include "ui/skin/control_factory.h"
@@ -16,6 +17,9 @@ CControlFactory::Creator creatorFor(const QString& className) {
     }
     if (className == QLatin1String(CSelectPanelUI::kFactoryName)) {
         return [](QWidget* parent) { return new CSelectPanelUI(parent); };
+    }
+    if (className == QLatin1String(CAudioRecordUI::kFactoryName)) {
+        return [](QWidget* parent) { return new CAudioRecordUI(parent); };
     }
     return [className](QWidget* parent) {
         auto* control = new QWidget(parent);  // owned by parent or by the builder's caller
