@@ -114,6 +114,17 @@ std::string CaptureLink::outputName() const {
     return output_;
 }
 
+std::string CaptureLink::lastError() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void CaptureLink::setError(const std::string& text) {
+    note(text);
+    std::lock_guard lock(mutex_);
+    error_ = text;
+}
+
 void CaptureLink::signalStart(StartState state) {
     {
         std::lock_guard lock(mutex_);
@@ -155,7 +166,8 @@ void CaptureLink::run(std::stop_token stop) {
         std::chrono::milliseconds delay{0};
         if (end == SessionEnd::Failed) {
             if (++failures >= timing_.maxFailures) {
-                note("capture given up after " + std::to_string(failures) + " failures in a row");
+                setError(lastError() + " (given up after " + std::to_string(failures) +
+                         " failures in a row)");
                 break;
             }
             delay = timing_.firstRetry * (1 << std::min(failures - 1, 16));
@@ -172,6 +184,7 @@ CaptureLink::SessionEnd CaptureLink::session(std::stop_token stop, bool first,
     IPlaybackCaptureEvent* listener = listener_;
     std::unique_ptr<platform::LoopbackSource> source = factory_();
     if (!source) {
+        setError("no capture: no loopback source");
         signalStart(StartState::Failed);
         return SessionEnd::NotStarted;
     }
@@ -182,7 +195,7 @@ CaptureLink::SessionEnd CaptureLink::session(std::stop_token stop, bool first,
     std::string error;
     platform::OutputDevice output;
     if (!source->connect(error) || !source->defaultOutput(output, error)) {
-        note("no capture: " + error);
+        setError("no capture: " + error);
         if (first) {
             signalStart(StartState::Failed);
             return SessionEnd::NotStarted;
@@ -206,7 +219,7 @@ CaptureLink::SessionEnd CaptureLink::session(std::stop_token stop, bool first,
     const size_t frames = std::max<size_t>(1, output.rate * timing_.period.count() / 1000);
     packet_.assign(frames * format.blockAlign, 0);
     if (!source->open(output, packet_.size(), error)) {
-        note("capture of " + output.monitor + " failed: " + error);
+        setError("capture of " + output.monitor + " failed: " + error);
         if (stop.stop_requested()) {
             return SessionEnd::Stopped;
         }
@@ -234,7 +247,8 @@ CaptureLink::SessionEnd CaptureLink::session(std::stop_token stop, bool first,
                 running = false;
                 break;
             case platform::LoopbackSource::Event::Failed:
-                note("capture of " + output.monitor + " failed");
+                setError("capture of " + output.monitor + " failed: the sound server or the " +
+                         "output went away");
                 end = SessionEnd::Failed;
                 running = false;
                 break;

@@ -104,6 +104,8 @@ public:
     // check.
     std::string outputName() const;
     uint64_t sessions() const { return sessions_.load(); }
+    // Why the last session could not start or ended with an error; empty when none did.
+    std::string lastError() const;
 
 private:
     enum class SessionEnd { NotStarted, Stopped, Failed, OutputChanged };
@@ -116,6 +118,7 @@ private:
     // The default output's name still the captured one's? False also when it cannot be
     // read.
     bool sameOutput(platform::LoopbackSource& source, const std::string& name);
+    void setError(const std::string& text);
 
     platform::LoopbackFactory factory_;
     NoticeDelivery& delivery_;
@@ -133,6 +136,7 @@ private:
     std::condition_variable started_;
     StartState startState_ = StartState::Pending;
     std::string output_;
+    std::string error_;
 
     // The capture thread's.
     std::vector<uint8_t> packet_;

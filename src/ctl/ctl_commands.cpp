@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ctl/ctl_spectrum.h"
 #include "devices/keyboard_block.h"
 #include "devices/mouse_block.h"
 #include "link/catalogue.h"
@@ -509,6 +511,7 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
         }
         case Command::List:
         case Command::None:
+        case Command::Spectrum:
             break;
     }
     return kExitUsage;
@@ -517,6 +520,10 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
 }  // namespace
 
 int runCommand(const CtlOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.command == Command::Spectrum) {
+        const std::atomic<bool> never{false};
+        return runSpectrum(options, out, err, never);
+    }
     if (options.command == Command::List) {
         return runList(out, err);
     }
