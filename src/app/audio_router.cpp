@@ -117,6 +117,7 @@ void AudioRouter::followModes() {
     if (music && !capturing_) {
         captureStarted_ = now;
         capturing_ = true;
+        heard_ = false;
         command(CAudioRecorImpl::kStartCapture);
     } else if (!music && capturing_) {
         capturing_ = false;
@@ -142,6 +143,10 @@ devices::CTervalinUSBDevice* AudioRouter::current(bool keyboard) const {
 }
 
 void AudioRouter::onSpectrum(const audio::Spectrum& spectrum) {
+    if (!heard_) {
+        heard_ = true;
+        note("hearing sound");
+    }
     bands_.update(spectrum, kinds_, *this);
 }
 

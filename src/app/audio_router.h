@@ -98,6 +98,7 @@ private:
     std::vector<int> kinds_;
     QTimer timer_;
     bool started_ = false;
+    bool heard_ = false;  // a spectrum came since capture started
     bool capturing_ = false;
     bool sampling_ = false;
     std::chrono::milliseconds period_{audio::ScreenSampler::kDefaultPeriod};
