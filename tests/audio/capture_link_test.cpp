@@ -152,6 +152,7 @@ TEST(CaptureLinkTest, AVanishedServerIsRetriedWithGrowingPausesThenGivenUp) {
     DirectDelivery direct;
     CaptureLink link(server.factory(), direct, {10ms, 40ms, 3, 5000ms});
     ASSERT_TRUE(link.Open(&listener) && link.Start());
+    ASSERT_TRUE(server.waitFor([&] { return listener.count("started") == 1; }));
     const auto lost = std::chrono::steady_clock::now();
     server.setReachable(false);
     server.failStream();
