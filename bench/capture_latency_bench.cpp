@@ -1,11 +1,16 @@
 // Capture latency on a private PulseAudio server: from the first sample of a tone written
 // into a playback stream (10 ms target latency) that played silence before, to the first
-// change of the keyboard band that holds the tone, and to the first hand-over of that
-// change to the keyboard (every third spectrum). Each iteration is one tone onset after
-// half a second of silence; the time reported is the latency to the band change.
+// change of the keyboard's band levels, and to the first hand-over of that change to the
+// keyboard (every third spectrum). Each iteration is one tone onset after half a second of
+// silence; the time reported is the latency to the band change. Silence brings no
+// spectra, so the levels only see the change from the last tone: the iterations alternate
+// between two tones in different bands (1500 Hz, bin 16, band 3; 2437.5 Hz, bin 26,
+// band 5).
 #include <benchmark/benchmark.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -29,7 +34,7 @@ using namespace std::chrono_literals;
 constexpr int kRate = 48000;
 constexpr size_t kChunkFrames = kRate / 200;  // 5 ms
 
-// Plays 5 ms chunks of silence or of a 1500 Hz tone (keyboard band 3), as told.
+// Plays 5 ms chunks of silence or of a tone, as told.
 class Player {
 public:
     explicit Player(const std::string& server) {
@@ -58,9 +63,10 @@ public:
     }
     bool ok() const { return stream_ != nullptr; }
     // Switches to the tone; the time its first sample was handed to the stream.
-    Clock::time_point startTone() {
+    Clock::time_point startTone(double frequency) {
         std::unique_lock lock(mutex_);
         tone_ = true;
+        frequency_ = frequency;
         written_ = false;
         changed_.wait(lock, [this] { return written_; });
         return toneAt_;
@@ -77,13 +83,15 @@ private:
         size_t n = 0;
         while (!stop.stop_requested()) {
             bool tone = false;
+            double frequency = 0;
             {
                 std::lock_guard lock(mutex_);
                 tone = tone_;
+                frequency = frequency_;
             }
             for (size_t i = 0; i < kChunkFrames; ++i, ++n) {
                 const double v =
-                    tone ? 3000 * std::sin(2 * std::numbers::pi * 1500 * double(n) / kRate) : 0;
+                    tone ? 300 * std::sin(2 * std::numbers::pi * frequency * double(n) / kRate) : 0;
                 chunk[2 * i] = chunk[2 * i + 1] = static_cast<int16_t>(v);
             }
             const auto before = Clock::now();
@@ -106,6 +114,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool tone_ = false;
+    double frequency_ = 0;
     bool written_ = false;
     Clock::time_point toneAt_;
     std::atomic<double> latency_{0};
@@ -122,11 +131,12 @@ public:
     void onError() override {}
     void onData(const uint8_t* bytes, size_t count) override {
         analyser_.analyseBytes(std::span<const uint8_t>(bytes, count), spectrum_);
-        const int before = bands_.keyboardLevels()[3];
+        const auto levels = bands_.keyboardLevels();
+        const std::vector<int> before(levels.begin(), levels.end());
         const int kinds[] = {halvex::audio::kKindKeyboard};
         bands_.update(spectrum_, kinds, *this);
         std::lock_guard lock(mutex_);
-        if (waiting_ && !changedAt_ && bands_.keyboardLevels()[3] != before) {
+        if (waiting_ && !changedAt_ && !std::equal(before.begin(), before.end(), levels.begin())) {
             changedAt_ = Clock::now();
         }
         changed_.notify_all();
@@ -152,10 +162,10 @@ public:
 private:
     void keyboardLevels(const int* values, int) override {
         std::lock_guard lock(mutex_);
-        if (waiting_ && !handedAt_ && values[3] != handedLevel_) {
+        if (waiting_ && !handedAt_ && !std::equal(handed_.begin(), handed_.end(), values)) {
             handedAt_ = Clock::now();
         }
-        handedLevel_ = values[3];
+        std::copy(values, values + handed_.size(), handed_.begin());
     }
     void mouseLevels(const int*, int) override {}
 
@@ -165,7 +175,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool waiting_ = false;
-    int handedLevel_ = 0;
+    std::array<int, halvex::audio::kKeyboardBands> handed_{};
     std::optional<Clock::time_point> changedAt_;
     std::optional<Clock::time_point> handedAt_;
 };
@@ -194,7 +204,7 @@ void BM_CaptureLatency(benchmark::State& state) {
     int measured = 0;
     for (auto _ : state) {
         listener.arm();
-        const auto toneAt = player.startTone();
+        const auto toneAt = player.startTone(measured % 2 ? 2437.5 : 1500);
         Clock::time_point changed;
         Clock::time_point handed;
         if (!listener.wait(changed, handed)) {

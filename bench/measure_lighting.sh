@@ -74,7 +74,8 @@ for n in range(seconds * rate):
 open(path, "wb").write(out)
 PY
 if [[ "$mode" == 29 ]]; then
-    pacat --playback --raw --format=s16le --rate=48000 --channels=2 "$work/music.raw" &
+    pacat --playback --raw --format=s16le --rate=48000 --channels=2 "$work/music.raw" \
+        >/dev/null 2>&1 &
     player_pid=$!
 fi
 

@@ -95,11 +95,12 @@ template <size_t h, bool kLast>
     }
 }
 
-// The whole transform of 1024 values `x`. Built twice, for processors with AVX2 and for
-// the rest; the loader picks.
-[[gnu::target_clones("avx2", "default")]] void transformStages(
-    const int16_t* __restrict x, const uint16_t* __restrict reversed, double* __restrict re,
-    double* __restrict im, const double* __restrict wr, const double* __restrict wi) {
+// The whole transform of 1024 values `x`.
+[[gnu::always_inline]] inline void transformStages(const int16_t* __restrict x,
+                                                   const uint16_t* __restrict reversed,
+                                                   double* __restrict re, double* __restrict im,
+                                                   const double* __restrict wr,
+                                                   const double* __restrict wi) {
     // The bit-reversed copy with spans 2 and 4. The input is real, the factor of span 2
     // and the first one of span 4 are exactly 1, so their products reduce to copies. The
     // four points of a group come from q, q + 512, q + 256 and q + 768.
@@ -133,14 +134,56 @@ template <size_t h, bool kLast>
 }
 
 // m[k] = integer part of the root of (re^2 + im^2) / 1024, 8192 at most; m[0] = 0.
-[[gnu::target_clones("avx2", "default")]] void magnitudes(const double* __restrict re,
-                                                          const double* __restrict im,
-                                                          int32_t* __restrict out) {
+[[gnu::always_inline]] inline void magnitudes(const double* __restrict re,
+                                              const double* __restrict im,
+                                              int32_t* __restrict out) {
     out[0] = 0;
     for (size_t k = 1; k < kSpectrumSize; ++k) {
         const double power = (re[k] * re[k] + im[k] * im[k]) / static_cast<double>(kFftSize);
         out[k] = power >= kSaturation ? kSpectrumMax : static_cast<int32_t>(std::sqrt(power));
     }
+}
+
+// The analysis built twice, for processors with AVX2 and for the rest; the first analyser
+// made picks one. (Chosen at run time rather than by the loader, which the sanitizers'
+// instrumented resolvers do not survive.)
+struct Kernels {
+    void (*transform)(const int16_t*, const uint16_t*, double*, double*, const double*,
+                      const double*);
+    void (*magnitudes)(const double*, const double*, int32_t*);
+};
+
+void transformPlain(const int16_t* x, const uint16_t* reversed, double* re, double* im,
+                    const double* wr, const double* wi) {
+    transformStages(x, reversed, re, im, wr, wi);
+}
+
+void magnitudesPlain(const double* re, const double* im, int32_t* out) {
+    magnitudes(re, im, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void transformAvx2(const int16_t* x, const uint16_t* reversed, double* re,
+                                           double* im, const double* wr, const double* wi) {
+    transformStages(x, reversed, re, im, wr, wi);
+}
+
+[[gnu::target("avx2")]] void magnitudesAvx2(const double* re, const double* im, int32_t* out) {
+    magnitudes(re, im, out);
+}
+#endif
+
+const Kernels& kernels() {
+    static const Kernels chosen = [] {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) {
+            return Kernels{transformAvx2, magnitudesAvx2};
+        }
+#endif
+        return Kernels{transformPlain, magnitudesPlain};
+    }();
+    return chosen;
 }
 
 }  // namespace
@@ -155,13 +198,13 @@ const int16_t* SpectrumAnalyser::padded(std::span<const int16_t> samples) {
 }
 
 void SpectrumAnalyser::transform(std::span<const int16_t> samples) {
-    transformStages(padded(samples), reversed_.data(), re_.data(), im_.data(), wr_.data(),
-                    wi_.data());
+    kernels().transform(padded(samples), reversed_.data(), re_.data(), im_.data(), wr_.data(),
+                        wi_.data());
 }
 
 void SpectrumAnalyser::analyse(std::span<const int16_t> samples, Spectrum& out) {
     transform(samples);
-    magnitudes(re_.data(), im_.data(), out.data());
+    kernels().magnitudes(re_.data(), im_.data(), out.data());
 }
 
 void SpectrumAnalyser::analyseBytes(std::span<const uint8_t> bytes, Spectrum& out) {
