@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 
+#include "app/audio_router.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
 #include "devices/device_registry.h"

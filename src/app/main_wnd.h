@@ -6,7 +6,6 @@
 #include <array>
 #include <memory>
 
-#include "app/audio_router.h"
 #include "app/program_bus.h"
 #include "app/stand_in_device.h"
 #include "devices/tervalin_usb_device.h"
@@ -20,6 +19,8 @@
 #include "ui/skin/window_style.h"
 
 namespace halvex::app {
+
+class AudioRouter;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
