@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 
+#include "app/audio_router.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
 #include "devices/device_registry.h"
@@ -129,6 +130,13 @@ void CMainWnd::windowInit() {
     // fills them.
     discovery_ = std::make_unique<link::DeviceDiscovery>(slots_, *this);
     discovery_->start();
+    // Music and screen lighting: the device list's entries, in kind-table order.
+    audio_ = std::make_unique<AudioRouter>([this](std::vector<AudioRouter::Entry>& entries) {
+        for (size_t kind = 0; kind < devices_.size(); ++kind) {
+            entries.push_back(
+                {link::deviceKindTable()[kind].type, devicePage(static_cast<int>(kind))});
+        }
+    });
     SetWindowTimer(kTimerSizing, 100);
 }
 
@@ -143,6 +151,9 @@ void CMainWnd::listenForPower(std::unique_ptr<PowerEvents> events) {
 void CMainWnd::stopWorkers() {
     if (discovery_) {
         discovery_->stop();
+    }
+    if (audio_) {
+        audio_->stop();
     }
 }
 
@@ -424,6 +435,9 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
             dpiSizing();
             update();
             sized_ = true;
+            if (audio_) {
+                audio_->start();
+            }
         } else if (msg.wParam == kTimerTrayMenu) {
             openTrayMenu();
         } else if (msg.wParam == kTimerGameRestore) {

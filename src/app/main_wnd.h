@@ -25,6 +25,8 @@
 
 namespace halvex::app {
 
+class AudioRouter;
+
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
                  public link::LinkHost,
@@ -93,6 +95,8 @@ public:
     void listenForPower(std::unique_ptr<PowerEvents> events);
     // The settings window, while it is open.
     ui::CSetWnd* settingsWindow() const { return settings_.window(); }
+    // Music and screen lighting; null before window initialisation.
+    AudioRouter* audioRouter() const { return audio_.get(); }
 
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
@@ -179,6 +183,7 @@ private:
     };
     std::array<DeviceEntry, link::kDeviceKindCount> devices_;
     std::unique_ptr<link::DeviceDiscovery> discovery_;
+    std::unique_ptr<AudioRouter> audio_;
     bool discoveryPassed_ = false;
     ui::CTrayIcon tray_;
     QPointer<ProgramBus> bus_;

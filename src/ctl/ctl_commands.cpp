@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cloud/cloud_api.h"
 #include "cloud/update_check.h"
 #include "cloud/update_list.h"
+#include "ctl/ctl_spectrum.h"
 #include "devices/keyboard_block.h"
 #include "devices/mouse_block.h"
 #include "link/catalogue.h"
@@ -515,6 +517,7 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
         case Command::List:
         case Command::Updates:
         case Command::None:
+        case Command::Spectrum:
             break;
     }
     return kExitUsage;
@@ -610,6 +613,10 @@ int runUpdates(std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int runCommand(const CtlOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.command == Command::Spectrum) {
+        const std::atomic<bool> never{false};
+        return runSpectrum(options, out, err, never);
+    }
     if (options.command == Command::List) {
         return runList(out, err);
     }

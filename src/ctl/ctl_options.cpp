@@ -28,7 +28,38 @@ Command commandNamed(std::string_view name) {
     if (name == "updates") {
         return Command::Updates;
     }
+    if (name == "spectrum") {
+        return Command::Spectrum;
+    }
     return Command::None;
+}
+
+// The value of "--name VALUE" or "--name=VALUE" at argv[i]; false when `arg` is neither.
+bool takeValue(std::string_view name, int argc, const char* const* argv, int& i, std::string& value,
+               std::string& error) {
+    const std::string_view arg = argv[i];
+    if (arg == name) {
+        if (i + 1 >= argc) {
+            error = std::string(name) + " needs a value";
+            return true;
+        }
+        value = argv[++i];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+        value = std::string(arg.substr(name.size() + 1));
+        return true;
+    }
+    return false;
+}
+
+bool positiveNumber(const std::string& text, int maximum, int& value) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::stoi(text);
+    return value >= 1 && value <= maximum;
 }
 
 }  // namespace
@@ -40,9 +71,24 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
     if (!emulator::emulationFromEnvironment(emulation, error)) {
         return false;
     }
+    bool spectrumOption = false;
+    std::string value;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (takeValue("--file", argc, argv, i, value, error)) {
+            options.file = value;
+            spectrumOption = true;
+        } else if (takeValue("--packets", argc, argv, i, value, error)) {
+            if (error.empty() && !positiveNumber(value, 1000000000, options.packets)) {
+                error = "--packets needs a count of 1 or more";
+            }
+            spectrumOption = true;
+        } else if (takeValue("--channels", argc, argv, i, value, error)) {
+            if (error.empty() && !positiveNumber(value, 32, options.channels)) {
+                error = "--channels needs a count from 1 to 32";
+            }
+            spectrumOption = true;
+        } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
@@ -69,6 +115,17 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
             return false;
         }
     }
+    if (!error.empty()) {
+        return false;
+    }
+    if (spectrumOption && options.command != Command::Spectrum) {
+        error = "--file, --packets and --channels belong to spectrum";
+        return false;
+    }
+    if (options.command == Command::Spectrum && !options.path.empty()) {
+        error = "spectrum takes no --path";
+        return false;
+    }
     if (options.command == Command::None && !options.help && !options.version) {
         error = "no command given";
         return false;
@@ -89,6 +146,7 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
 std::string ctlUsageText() {
     std::string text =
         "Usage: halvexctl [--emulate[=LIST]] [--path PATH] COMMAND\n"
+        "       halvexctl spectrum [--file FILE] [--packets N] [--channels C]\n"
         "Commands:\n"
         "  list      catalogued interfaces present, with path, type and role\n"
         "  info      the decoded device information block\n"
@@ -99,6 +157,8 @@ std::string ctlUsageText() {
         "            a newer Halvex; one line per item, fields separated by tabs: name,\n"
         "            installed version, offered version, state (update-available,\n"
         "            up-to-date, no-answer, unreachable), download address (\"-\" when empty)\n"
+        "  spectrum  the 500-value spectrum of each analysed packet of what the default\n"
+        "            output plays (as music lighting hears it), one line per packet\n"
         "Options:\n"
         "  --path PATH       talk to the command interface at PATH (as \"list\" shows it);\n"
         "                    without it every catalogued command interface present\n"
@@ -111,6 +171,12 @@ std::string ctlUsageText() {
     text +=
         "\n"
         "                    (default: every peripheral by cable)\n"
+        "  --file FILE       spectrum: analyse raw 16-bit little-endian PCM from FILE,\n"
+        "                    cut into packets of 1024 values, instead of the live output\n"
+        "  --packets N       spectrum: stop after N packets (default: until interrupted,\n"
+        "                    or the end of the file)\n"
+        "  --channels C      spectrum: channels interleaved in FILE (default 2); packets\n"
+        "                    hold whole frames\n"
         "  --version         print the version and exit\n"
         "  --help            print this help and exit\n"
         "Environment: HALVEX_EMULATE=LIST acts as --emulate=LIST; HALVEX_TRACE=protocol\n"
@@ -118,9 +184,10 @@ std::string ctlUsageText() {
         "HALVEX_CLOUD_URL is the service's base URL (else BaseUrl in the [Cloud] section of\n"
         "~/.config/Ulvaro Control X/settings.ini); HALVEX_CLOUD_CA_FILE names certificates to\n"
         "trust instead of the system's.\n"
+        "PULSE_SERVER names the sound server spectrum listens to.\n"
         "Exit status: 0 done, 1 the device did not answer or refused, 2 bad usage,\n"
         "3 no catalogued device present or a wrong path, 4 the cloud service could not be\n"
-        "reached (updates).\n";
+        "reached (updates), or no sound server or output, or an unreadable file (spectrum).\n";
     return text;
 }
 

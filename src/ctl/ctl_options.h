@@ -6,7 +6,7 @@
 
 namespace halvex::ctl {
 
-enum class Command { None, List, Info, Settings, KeyTable, Pages, Updates };
+enum class Command { None, List, Info, Settings, KeyTable, Pages, Updates, Spectrum };
 
 struct CtlOptions {
     bool help = false;
@@ -15,6 +15,11 @@ struct CtlOptions {
     std::vector<std::string> peripherals;  // what to emulate, when emulate is set
     Command command = Command::None;
     std::string path;  // one command interface; empty: every one present
+    // spectrum: raw 16-bit PCM to analyse instead of the live output (empty: live), the
+    // packets to print (0: no limit), the file's channel count.
+    std::string file;
+    int packets = 0;
+    int channels = 2;
 };
 
 // Exit statuses.
@@ -23,6 +28,7 @@ inline constexpr int kExitDeviceError = 1;  // no answer, refused, out of reach
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoDevice = 3;   // nothing catalogued present, or a wrong path
 inline constexpr int kExitNoService = 4;  // updates: the cloud service could not be reached
+inline constexpr int kExitNoAudio = 4;    // spectrum: no server, or an unreadable file
 
 // HALVEX_EMULATE in the environment acts as --emulate=LIST. False with a message.
 bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error);

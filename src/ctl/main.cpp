@@ -1,14 +1,28 @@
 // halvexctl: the device link from the command line, for debugging and scripts.
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "cloud/cloud_api.h"
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
+#include "ctl/ctl_spectrum.h"
 #include "emulator/emulator.h"
 #include "platform/trace.h"
 
 using namespace halvex;
+
+namespace {
+
+// Ctrl+C and a polite kill end a live spectrum cleanly.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void onSignal(int) {
+    g_interrupted.store(true);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ctl::CtlOptions options;
@@ -27,6 +41,12 @@ int main(int argc, char** argv) {
     }
     trace::enableFromEnvironment();
     cloud::applyTrustFromEnvironment();
+    if (options.command == ctl::Command::Spectrum) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write instead
+        return ctl::runSpectrum(options, std::cout, std::cerr, g_interrupted);
+    }
     std::shared_ptr<emulator::Emulator> emulated;
     if (options.emulate) {
         emulated = emulator::installEmulator(options.peripherals);

@@ -36,6 +36,8 @@ public:
     // Stops at once, also in the middle of the pause after a failure.
     void stop();
     bool running() const { return thread_.joinable(); }
+    // The period of the running writer (user-interface thread).
+    std::chrono::milliseconds period() const { return period_; }
 
     // Since the last start: frames sent, frames that failed, and periods that passed
     // without a frame going out because the previous send or a pause ran over.

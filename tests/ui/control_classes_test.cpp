@@ -33,6 +33,7 @@ TEST(ControlClassesTest, TheTwentyFourNamesBuildInOrder) {
         {QStringLiteral("CDeviceOptionUI"), QStringLiteral("DeviceOption")},
         {QStringLiteral("CShootControlUI"), QStringLiteral("ShootControl")},
         {QStringLiteral("CUpdateInfoListItemUI"), QStringLiteral("UpdateInfoListItemUI")},
+        {QStringLiteral("CAudioRecordUI"), QStringLiteral("AudioRecord")},
     };
     QWidget parent;
     for (const QString& name : expected) {

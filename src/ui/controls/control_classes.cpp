@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "macro/shoot_control.h"
+#include "ui/controls/audio_record.h"
 #include "ui/controls/device_key_button.h"
 #include "ui/controls/device_option.h"
 #include "ui/controls/select_panel.h"
@@ -28,6 +29,9 @@ CControlFactory::Creator creatorFor(const QString& className) {
     }
     if (className == QLatin1String(CUpdateInfoListItemUI::kFactoryName)) {
         return [](QWidget* parent) { return new CUpdateInfoListItemUI(parent); };
+    }
+    if (className == QLatin1String(CAudioRecordUI::kFactoryName)) {
+        return [](QWidget* parent) { return new CAudioRecordUI(parent); };
     }
     return [className](QWidget* parent) {
         auto* control = new QWidget(parent);  // owned by parent or by the builder's caller
