@@ -347,7 +347,10 @@ void CTervalinKeyboardDevice::setAudioLevels(const int* values, int count) {
     if (beat) {
         note("beat");
     }
-    preview_->wake();
+    // Only the music mode reads the levels: waking another effect would speed it up.
+    if (state.mode == lighting::kKeyboardMusicMode) {
+        preview_->wake();
+    }
 }
 
 void CTervalinKeyboardDevice::setScreenColour(const int* values, int count) {
@@ -358,7 +361,9 @@ void CTervalinKeyboardDevice::setScreenColour(const int* values, int count) {
         screen[static_cast<size_t>(i)] = values[i];
     }
     buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) { frame.anim.screen = screen; });
-    preview_->wake();
+    if (lighting_.mode == lighting::kKeyboardScreenMode) {
+        preview_->wake();
+    }
 }
 
 void CTervalinKeyboardDevice::setHostLighting(bool on) {

@@ -528,7 +528,10 @@ void CTervalinMouseDevice::setAudioLevels(const int* values, int count) {
     if (beat) {
         note("beat");
     }
-    preview_->wake();
+    // Only the music mode reads the levels: waking another effect would speed it up.
+    if (state.mode == lighting::kMouseMusicMode) {
+        preview_->wake();
+    }
 }
 
 bool CTervalinMouseDevice::streams() const {

@@ -103,7 +103,9 @@ TEST_F(AudioRouterTest, CaptureAndSamplerRunOnlyWhileTheKeyboardShowsTheirModes)
         server.push(tonePacket(i % 2 ? 100 : 400));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return router.keyboardLevelCalls() == 3; }, 3000));
-    EXPECT_EQ(router.mouseLevelCalls(), 0u);
+    // Every entry of the device list hears them: the mouse's page is built though no
+    // mouse is plugged.
+    EXPECT_EQ(router.mouseLevelCalls(), 3u);
     // The tone's bin 16 lies in keyboard band 3; far from it only the leakage of a
     // packet of 960 values shows.
     const auto levels = router.bands().keyboardLevels();

@@ -181,6 +181,27 @@ TEST_F(KeyboardLightingTest, APreviewNobodySeesRunsOnlyForTheDevice) {
     EXPECT_TRUE(grows());
 }
 
+// Audio levels and screen colours reach every keyboard; only the mode that reads them
+// takes a step for them, so another effect keeps its own pace.
+TEST_F(KeyboardLightingTest, InputsWakeOnlyTheModeThatReadsThem) {
+    const int levels[25] = {900, 900, 900};
+    const int screen[6] = {10, 20, 30, 0, 0, 0};
+    applyLighting(18, 4);  // still
+    QTest::qWait(100);
+    const uint64_t still = kb_->preview()->steps();
+    for (int i = 0; i < 5; ++i) {
+        kb_->setAudioLevels(levels, 25);
+        kb_->setScreenColour(screen, 6);
+    }
+    QTest::qWait(150);
+    EXPECT_EQ(kb_->preview()->steps(), still);
+    applyLighting(lighting::kKeyboardScreenMode, 4);
+    QTest::qWait(100);
+    const uint64_t before = kb_->preview()->steps();
+    kb_->setScreenColour(screen, 6);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kb_->preview()->steps() > before; }, 1000));
+}
+
 class KeyboardWithoutAnLedTest : public KeyboardLightingTest {
 protected:
     void SetUp() override {

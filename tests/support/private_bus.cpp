@@ -1,38 +1,58 @@
 #include "support/private_bus.h"
 
-#include <QStandardPaths>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
 
 namespace halvex::test {
 
 PrivateBus::PrivateBus() {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (program.isEmpty()) {
+    const std::string program = findProgram("dbus-daemon");
+    if (program.empty()) {
         reason_ = QStringLiteral("dbus-daemon is not installed");
         return;
     }
-    daemon_ = std::make_unique<QProcess>();
-    daemon_->start(program, {QStringLiteral("--session"), QStringLiteral("--print-address"),
-                             QStringLiteral("--nofork")});
-    if (!daemon_->waitForStarted(5000)) {
+    // The daemon writes its address into a pipe it keeps.
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        reason_ = QStringLiteral("no pipe for dbus-daemon's address");
+        return;
+    }
+    // Only the write end goes to the daemon.
+    const int readEnd = pipeFds[0];
+    const int writeEnd = pipeFds[1];
+    ::fcntl(readEnd, F_SETFD, FD_CLOEXEC);
+    const bool started = daemon_.start(
+        {program, "--session", "--nofork", "--print-address=" + std::to_string(writeEnd)}, {}, {},
+        writeEnd);
+    ::close(writeEnd);
+    if (!started) {
+        ::close(readEnd);
         reason_ = QStringLiteral("dbus-daemon did not start");
         return;
     }
-    while (!daemon_->canReadLine() && daemon_->waitForReadyRead(5000)) {
+    std::string text;
+    pollfd waiting{readEnd, POLLIN, 0};
+    char buffer[256];
+    while (text.find('\n') == std::string::npos && ::poll(&waiting, 1, 5000) > 0) {
+        const ssize_t n = ::read(readEnd, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
     }
-    address_ = QString::fromUtf8(daemon_->readLine()).trimmed();
+    ::close(readEnd);
+    address_ = QString::fromStdString(text).trimmed();
     if (address_.isEmpty()) {
         reason_ = QStringLiteral("dbus-daemon printed no address");
     }
 }
 
 PrivateBus::~PrivateBus() {
-    if (daemon_ && daemon_->state() != QProcess::NotRunning) {
-        daemon_->terminate();
-        if (!daemon_->waitForFinished(3000)) {
-            daemon_->kill();
-            daemon_->waitForFinished(3000);
-        }
-    }
+    daemon_.stop(SIGTERM);
 }
 
 }  // namespace halvex::test

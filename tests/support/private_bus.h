@@ -1,9 +1,12 @@
 // A private D-Bus session bus for one test, started with dbus-daemon and stopped with it.
+// The daemon is spawned without forking this process (a fork in a threaded test confuses
+// the thread sanitizer).
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <memory>
+
+#include "support/child_process.h"
 
 namespace halvex::test {
 
@@ -20,7 +23,7 @@ public:
     QString address() const { return address_; }
 
 private:
-    std::unique_ptr<QProcess> daemon_;
+    ChildProcess daemon_;
     QString address_;
     QString reason_;
 };
