@@ -153,6 +153,7 @@ int CTervalinKeyboardDevice::loadLighting() {
     const profile::LightInfoRecord light = profile_.ReadLightInfo();
     const uint8_t previous = lighting_.mode;
     takeLighting(light);
+    takeCustomEffect();
     block_[block::kLampMode] = light.zzccLedMode;
     restartPreview(previous != lighting_.mode);
     return 0;

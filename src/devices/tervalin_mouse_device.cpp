@@ -331,6 +331,7 @@ void CTervalinMouseDevice::readKindSections() {
 int CTervalinMouseDevice::loadLighting() {
     const uint8_t previous = lighting_.mode;
     takeLighting(profile_.ReadLightInfo());
+    takeCustomEffect();
     applyLightingState(previous != lighting_.mode);
     return 0;
 }

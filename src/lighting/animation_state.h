@@ -48,27 +48,69 @@ struct AudioLight {
     uint8_t colourType = 0;
 };
 
+// One step of a user-made effect as the player needs it: the effect kind, its settings
+// and how long it lasts.
+struct CustomStep {
+    uint8_t kind = 0;  // 0 breath, 1 static, 2 flash, 4 wave, 5 spectrum; others keep
+    uint8_t brightness = 0;
+    uint8_t speed = 0;
+    uint8_t direction = 0;
+    uint8_t multiColour = 0;
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+    int32_t timeMs = 0;
+
+    bool operator==(const CustomStep&) const = default;
+};
+
+// The user-made effect of the current profile. Fixed room, so that handing a new list
+// over and playing it allocate nothing; steps past the room are dropped.
+inline constexpr size_t kMaxCustomSteps = 256;
+struct CustomEffect {
+    std::array<CustomStep, kMaxCustomSteps> steps{};
+    uint16_t count = 0;
+};
+
+// Where the custom effect player stands.
+struct CustomPlayback {
+    uint16_t index = 0;      // the step being played
+    uint8_t counter = 0;     // steps of the engine since the effect last moved
+    uint8_t position = 0;    // position of the breath, wave or spectrum
+    uint8_t flashWheel = 0;  // the flash's wheel entry, fixed at each toggle
+    uint8_t flashOn = 1;
+    bool started = false;     // changeTick and blinkTick are set
+    uint64_t changeTick = 0;  // anim.ticks at the last change of step
+    uint64_t blinkTick = 0;   // anim.ticks at the flash's last toggle
+};
+
 struct AnimationState {
     AnimationCounters counters;                  // position, step, blink phase, last blink tick
     ReactiveState reactive;                      // per-key intensity and the wave ring
     std::array<uint8_t, kReactiveKeys> wheel{};  // per-key wheel positions or offsets
     std::array<uint8_t, kReactiveKeys> held{};   // keys held down (1) or released (0)
+    std::array<uint8_t, kReactiveKeys> phase{};  // per-key pulse phases
     RipplePlanes ripple{};
     std::array<int32_t, kAudioValues> audio{};  // the newest audio levels
     AudioLight audioLight;
     std::array<int32_t, kScreenValues> screen{};  // mean R, G, B, then their deviations
     uint64_t ticks = 0;  // ticks of 1/64 s the effect has run (timed effects)
     Random random;
+    CustomEffect custom;  // the profile's custom effect, handed over by the device
+    CustomPlayback playback;
 
-    // What restartEffect clears: reactive buffers, ripple planes, position. The audio,
-    // screen and audio-light inputs and the random source are kept.
+    // What restartEffect clears: reactive buffers, ripple planes, position, the custom
+    // effect's place. The audio, screen and audio-light inputs, the custom effect's steps
+    // and the random source are kept.
     void restart() {
         counters = {};
         reactive = {};
         wheel = {};
         held = {};
+        phase = {};
         ripple = {};
         ticks = 0;
+        playback = {};
     }
 };
 

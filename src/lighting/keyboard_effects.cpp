@@ -5,13 +5,19 @@
 #include <span>
 
 #include "lighting/basic_effects.h"
+#include "lighting/catalogue_tables.h"
+#include "lighting/custom_effect.h"
 #include "lighting/keyboard_geometry.h"
+#include "lighting/music_effects.h"
+#include "lighting/paint.h"
 #include "lighting/reactive.h"
 #include "lighting/ripple.h"
 #include "lighting/tables.h"
 
 namespace halvex::lighting {
 namespace {
+
+static_assert(kKeyboardLitKeys == paint::kLitKeys);
 
 constexpr int kModeCount = 32;
 constexpr int kRunMode = 21;
@@ -22,42 +28,16 @@ constexpr uint8_t kHoldRise = 15;
 constexpr uint8_t kHoldFall = 5;
 constexpr uint8_t kRunLit = 254;
 
-using Colours = std::span<KeyColour>;
-
-// The lit keys' part of the span (it may be shorter than the keyboard's list).
-Colours LitKeys(Colours colours) {
-    return colours.first(std::min<size_t>(colours.size(), kKeyboardLitKeys));
-}
-
-uint8_t Level(const LightingState& state) {
-    return BrightnessFactor(state.brightness);
-}
-
-uint8_t Scale(uint8_t value, uint8_t level) {
-    return static_cast<uint8_t>(value * level >> 8);
-}
-
-KeyColour FromRgb(const Rgb& rgb, uint8_t factor) {
-    return {rgb.red, rgb.green, rgb.blue, factor};
-}
-
-bool Up(const LightingState& state) {
-    return state.direction != 0;
-}
-
-// Calls f(key) for every lit key of grid column `column`, from the top row.
-template <typename F>
-void ForColumn(size_t column, Colours lit, F&& f) {
-    for (size_t row = 0; row < kGridRows; ++row) {
-        const uint8_t key = kColumnGrid[row][column];
-        if (key < lit.size()) {
-            f(key);
-        }
-    }
-}
+using paint::Colours;
+using paint::FromRgb;
+using paint::Level;
+using paint::LitKeys;
+using paint::Scale;
+using paint::Up;
+using paint::Wheel;
 
 void PaintColumn(size_t column, Colours lit, const KeyColour& colour) {
-    ForColumn(column, lit, [&](uint8_t key) { lit[key] = colour; });
+    paint::PaintColumn(lit, column, colour);
 }
 
 // Each lit key at its reactive intensity: the stored colour, or its own wheel entry with
@@ -73,8 +53,7 @@ void PaintReactive(const LightingState& state, const AnimationState& anim, Colou
 }
 
 bool AnyLit(const AnimationState& anim) {
-    const auto& v = anim.reactive.intensity;
-    return std::any_of(v.begin(), v.begin() + kKeyboardLitKeys, [](uint8_t i) { return i != 0; });
+    return paint::AnyLit(anim, kKeyboardLitKeys);
 }
 
 // One fade step of every lit key that is not dark yet.
@@ -83,6 +62,24 @@ void FadeLitKeys(AnimationState& anim, int effect) {
         if (anim.reactive.intensity[static_cast<size_t>(key)] != 0) {
             DecayKey(anim.reactive, key, effect);
         }
+    }
+}
+
+// Lights a key at full intensity; with multicolour it also draws a random wheel colour.
+void LightKey(const LightingState& state, AnimationState& anim, uint8_t key) {
+    if (key >= kKeyboardLitKeys) {
+        return;
+    }
+    anim.reactive.intensity[key] = 255;
+    if (state.multiColour != 0) {
+        anim.wheel[key] = static_cast<uint8_t>(anim.random.below(kWheelSize));
+    }
+}
+
+// Every lit key takes its own random wheel colour.
+void RandomWheels(AnimationState& anim) {
+    for (size_t key = 0; key < kKeyboardLitKeys; ++key) {
+        anim.wheel[key] = static_cast<uint8_t>(anim.random.below(kWheelSize));
     }
 }
 
@@ -123,11 +120,6 @@ bool StepCustomPage(const LightingState& state, AnimationState&, Colours colours
         colour.factor = Level(state);
     }
     return false;
-}
-
-// Mode 29 until the music effects come: the foreground colour on every lit key.
-bool StepMusic(const LightingState& state, AnimationState& anim, Colours colours) {
-    return StepForeground(state, anim, LitKeys(colours));
 }
 
 // Mode 30: the screen's mean colour everywhere.
@@ -248,9 +240,7 @@ bool StepRipple(const LightingState& state, AnimationState& anim, Colours colour
 // Modes 7 and 25: held keys brighten to full and stay, released ones fade out. Each key
 // keeps its own random wheel colour from the restart.
 void InitHold(const LightingState&, AnimationState& anim) {
-    for (size_t key = 0; key < kKeyboardLitKeys; ++key) {
-        anim.wheel[key] = static_cast<uint8_t>(anim.random.below(kWheelSize));
-    }
+    RandomWheels(anim);
 }
 
 void TriggerHold(const LightingState&, AnimationState& anim, int key, int phase) {
@@ -276,10 +266,240 @@ bool StepHold(const LightingState& state, AnimationState& anim, Colours colours)
     return moving;
 }
 
-// Modes whose steps come with the rest of the catalogue (0, 5, 9-15, 22, 24, 28 and every
-// mode past 30) show the static colour until then.
-EffectMode NotYetBuilt(int mode) {
-    return {StepStatic, nullptr, nullptr, KeyboardThresholds(mode), false};
+// Mode 5: wheel colours 5 entries apart along the snake order (or the stored colour under
+// a brightness wave 5 wave-table entries apart), the pattern moving one place per step in
+// the set direction. Keys off the snake stay dark.
+bool StepSnake(const LightingState& state, AnimationState& anim, Colours colours) {
+    const Colours lit = LitKeys(colours);
+    auto& position = anim.counters.position;
+    const uint8_t level = Level(state);
+    const bool wheel = state.multiColour != 0;
+    std::fill(lit.begin(), lit.end(), KeyColour{});
+    for (size_t k = 0; k < kSnakeLength; ++k) {
+        const uint8_t key = kSnakeOrder[k];
+        if (key >= lit.size()) {
+            continue;
+        }
+        const size_t index = position + 5 * k;
+        lit[key] = wheel ? Wheel(static_cast<unsigned>(index), level)
+                         : KeyColour{state.red, state.green, state.blue,
+                                     Scale(kWaveTable[index % kWaveSize], level)};
+    }
+    position = StepCounter(Up(state), wheel ? kWheelSize : kWaveSize, position, 1);
+    return true;
+}
+
+// Mode 9: every key walks the wheel, key k starting 33 entries after key k - 1.
+bool StepKeyCycle(const LightingState& state, AnimationState& anim, Colours colours) {
+    const Colours lit = LitKeys(colours);
+    auto& position = anim.counters.position;
+    for (size_t key = 0; key < lit.size(); ++key) {
+        lit[key] = Wheel(static_cast<unsigned>(position + 33 * key), Level(state));
+    }
+    position = StepCounter(true, kWheelSize, position, 1);
+    return true;
+}
+
+// Mode 10: six random keys light up on every step, each with a random wheel colour (shown
+// with multicolour, else the stored colour), and everything fades.
+bool StepRandomKeys(const LightingState& state, AnimationState& anim, Colours colours) {
+    constexpr int kMode = 10;
+    for (int i = 0; i < 6; ++i) {
+        const auto key = static_cast<uint8_t>(anim.random.below(kKeyboardLitKeys));
+        anim.reactive.intensity[key] = 255;
+        anim.wheel[key] = static_cast<uint8_t>(anim.random.below(kWheelSize));
+    }
+    PaintReactive(state, anim, LitKeys(colours), false);
+    FadeLitKeys(anim, kMode);
+    return true;
+}
+
+// Mode 11: wheel colours 24 entries apart row by row, moving in the set direction.
+bool StepRowWave(const LightingState& state, AnimationState& anim, Colours colours) {
+    const Colours lit = LitKeys(colours);
+    auto& position = anim.counters.position;
+    for (size_t row = 0; row < kGridRows; ++row) {
+        const KeyColour colour =
+            Wheel(static_cast<unsigned>(position + 1 + 24 * row), Level(state));
+        for (size_t column = 0; column < kGridColumns; ++column) {
+            const uint8_t key = kColumnGrid[row][column];
+            if (key < lit.size()) {
+                lit[key] = colour;
+            }
+        }
+    }
+    position = StepCounter(Up(state), kWheelSize, position, 1);
+    return true;
+}
+
+// Mode 12: a new wave starts from the next seed key every 32 steps; the planes spread
+// every second step. Keys show as in mode 7 (own random wheel colours from the restart).
+constexpr uint8_t kSeedInterval = 32;
+
+bool StepRunningWaves(const LightingState& state, AnimationState& anim, Colours colours) {
+    constexpr int kMode = 12;
+    auto& counters = anim.counters;  // position: steps in the interval; step: next seed
+    if (counters.position % kSeedInterval == 0) {
+        RippleTrigger(anim.ripple, kWaveSeeds[counters.step % kWaveSeedCount]);
+        counters.step = static_cast<uint8_t>((counters.step + 1) % kWaveSeedCount);
+    }
+    RippleRelight(anim, false);
+    PaintReactive(state, anim, LitKeys(colours), false);
+    FadeLitKeys(anim, kMode);
+    if (counters.position % 2 == 1) {
+        RippleSpread(anim.ripple);
+    }
+    counters.position = static_cast<uint8_t>((counters.position + 1) % (2 * kSeedInterval));
+    return true;
+}
+
+// Mode 13: the show. counters.step is the phase, counters.position the step in it.
+enum ShowPhase : uint8_t { kShowColumnsPhase, kShowPairsPhase, kShowWaitPhase, kShowWavePhase };
+
+bool StepShow(const LightingState& state, AnimationState& anim, Colours colours) {
+    constexpr int kMode = 13;
+    auto& phase = anim.counters.step;
+    auto& at = anim.counters.position;
+    switch (phase) {
+        case kShowColumnsPhase:
+            for (const uint8_t key : kShowColumns[at % kShowColumnSteps]) {
+                LightKey(state, anim, key);
+            }
+            if (++at == kShowColumnSteps) {
+                phase = kShowPairsPhase;
+                at = 0;
+            }
+            break;
+        case kShowPairsPhase: {
+            // There and back: 16 places, 31 steps.
+            const size_t place = at < kShowPairSteps ? at : 2 * (kShowPairSteps - 1) - at;
+            for (const uint8_t key : kShowPairs[place % kShowPairSteps]) {
+                LightKey(state, anim, key);
+            }
+            if (++at == 2 * kShowPairSteps - 1) {
+                phase = kShowWaitPhase;
+                at = 0;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    if (phase == kShowWaitPhase && anim.reactive.intensity[kShowWaveKey] == 0) {
+        anim.ripple = {};
+        RippleTrigger(anim.ripple, kShowWaveKey);
+        phase = kShowWavePhase;
+    }
+    if (phase == kShowWavePhase) {
+        RippleRelight(anim, state.multiColour != 0);
+    }
+    PaintReactive(state, anim, LitKeys(colours), false);
+    FadeLitKeys(anim, kMode);
+    if (phase == kShowWavePhase) {
+        RippleSpread(anim.ripple);
+        // The wave from key 71 runs along its row and column; the show starts over once it
+        // has left the keyboard and the end key is dark.
+        if (RippleEmpty(anim.ripple) && anim.reactive.intensity[kShowEndKey] == 0) {
+            phase = kShowColumnsPhase;
+            at = 0;
+        }
+    }
+    return true;
+}
+
+// Modes 14 and 22: every key pulses on its own phase; at the end of each pulse it takes a
+// new random wheel colour (shown with multicolour, else the stored colour).
+void InitBreathPhases(const LightingState&, AnimationState& anim) {
+    for (size_t key = 0; key < kKeyboardLitKeys; ++key) {
+        const auto cell = KeyGridCell(static_cast<int>(key));
+        anim.phase[key] = cell ? static_cast<uint8_t>((kBreathColumnPhase[cell->column] +
+                                                       kBreathRowPhase[cell->row]) %
+                                                      kKeyPulseSize)
+                               : 0;
+    }
+    RandomWheels(anim);
+}
+
+void InitPulsePhases(const LightingState&, AnimationState& anim) {
+    for (size_t key = 0; key < kKeyboardLitKeys; ++key) {
+        const auto cell = KeyGridCell(static_cast<int>(key));
+        anim.phase[key] =
+            cell ? static_cast<uint8_t>(kPulsePhases[cell->row][cell->column] % kKeyPulseSize) : 0;
+    }
+    RandomWheels(anim);
+}
+
+template <uint8_t kAdvance>
+bool StepKeyPulse(const LightingState& state, AnimationState& anim, Colours colours) {
+    const Colours lit = LitKeys(colours);
+    const uint8_t level = Level(state);
+    for (size_t key = 0; key < kKeyboardLitKeys; ++key) {
+        uint8_t& phase = anim.phase[key];
+        if (key < lit.size()) {
+            lit[key] = EffectColour(state, anim.wheel[key],
+                                    Scale(kKeyPulse[phase % kKeyPulseSize], level));
+        }
+        const unsigned next = phase + kAdvance;
+        if (next >= kKeyPulseSize) {
+            anim.wheel[key] = static_cast<uint8_t>(anim.random.below(kWheelSize));
+        }
+        phase = static_cast<uint8_t>(next % kKeyPulseSize);
+    }
+    return true;
+}
+
+// Mode 15: a wave from the corner key, started again whenever the last one has gone.
+bool StepCornerWaves(const LightingState& state, AnimationState& anim, Colours colours) {
+    constexpr int kMode = 15;
+    if (RippleEmpty(anim.ripple)) {
+        RippleTrigger(anim.ripple, kCornerWaveKey);
+    }
+    RippleRelight(anim, state.multiColour != 0);
+    PaintReactive(state, anim, LitKeys(colours), false);
+    FadeLitKeys(anim, kMode);
+    RippleSpread(anim.ripple);
+    return true;
+}
+
+// Mode 24: a hand sweeps round key 51 (clockwise with the first direction), lighting the
+// keys of its row of the sweep table; every key fades by 5 and moves 3 on along the wheel
+// on every step.
+bool StepSweep(const LightingState& state, AnimationState& anim, Colours colours) {
+    constexpr uint8_t kFade = 5;
+    constexpr uint8_t kWheelMove = 3;
+    const Colours lit = LitKeys(colours);
+    auto& position = anim.counters.position;
+    for (const uint8_t key : kSweepTable[position % kSweepRows]) {
+        if (key < kKeyboardLitKeys) {
+            anim.reactive.intensity[key] = 255;
+            anim.wheel[key] = 0;
+        }
+    }
+    const uint8_t level = Level(state);
+    for (size_t key = 0; key < lit.size(); ++key) {
+        lit[key] = state.multiColour != 0 ? Wheel(anim.wheel[key], level)
+                                          : KeyColour{state.red, state.green, state.blue,
+                                                      Scale(anim.reactive.intensity[key], level)};
+    }
+    for (size_t key = 0; key < kKeyboardLitKeys; ++key) {
+        uint8_t& v = anim.reactive.intensity[key];
+        v = static_cast<uint8_t>(v > kFade ? v - kFade : 0);
+        anim.wheel[key] = static_cast<uint8_t>((anim.wheel[key] + kWheelMove) % kWheelSize);
+    }
+    position = StepCounter(Up(state), kSweepRows, position, 1);
+    return true;
+}
+
+// Any mode without a step of its own plays the profile's custom effect, its wave over the
+// grid's columns.
+void PaintColumnOfCustom(Colours colours, size_t column, const KeyColour& colour) {
+    paint::PaintColumn(colours, column, colour);
+}
+
+bool StepCustomEffect(const LightingState& state, AnimationState& anim, Colours colours) {
+    static constexpr CustomEffectShape kShape{kGridColumns, PaintColumnOfCustom,
+                                              SpeedThresholds{10, 8, 5, 3, 1}};
+    return PlayCustomEffect(state, anim, LitKeys(colours), kShape);
 }
 
 EffectMode MakeMode(int mode) {
@@ -297,6 +517,9 @@ EffectMode MakeMode(int mode) {
         case 4:
             m.step = StepColumnPulse;
             break;
+        case 5:
+            m.step = StepSnake;
+            break;
         case 6:
             m.step = StepRipple<6>;
             m.trigger = TriggerRipple;
@@ -310,6 +533,29 @@ EffectMode MakeMode(int mode) {
         case 8:
             m.step = StepRipple<8>;
             m.trigger = TriggerRipple;
+            break;
+        case 9:
+            m.step = StepKeyCycle;
+            break;
+        case 10:
+            m.step = StepRandomKeys;
+            break;
+        case 11:
+            m.step = StepRowWave;
+            break;
+        case 12:
+            m.step = StepRunningWaves;
+            m.init = InitHold;
+            break;
+        case 13:
+            m.step = StepShow;
+            break;
+        case 14:
+            m.step = StepKeyPulse<2>;
+            m.init = InitBreathPhases;
+            break;
+        case 15:
+            m.step = StepCornerWaves;
             break;
         case 16:
             m.step = StepLampColour;
@@ -330,8 +576,15 @@ EffectMode MakeMode(int mode) {
             m.step = StepRun;
             m.init = InitRun;
             break;
+        case 22:
+            m.step = StepKeyPulse<1>;
+            m.init = InitPulsePhases;
+            break;
         case 23:
             m.step = StepFlash<KeyboardThresholds, 23>;
+            break;
+        case 24:
+            m.step = StepSweep;
             break;
         case 26:
             m.step = EffectBreathFourColour;
@@ -340,15 +593,17 @@ EffectMode MakeMode(int mode) {
             m.step = StepFlashFourColour<KeyboardThresholds, 27>;
             break;
         case kKeyboardMusicMode:
-            m.step = StepMusic;
+            m.step = KeyboardMusicStep;
+            m.init = KeyboardMusicInit;
             m.hostDriven = true;
             break;
         case kKeyboardScreenMode:
             m.step = StepScreen;
             m.hostDriven = true;
             break;
-        default:
-            return NotYetBuilt(mode);
+        default:  // 0, 28 and past 30
+            m.step = StepCustomEffect;
+            break;
     }
     return m;
 }

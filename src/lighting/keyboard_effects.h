@@ -15,7 +15,8 @@ inline constexpr int kKeyboardScreenMode = 30;
 // Lit keys of the keyboard's effects: UI key ids 0-125.
 inline constexpr int kKeyboardLitKeys = 126;
 
-// The keyboard's mode `mode`; modes without a step of their own show the static colour.
+// The keyboard's mode `mode`; modes without a step of their own (0, 28 and past 30) play
+// the custom effect handed over in the animation state.
 const EffectMode& KeyboardMode(int mode);
 
 // Stores the first 25 audio levels for the music step. In mode 29 with music mode 2 the

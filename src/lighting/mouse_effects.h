@@ -16,8 +16,8 @@ inline constexpr size_t kMouseAudioValues = 9;
 // LEDs a beat lights, as if pressed.
 inline constexpr int kMouseBeatLeds[] = {7, 13};
 
-// The mouse's mode `mode`. Modes whose steps are the mouse's own (0, 5, 6, 9) and the
-// custom effects show the static colour until they come.
+// The mouse's mode `mode`; modes past 11 play the custom effect handed over in the
+// animation state.
 const EffectMode& MouseMode(int mode);
 
 // Stores the first 9 audio levels for the music step. In mode 11 with music mode 5 the

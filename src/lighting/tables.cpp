@@ -96,7 +96,8 @@ SpeedThresholds MouseThresholds(int mode) {
         case 11:  // music frames: every second tick
             return {2, 2, 2, 2, 2};
         default:
-            return kMouseRow;
+            // Past the list's twelve modes the custom effect player runs on every pass.
+            return mode >= 0 && mode < 12 ? kMouseRow : SpeedThresholds{0, 0, 0, 0, 0};
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QTest>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "devices/keyboard_keys.h"
 #include "devices/tervalin_keyboard_device.h"
@@ -103,6 +105,33 @@ TEST_F(KeyboardLightingTest, PaintingAKeyChangesExactlyItsThreeBytes) {
     EXPECT_EQ(kb_->profileData().ReadCustomColors(1, 170)[44].green, 0x34);
 }
 
+TEST_F(KeyboardLightingTest, AModeWithoutAStepOfItsOwnPlaysTheLightsCustomEffect) {
+    // Mode 28 picks entry 28 of the light configuration's row: a one-step effect that
+    // holds (1, 2, 3) at full brightness; the other entries name a missing step file.
+    const std::filesystem::path config = kb_->profileData().GetLightConfigPath();
+    std::filesystem::create_directories(config.parent_path());
+    {
+        std::ofstream out(config);
+        out << "{ \"LightInfo\" : [ [";
+        for (int i = 0; i < 29; ++i) {
+            out << (i ? ", " : "") << "{ \"Guid\" : \"" << (i == 28 ? "still" : "missing")
+                << "\", \"LightName\" : \"E" << i << "\" }";
+        }
+        out << "] ] }";
+    }
+    std::ofstream(config.parent_path() / "still.light")
+        << R"({ "LEDEffectList" : [ { "LEDREGMode" : 1, "LEDBrightness" : 4, "LEDSpeed" : 4,)"
+           R"( "red" : 1, "green" : 2, "blue" : 3, "Time" : 60000 } ] })";
+    applyLighting(28, 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kb_->getKeyColour(51) == 0xFF030201u; }, 2000))
+        << std::hex << kb_->getKeyColour(51);
+
+    // Mode 31 is past the row: nothing to play, the keys go dark.
+    applyLighting(31, 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kb_->getKeyColour(51) == 0u; }, 2000))
+        << std::hex << kb_->getKeyColour(51);
+}
+
 TEST_F(KeyboardLightingTest, PaintingOutsideTheCustomModeSendsNothing) {
     applyLighting(12, 4);
     kb_->selectColourPage(0);
@@ -122,11 +151,15 @@ TEST_F(KeyboardLightingTest, HostLightingIsSaidOnlyWhenTurnedOn) {
 
 // In the music mode the host sends every frame; a red key at brightness level 2 carries
 // (255 x 135) >> 8 = 134 in its red byte, and a key without an LED never reaches one.
+// Without sound every key shows the background colour at the level's factor.
 TEST_F(KeyboardLightingTest, MusicModeStreamsScaledFramesWhileKeyTablesStillGoThrough) {
     profile::AudioLightRecord audio = kb_->profileData().ReadAudioLight();
     audio.fgColorR = 0xFF;
     audio.fgColorG = 0;
     audio.fgColorB = 0;
+    audio.bkColorR = 0xFF;
+    audio.bkColorG = 0;
+    audio.bkColorB = 0;
     kb_->setAudioLight(audio);
     applyLighting(lighting::kKeyboardMusicMode, 2);
     ASSERT_TRUE(kb_->frameWriter().running());

@@ -336,10 +336,16 @@ TEST_F(MouseDeviceTest, SavedRecoilDataReachesTheMouseAsOneImage) {
 }
 
 TEST_F(MouseDeviceTest, MusicModeStreamsScaledFramesAtTheMousesPace) {
+    // Without sound the bar rendering shows every LED in the background colour at the
+    // level's factor.
     profile::AudioLightRecord audio = ms_->profileData().ReadAudioLight();
+    audio.audioMode = 1;
     audio.fgColorR = 0xFF;
     audio.fgColorG = 0;
     audio.fgColorB = 0;
+    audio.bkColorR = 0xFF;
+    audio.bkColorG = 0;
+    audio.bkColorB = 0;
     ms_->setAudioLight(audio);
     auto light = ms_->profileData().ReadLightInfo();
     light.selectItem = lighting::kMouseMusicMode;
@@ -375,6 +381,8 @@ TEST_F(MouseDeviceTest, BeatsOfTheMusicLightLedsSevenAndThirteen) {
     profile::AudioLightRecord audio = ms_->profileData().ReadAudioLight();
     audio.audioMode = 5;
     ms_->setAudioLight(audio);
+    // The music step fades the lit LEDs: hold it while the beat is looked at.
+    ms_->preview()->setPaused(true);
     // Full-scale levels give 9 a call: the eighth call reaches 64.
     std::vector<int> levels(500, 0);
     std::fill_n(levels.begin(), 10, 2000);

@@ -94,13 +94,30 @@ std::string Show(const KeyColour& c) {
            std::to_string(c.blue) + ", " + std::to_string(c.factor) + ")";
 }
 
+struct Golden {
+    int mode, speed, multiColour, steps, direction, lamp;
+    std::vector<Press> presses;
+    bool moving;
+    std::vector<KeyExpect> keys;
+};
+
+void ExpectGolden(const std::vector<Golden>& cases) {
+    for (const Golden& g : cases) {
+        const Frame frame =
+            RunMode({g.mode, g.speed, g.multiColour, g.steps, g.direction, g.lamp, g.presses});
+        SCOPED_TRACE("mode " + std::to_string(g.mode) + " speed " + std::to_string(g.speed) +
+                     " multicolour " + std::to_string(g.multiColour) + " steps " +
+                     std::to_string(g.steps) + " direction " + std::to_string(g.direction));
+        EXPECT_EQ(frame.moving, g.moving);
+        for (const KeyExpect& k : g.keys) {
+            EXPECT_EQ(frame.colours[static_cast<size_t>(k.key)], k.colour)
+                << "key " << k.key << ": " << Show(frame.colours[static_cast<size_t>(k.key)]);
+        }
+    }
+}
+
 TEST(KeyboardModes, GoldenFrames) {
-    struct Golden {
-        int mode, speed, multiColour, steps, direction, lamp;
-        std::vector<Press> presses;
-        bool moving;
-        std::vector<KeyExpect> keys;  // 0, 51, 16, 120, 125 are lit; 130 is not
-    };
+    // Keys 0, 51, 16, 120, 125 are lit; 130 is not.
     // Worked from the effects' arithmetic outside this program (see each mode's step).
     // clang-format off
     const std::vector<Golden> cases = {
@@ -209,35 +226,89 @@ TEST(KeyboardModes, GoldenFrames) {
         {27, 4, 0, 39, 1, 2, {}, true,
             {{0, {0, 0, 0, 0}}, {51, {0, 0, 0, 0}}, {16, {0, 0, 0, 0}},
              {120, {0, 0, 0, 0}}, {125, {0, 0, 0, 0}}, {130, {0, 0, 0, 0}}}},
+        // Music without any levels: every lit key in the background colour (black here).
         {29, 0, 1, 1, 1, 2, {}, false,
-            {{0, {10, 220, 30, 195}}, {51, {10, 220, 30, 195}}, {16, {10, 220, 30, 195}},
-             {120, {10, 220, 30, 195}}, {125, {10, 220, 30, 195}}, {130, {9, 8, 7, 6}}}},
+            {{0, {0, 0, 0, 195}}, {51, {0, 0, 0, 195}}, {16, {0, 0, 0, 195}},
+             {120, {0, 0, 0, 195}}, {125, {0, 0, 0, 195}}, {130, {9, 8, 7, 6}}}},
         {30, 4, 0, 1, 1, 2, {}, false,
             {{0, {40, 50, 60, 195}}, {51, {40, 50, 60, 195}}, {16, {40, 50, 60, 195}},
              {120, {40, 50, 60, 195}}, {125, {40, 50, 60, 195}}, {130, {40, 50, 60, 195}}}},
-        {5, 4, 1, 7, 1, 2, {}, false,
-            {{0, {200, 100, 50, 195}}, {51, {200, 100, 50, 195}}, {16, {200, 100, 50, 195}},
-             {120, {200, 100, 50, 195}}, {125, {200, 100, 50, 195}}, {130, {200, 100, 50, 195}}}},
+        // The custom effect player with no steps: the lit keys dark.
         {28, 4, 0, 1, 1, 2, {}, false,
-            {{0, {200, 100, 50, 195}}, {51, {200, 100, 50, 195}}, {16, {200, 100, 50, 195}},
-             {120, {200, 100, 50, 195}}, {125, {200, 100, 50, 195}}, {130, {200, 100, 50, 195}}}},
+            {{0, {0, 0, 0, 0}}, {51, {0, 0, 0, 0}}, {16, {0, 0, 0, 0}},
+             {120, {0, 0, 0, 0}}, {125, {0, 0, 0, 0}}, {130, {9, 8, 7, 6}}}},
         {31, 4, 0, 1, 1, 2, {}, false,
-            {{0, {200, 100, 50, 195}}, {51, {200, 100, 50, 195}}, {16, {200, 100, 50, 195}},
-             {120, {200, 100, 50, 195}}, {125, {200, 100, 50, 195}}, {130, {200, 100, 50, 195}}}},
+            {{0, {0, 0, 0, 0}}, {51, {0, 0, 0, 0}}, {16, {0, 0, 0, 0}},
+             {120, {0, 0, 0, 0}}, {125, {0, 0, 0, 0}}, {130, {9, 8, 7, 6}}}},
     };
     // clang-format on
-    for (const Golden& g : cases) {
-        const Frame frame =
-            RunMode({g.mode, g.speed, g.multiColour, g.steps, g.direction, g.lamp, g.presses});
-        SCOPED_TRACE("mode " + std::to_string(g.mode) + " speed " + std::to_string(g.speed) +
-                     " multicolour " + std::to_string(g.multiColour) + " steps " +
-                     std::to_string(g.steps) + " direction " + std::to_string(g.direction));
-        EXPECT_EQ(frame.moving, g.moving);
-        for (const KeyExpect& k : g.keys) {
-            EXPECT_EQ(frame.colours[static_cast<size_t>(k.key)], k.colour)
-                << "key " << k.key << ": " << Show(frame.colours[static_cast<size_t>(k.key)]);
-        }
-    }
+    ExpectGolden(cases);
+}
+
+TEST(KeyboardModes, GoldenFramesOfTheCatalogue) {
+    // Worked from the modes' descriptions and the key tables of catalogue_tables.cpp in a
+    // separate model (random keys and colours from the same xorshift seed).
+    // clang-format off
+    const std::vector<Golden> cases = {
+        {5, 4, 1, 1, 1, 2, {}, true,
+            {{20, {255, 1, 0, 195}}, {0, {0, 255, 255, 195}}, {51, {4, 255, 0, 195}}, {125, {89, 0, 255, 195}}, {16, {0, 0, 0, 0}}, {120, {0, 0, 0, 0}}}},
+        {5, 4, 1, 40, 0, 2, {}, true,
+            {{20, {176, 0, 255, 195}}, {0, {20, 255, 0, 195}}, {51, {255, 140, 0, 195}}, {125, {0, 124, 255, 195}}, {77, {0, 0, 255, 195}}, {101, {0, 0, 0, 0}}}},
+        {5, 2, 0, 7, 1, 2, {}, true,
+            {{20, {200, 100, 50, 29}}, {0, {200, 100, 50, 27}}, {51, {200, 100, 50, 102}}, {125, {200, 100, 50, 156}}, {77, {200, 100, 50, 67}}, {16, {0, 0, 0, 0}}}},
+        {5, 2, 0, 100, 0, 2, {}, true,
+            {{20, {200, 100, 50, 20}}, {0, {200, 100, 50, 22}}, {51, {200, 100, 50, 143}}, {125, {200, 100, 50, 188}}, {77, {200, 100, 50, 102}}, {16, {0, 0, 0, 0}}}},
+        {9, 4, 1, 1, 1, 2, {}, true,
+            {{0, {255, 1, 0, 195}}, {1, {234, 255, 0, 195}}, {51, {109, 0, 255, 195}}, {16, {81, 0, 255, 195}}, {120, {0, 20, 255, 195}}, {125, {0, 255, 227, 195}}}},
+        {9, 1, 0, 77, 1, 2, {}, true,
+            {{0, {0, 255, 50, 195}}, {1, {0, 94, 255, 195}}, {51, {255, 255, 0, 195}}, {16, {255, 213, 0, 195}}, {120, {255, 10, 0, 195}}, {125, {255, 0, 134, 195}}}},
+        {10, 4, 0, 5, 1, 2, {}, true,
+            {{51, {200, 100, 50, 133}}, {120, {200, 100, 50, 194}}, {30, {200, 100, 50, 194}}, {44, {200, 100, 50, 194}}, {0, {200, 100, 50, 0}}, {16, {200, 100, 50, 0}}}},
+        {10, 3, 1, 30, 1, 2, {}, true,
+            {{5, {0, 255, 38, 194}}, {15, {0, 255, 140, 194}}, {120, {140, 0, 255, 6}}, {18, {0, 124, 255, 163}}, {51, {0, 85, 255, 0}}, {16, {255, 1, 0, 0}}}},
+        {11, 4, 1, 1, 1, 2, {}, true,
+            {{0, {255, 3, 0, 195}}, {21, {255, 176, 0, 195}}, {51, {61, 255, 0, 195}}, {63, {0, 255, 32, 195}}, {84, {0, 234, 255, 195}}, {105, {0, 16, 255, 195}}}},
+        {11, 4, 0, 50, 0, 2, {}, true,
+            {{0, {81, 0, 255, 195}}, {21, {255, 0, 146, 195}}, {51, {255, 1, 0, 195}}, {63, {255, 164, 0, 195}}, {84, {69, 255, 0, 195}}, {16, {0, 255, 26, 195}}}},
+        {12, 4, 1, 1, 1, 2, {}, true,
+            {{51, {0, 35, 255, 194}}, {50, {6, 255, 0, 0}}, {0, {0, 12, 255, 0}}, {16, {0, 255, 227, 0}}, {120, {255, 0, 220, 0}}, {125, {0, 255, 213, 0}}}},
+        {12, 4, 0, 40, 1, 2, {}, true,
+            {{24, {200, 100, 50, 194}}, {30, {200, 100, 50, 194}}, {89, {200, 100, 50, 194}}, {16, {200, 100, 50, 3}}, {61, {200, 100, 50, 1}}, {51, {200, 100, 50, 0}}}},
+        {12, 4, 1, 70, 1, 2, {}, true,
+            {{34, {0, 182, 255, 194}}, {74, {255, 119, 0, 194}}, {82, {255, 65, 0, 194}}, {41, {255, 81, 0, 26}}, {36, {99, 0, 255, 1}}, {51, {0, 35, 255, 0}}}},
+        {13, 4, 0, 21, 1, 2, {}, true,
+            {{16, {200, 100, 50, 194}}, {15, {200, 100, 50, 102}}, {14, {200, 100, 50, 72}}, {3, {200, 100, 50, 1}}, {21, {200, 100, 50, 194}}, {125, {200, 100, 50, 6}}}},
+        {13, 4, 1, 45, 1, 2, {}, true,
+            {{27, {140, 0, 255, 194}}, {31, {255, 200, 0, 72}}, {35, {255, 0, 29, 6}}, {52, {0, 255, 44, 49}}, {48, {255, 0, 158, 6}}, {51, {255, 0, 158, 26}}}},
+        {13, 4, 0, 60, 1, 2, {}, true,
+            {{17, {200, 100, 50, 194}}, {29, {200, 100, 50, 19}}, {50, {200, 100, 50, 12}}, {6, {200, 100, 50, 26}}, {23, {200, 100, 50, 5}}, {71, {200, 100, 50, 6}}}},
+        {13, 4, 1, 90, 1, 2, {}, true,
+            {{16, {61, 255, 0, 49}}, {22, {255, 0, 104, 72}}, {21, {200, 0, 255, 49}}, {15, {44, 0, 255, 12}}, {7, {10, 0, 255, 1}}, {51, {0, 114, 255, 1}}}},
+        {14, 4, 0, 1, 1, 2, {}, true,
+            {{0, {200, 100, 50, 120}}, {51, {200, 100, 50, 0}}, {16, {200, 100, 50, 83}}, {120, {200, 100, 50, 152}}, {125, {200, 100, 50, 55}}, {104, {200, 100, 50, 0}}}},
+        {14, 4, 1, 100, 1, 2, {}, true,
+            {{0, {255, 164, 0, 167}}, {51, {255, 0, 61, 0}}, {16, {164, 0, 255, 61}}, {120, {81, 0, 255, 124}}, {125, {200, 0, 255, 37}}, {104, {0, 77, 255, 0}}}},
+        {15, 4, 0, 1, 1, 2, {}, true,
+            {{0, {200, 100, 50, 194}}, {1, {200, 100, 50, 0}}, {22, {200, 100, 50, 0}}, {51, {200, 100, 50, 0}}, {120, {200, 100, 50, 0}}, {16, {200, 100, 50, 0}}}},
+        {15, 4, 1, 9, 1, 2, {}, true,
+            {{0, {0, 12, 255, 12}}, {3, {255, 164, 0, 49}}, {7, {0, 255, 5, 194}}, {22, {0, 77, 255, 19}}, {106, {0, 255, 50, 102}}, {51, {255, 1, 0, 0}}}},
+        {15, 4, 0, 30, 1, 2, {}, true,
+            {{0, {200, 100, 50, 12}}, {7, {200, 100, 50, 194}}, {12, {200, 100, 50, 1}}, {18, {200, 100, 50, 5}}, {51, {200, 100, 50, 0}}, {106, {200, 100, 50, 102}}}},
+        {22, 4, 0, 1, 1, 2, {}, true,
+            {{0, {200, 100, 50, 15}}, {51, {200, 100, 50, 0}}, {16, {200, 100, 50, 83}}, {120, {200, 100, 50, 43}}, {125, {200, 100, 50, 0}}, {104, {200, 100, 50, 134}}}},
+        {22, 4, 1, 200, 1, 2, {}, true,
+            {{0, {0, 248, 255, 6}}, {51, {0, 114, 255, 46}}, {16, {0, 255, 119, 58}}, {120, {81, 0, 255, 25}}, {125, {114, 255, 0, 0}}, {104, {29, 255, 0, 102}}}},
+        {24, 4, 0, 1, 1, 2, {}, true,
+            {{51, {200, 100, 50, 194}}, {30, {200, 100, 50, 194}}, {8, {200, 100, 50, 194}}, {5, {200, 100, 50, 194}}, {31, {200, 100, 50, 0}}, {0, {200, 100, 50, 0}}}},
+        {24, 4, 1, 1, 1, 2, {}, true,
+            {{51, {255, 1, 0, 195}}, {30, {255, 1, 0, 195}}, {8, {255, 1, 0, 195}}, {0, {255, 1, 0, 195}}, {16, {255, 1, 0, 195}}, {125, {255, 1, 0, 195}}}},
+        {24, 4, 0, 20, 1, 2, {}, true,
+            {{51, {200, 100, 50, 194}}, {5, {200, 100, 50, 121}}, {15, {200, 100, 50, 152}}, {19, {200, 100, 50, 156}}, {62, {200, 100, 50, 194}}, {0, {200, 100, 50, 0}}}},
+        {24, 4, 1, 30, 0, 2, {}, true,
+            {{51, {255, 1, 0, 195}}, {0, {0, 255, 0, 195}}, {16, {0, 255, 152, 195}}, {120, {0, 255, 152, 195}}, {125, {255, 18, 0, 195}}, {69, {255, 129, 0, 195}}}},
+    };
+    // clang-format on
+    ExpectGolden(cases);
 }
 
 TEST(KeyboardModes, Mode4WithoutMulticolourStartsOnThePulseCurve) {
@@ -277,21 +348,6 @@ TEST(KeyboardModes, Mode30ShowsTheScreenMeansInEveryEntry) {
     EXPECT_EQ(colours[169], (KeyColour{0, 255, 255, 255}));
 }
 
-TEST(KeyboardModes, Mode29ShowsTheForegroundOnLitKeysUntilTheMusicEffectsCome) {
-    LightingState state;
-    state.mode = 29;
-    state.brightness = 2;
-    AnimationState anim;
-    anim.audioLight.foreground[0] = 255;
-    std::array<KeyColour, 170> colours{};
-    colours.fill(kUntouched);
-    EXPECT_FALSE(KeyboardMode(29).step(state, anim, colours));
-    // The frame writer scales this to (255 x 135) >> 8 = 134 in the key's red byte.
-    EXPECT_EQ(colours[0], (KeyColour{255, 0, 0, 135}));
-    EXPECT_EQ(colours[125], (KeyColour{255, 0, 0, 135}));
-    EXPECT_EQ(colours[126], kUntouched);
-}
-
 TEST(KeyboardModes, TableOfPaceTriggersAndHostDrivenModes) {
     for (int mode = -1; mode <= 33; ++mode) {
         const EffectMode& m = KeyboardMode(mode);
@@ -299,7 +355,8 @@ TEST(KeyboardModes, TableOfPaceTriggersAndHostDrivenModes) {
         ASSERT_NE(m.step, nullptr);
         const bool reactive = mode == 6 || mode == 7 || mode == 8 || mode == 25;
         EXPECT_EQ(m.trigger != nullptr, reactive);
-        EXPECT_EQ(m.init != nullptr, mode == 7 || mode == 25 || mode == 21);
+        EXPECT_EQ(m.init != nullptr, mode == 7 || mode == 25 || mode == 21 || mode == 12 ||
+                                         mode == 14 || mode == 22 || mode == 29);
         EXPECT_EQ(m.hostDriven, mode == 29 || mode == 30);
         const SpeedThresholds row = mode == 16 || mode == 18 ? SpeedThresholds{3, 3, 3, 3, 3}
                                     : mode == 29             ? SpeedThresholds{2, 2, 2, 2, 2}
@@ -307,11 +364,16 @@ TEST(KeyboardModes, TableOfPaceTriggersAndHostDrivenModes) {
                                                              : SpeedThresholds{10, 8, 5, 3, 1};
         EXPECT_EQ(m.thresholds, row);
     }
-    // Modes without their own step yet share the static one.
-    for (const int mode : {-1, 0, 5, 9, 10, 11, 12, 13, 14, 15, 22, 24, 28, 31, 200}) {
+    // Modes without a step of their own share the custom effect player; every listed mode
+    // has its own.
+    for (const int mode : {-1, 0, 28, 31, 200}) {
         EXPECT_EQ(KeyboardMode(mode).step, KeyboardMode(0).step) << mode;
     }
-    EXPECT_NE(KeyboardMode(18).step, KeyboardMode(0).step);
+    for (int mode = 1; mode <= 30; ++mode) {
+        if (mode != 28) {
+            EXPECT_NE(KeyboardMode(mode).step, KeyboardMode(0).step) << mode;
+        }
+    }
 }
 
 TEST(KeyboardModes, StillModesLetTheEngineSleep) {
@@ -321,11 +383,13 @@ TEST(KeyboardModes, StillModesLetTheEngineSleep) {
         bool moving;
     };
     for (const Case c :
-         {Case{0, false},  Case{1, true},   Case{2, true},   Case{3, true},   Case{4, true},
-          Case{5, false},  Case{6, false},  Case{7, false},  Case{8, false},  Case{16, false},
-          Case{17, true},  Case{18, false}, Case{19, false}, Case{20, false}, Case{21, true},
-          Case{23, true},  Case{25, false}, Case{26, true},  Case{27, true},  Case{29, false},
-          Case{30, false}, Case{31, false}}) {
+         {Case{0, false},  Case{1, true},   Case{2, true},  Case{3, true},   Case{4, true},
+          Case{5, true},   Case{6, false},  Case{7, false}, Case{8, false},  Case{9, true},
+          Case{10, true},  Case{11, true},  Case{12, true}, Case{13, true},  Case{14, true},
+          Case{15, true},  Case{16, false}, Case{17, true}, Case{18, false}, Case{19, false},
+          Case{20, false}, Case{21, true},  Case{22, true}, Case{23, true},  Case{24, true},
+          Case{25, false}, Case{26, true},  Case{27, true}, Case{29, false}, Case{30, false},
+          Case{31, false}}) {
         for (const int multiColour : {0, 1}) {
             EXPECT_EQ(RunMode({c.mode, 2, multiColour, 1, 1, 2, {}}).moving, c.moving)
                 << "mode " << c.mode << " multicolour " << multiColour;
