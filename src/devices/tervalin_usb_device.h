@@ -156,6 +156,8 @@ public:
     // A lighting record as the user's own change: into the profile and saved, to the
     // device, and onto the page. False for kinds without profile data.
     bool applyLightRecord(const profile::LightInfoRecord& light);
+    // The device codes of the page's lighting modes, in list order.
+    std::vector<int> lightingModeCodes() const { return lists_.modeCodes(); }
     // The kind's profile data; null for kinds without one.
     virtual profile::CBasicProfiledata* basicProfile() { return nullptr; }
 
