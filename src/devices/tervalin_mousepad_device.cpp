@@ -54,8 +54,9 @@ void CTervalinMousePadDevice::initControls() {
 
 void CTervalinMousePadDevice::refreshPage() {
     loadLists();
-    // Lighting panel: the pad's page hands the panel its mode list and lighting state here,
-    // as the other pages do, once the panel takes them.
+    // CONNECTION POINT (lighting panel): `lightPanel_` ("LightControlItem") is found in
+    // initControls; the panel gets the pad's mode list (lists_.modes), its areas
+    // (lists_.areaNames) and the profile's lighting here, as on the other pages.
 }
 
 void CTervalinMousePadDevice::loadLists() {
