@@ -349,6 +349,9 @@ void CTervalinUSBDevice::updatePreviewRunning() {
 void CTervalinUSBDevice::setSyncLighting(bool on) {
     command_.setSynchronisedLighting(on);
     updatePreviewRunning();
+    if (!on && preview_) {
+        preview_->wake();  // a still effect draws itself over the last common colour
+    }
 }
 
 void CTervalinUSBDevice::setZoneColour(int zone, uint8_t red, uint8_t green, uint8_t blue,

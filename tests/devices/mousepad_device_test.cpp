@@ -201,5 +201,36 @@ TEST_F(MousePadDeviceTest, ZoneRecordsShowInThePreviewColours) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return colours()[5] != first; }, 2000));
 }
 
+// While the pad follows the synchronised effect its LEDs take the common colour instead of
+// its own effect; once it leaves, its effect comes back, also a still one, and a colour
+// arriving late from the synchronised-lighting thread is dropped.
+TEST_F(MousePadDeviceTest, SynchronisedColoursReplaceThePreviewUntilTheFlagClears) {
+    profile::LightInfoRecord light = mp_->profileData().ReadLightInfo();
+    light.selectItem = 3;  // static
+    light.multiColor = 0;
+    light.light = 4;
+    light.red = 1;
+    light.green = 2;
+    light.blue = 3;
+    ASSERT_TRUE(mp_->applyLightRecord(light));
+    window_->show();
+    ASSERT_TRUE(mp_->isVisible());
+    const lighting::KeyColour effect{1, 2, 3, 255};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colours()[0] == effect; }, 2000));
+
+    mp_->setSyncLighting(true);
+    EXPECT_EQ(mp_->zoneCount(), lighting::kMousePadLeds);
+    for (int zone = 0; zone < mp_->zoneCount(); ++zone) {
+        mp_->setZoneColour(zone, 9, 8, 7, 6);
+    }
+    QTest::qWait(100);  // the paused preview leaves them alone
+    EXPECT_EQ(colours(), std::vector<lighting::KeyColour>(lighting::kMousePadLeds, {9, 8, 7, 6}));
+
+    mp_->setSyncLighting(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colours()[14] == effect; }, 2000));
+    mp_->setZoneColour(0, 5, 5, 5, 5);
+    EXPECT_EQ(colours()[0], effect);
+}
+
 }  // namespace
 }  // namespace halvex::devices
