@@ -1,5 +1,7 @@
 #include "app/main_wnd.h"
 
+#include "app/sync_lighting.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -12,6 +14,7 @@
 #include "app/audio_router.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
+#include "app/sync_lighting.h"
 #include "devices/device_registry.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "panels/panel_registry.h"
@@ -109,7 +112,9 @@ void CMainWnd::windowInit() {
         // Synchronised lighting needs two devices.
         if (connected <= 1) {
             for (const auto& entry : devices_) {
-                if (entry.object) {
+                if (entry.page) {
+                    entry.page->setSyncLighting(false);  // the page's preview takes over
+                } else if (entry.object) {
                     entry.device->commandLink().setSynchronisedLighting(false);
                 }
             }
@@ -120,6 +125,7 @@ void CMainWnd::windowInit() {
         buildDeviceUi(static_cast<int>(kind));
     }
     showLightControlText();
+    startSyncLighting();
 
     hide();
     initialised_ = true;
@@ -149,6 +155,7 @@ void CMainWnd::listenForPower(std::unique_ptr<PowerEvents> events) {
 }
 
 void CMainWnd::stopWorkers() {
+    stopSyncLighting();
     if (discovery_) {
         discovery_->stop();
     }
@@ -253,6 +260,7 @@ bool CMainWnd::buildDeviceUi(int kindRow) {
     item->SetPictures(kind.type, kind.role);
     item->SetKindName(fromView(kind.kindName));
     list_->add(kindRow, itemOwner.release(), pageWidget, power.release());
+    syncDeviceBuilt(kindRow);
     GetPaintManager().ApplyTexts();
     return true;
 }
@@ -575,7 +583,7 @@ void CMainWnd::onResume() {
 void CMainWnd::onGameMessage(qintptr kind, qintptr effect) {
     auto* page = selectedPage();
     if (page && kind >= 0 && kind <= 2) {
-        page->commandLink().setSynchronisedLighting(false);
+        page->setSyncLighting(false);
         page->applyGameEffect(static_cast<int>(kind), static_cast<int>(effect));
     }
     // Every game message starts the wait for the device's own effect again.
@@ -584,7 +592,7 @@ void CMainWnd::onGameMessage(qintptr kind, qintptr effect) {
 
 void CMainWnd::restoreGameLighting() {
     if (auto* page = selectedPage()) {
-        page->commandLink().setSynchronisedLighting(false);
+        page->setSyncLighting(false);
         page->restoreGameEffect();
     }
 }

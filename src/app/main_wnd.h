@@ -26,6 +26,7 @@
 namespace halvex::app {
 
 class AudioRouter;
+class SyncLighting;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -98,6 +99,13 @@ public:
     // Music and screen lighting; null before window initialisation.
     AudioRouter* audioRouter() const { return audio_.get(); }
 
+    // --- synchronised lighting (main_wnd_sync.cpp) ---
+    // The "deng_same_mode" action: the selected device's effect on every open device.
+    // False when nothing changed.
+    bool applySameMode();
+    SyncLighting* syncLighting() const { return sync_.get(); }
+    // --- end synchronised lighting ---
+
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
     QWidget* CreateControl(const QString& tag, QWidget* parent) override;
@@ -163,6 +171,15 @@ private:
     void shutDown();
 
     void stopWorkers();
+    // --- synchronised lighting (main_wnd_sync.cpp) ---
+    void startSyncLighting();
+    void stopSyncLighting();
+    void updateSyncDevices();
+    // A kind's page and item exist: it joins the thread's devices and its choice counts.
+    void syncDeviceBuilt(int kindRow);
+    // Every page's flag follows its item's synchronisation choice.
+    void followSynchroChoices();
+    // --- end synchronised lighting ---
     // Builds a kind's item, power indicator and page (its own, or a page saying that its
     // settings are not available yet, with a stand-in serving its links) and makes the
     // set-up calls. False when the kind's pieces do not build: the device has no UI then.
@@ -196,7 +213,8 @@ private:
     bool awake_ = true;
     std::unique_ptr<DeviceList> list_;
     std::unique_ptr<PowerEvents> power_;
-    SettingsLauncher settings_{*this};  // the settings window and the update check
+    SettingsLauncher settings_{*this};    // the settings window and the update check
+    std::unique_ptr<SyncLighting> sync_;  // synchronised lighting
 };
 
 }  // namespace halvex::app

@@ -4,14 +4,9 @@
 
 namespace halvex::devices {
 
-namespace {
-
-uint8_t invertSpeed(uint8_t value) {
-    // Stored as 4 - speed; a value outside 0-4 from either side reads as 0.
+uint8_t InvertSpeed(uint8_t value) {
     return value <= 4 ? static_cast<uint8_t>(4 - value) : 0;
 }
-
-}  // namespace
 
 uint8_t ListCode(int mode, std::span<const int> codes) {
     if (mode >= 0 && static_cast<size_t>(mode) < codes.size()) {
@@ -37,7 +32,7 @@ BlockLighting ReadBlockLighting(std::span<const uint8_t> b, std::span<const int>
     }
     v.mode = CodeToMode(b[kMode], codes, currentMode);
     v.brightness = b[kBrightness];
-    v.speed = invertSpeed(b[kSpeed]);
+    v.speed = InvertSpeed(b[kSpeed]);
     v.direction = b[kDirection];
     v.multiColour = b[kMultiColour];
     v.red = b[kRed];
@@ -53,7 +48,7 @@ void WriteBlockLighting(std::span<uint8_t> b, const BlockLighting& v, uint8_t mo
     }
     b[kMode] = modeCode;
     b[kBrightness] = v.brightness;
-    b[kSpeed] = invertSpeed(v.speed);
+    b[kSpeed] = InvertSpeed(v.speed);
     b[kDirection] = v.direction;
     b[kMultiColour] = v.multiColour;
     b[kRed] = v.red;

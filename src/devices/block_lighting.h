@@ -36,6 +36,10 @@ struct BlockLighting {
     bool operator==(const BlockLighting&) const = default;
 };
 
+// Speed 0-4 <-> the byte the devices keep (4 - speed); either way a value outside 0-4
+// becomes 0.
+uint8_t InvertSpeed(uint8_t value);
+
 // Mode list position -> device code (the "value" of the list entry); a position past
 // the list is sent as it is.
 uint8_t ListCode(int mode, std::span<const int> codes);

@@ -4,6 +4,7 @@
 
 #include "devices/tervalin_keyboard_device.h"
 #include "devices/tervalin_mouse_device.h"
+#include "devices/tervalin_mousepad_device.h"
 
 namespace halvex::devices {
 
@@ -17,6 +18,7 @@ CTervalinUSBDevice* make(QWidget* parent) {
 constexpr std::array kClasses = {
     DeviceClassEntry{"TervalinKeyboardDevice", &make<CTervalinKeyboardDevice>},
     DeviceClassEntry{"TervalinMouseDevice", &make<CTervalinMouseDevice>},
+    DeviceClassEntry{"TervalinMousePadDevice", &make<CTervalinMousePadDevice>},
 };
 
 }  // namespace

@@ -203,7 +203,7 @@ void CTervalinKeyboardDevice::storeLighting(const KeyboardBlockValues& v) {
 }
 
 void CTervalinKeyboardDevice::readSettings() {
-    command_.setSynchronisedLighting(false);
+    setSyncLighting(false);
     const LightingState previous = lighting_;
     if (command_.isOpen()) {
         std::array<uint8_t, 1> active{static_cast<uint8_t>(activeProfile_)};

@@ -371,7 +371,7 @@ void CTervalinMouseDevice::resync() {
 }
 
 void CTervalinMouseDevice::readSettings() {
-    command_.setSynchronisedLighting(false);
+    setSyncLighting(false);
     const LightingState previous = lighting_;
     if (reachesDevice()) {
         std::array<uint8_t, 1> active{static_cast<uint8_t>(activeProfile_)};

@@ -1,5 +1,7 @@
 #include "devices/tervalin_usb_device.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <algorithm>
@@ -208,19 +210,21 @@ void CTervalinUSBDevice::readDeviceInfo() {
     }
 }
 
-namespace {
-
-// A lighting record change as the user's own: into the profile, then to the device.
-void applyLightRecord(CTervalinUSBDevice& device, profile::CBasicProfiledata& data,
-                      const profile::LightInfoRecord& light) {
-    data.WriteLightInfo(light);
-    device.saveProfile();
-    device.loadLighting();
-    device.writeSettings(0, 0, 1, 0, 0);
-    device.refreshPage();
+bool CTervalinUSBDevice::applyLightRecord(const profile::LightInfoRecord& light) {
+    profile::CBasicProfiledata* data = basicProfile();
+    if (!data) {
+        return false;
+    }
+    data->WriteLightInfo(light);
+    saveProfile();
+    loadLighting();
+    // The mouse's block also carries the screen's size.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize();
+    writeSettings(0, 0, 1, size.width(), size.height());
+    refreshPage();
+    return true;
 }
-
-}  // namespace
 
 void CTervalinUSBDevice::applyGameEffect(int kind, int effect) {
     profile::CBasicProfiledata* data = basicProfile();
@@ -234,7 +238,7 @@ void CTervalinUSBDevice::applyGameEffect(int kind, int effect) {
             light.selectItem == 0 || light.selectItem > 20 ? uint8_t{1} : light.selectItem;
     }
     light.selectItem = static_cast<uint8_t>(effect & 0xFF);
-    applyLightRecord(*this, *data, light);
+    applyLightRecord(light);
 }
 
 void CTervalinUSBDevice::restoreGameEffect() {
@@ -244,7 +248,7 @@ void CTervalinUSBDevice::restoreGameEffect() {
     }
     profile::LightInfoRecord light = data->ReadLightInfo();
     light.selectItem = light.oldLedmode;
-    applyLightRecord(*this, *data, light);
+    applyLightRecord(light);
 }
 
 // --- lighting -------------------------------------------------------------------------
@@ -335,9 +339,31 @@ void CTervalinUSBDevice::startPreview() {
 }
 
 void CTervalinUSBDevice::updatePreviewRunning() {
+    // While the device follows the synchronised effect the colours come from its thread.
     if (preview_) {
-        preview_->setPaused(!(previewStarted_ && connected() && (isVisible() || streams())));
+        preview_->setPaused(!(previewStarted_ && connected() && (isVisible() || streams()) &&
+                              !command_.synchronisedLighting()));
     }
+}
+
+void CTervalinUSBDevice::setSyncLighting(bool on) {
+    command_.setSynchronisedLighting(on);
+    updatePreviewRunning();
+    if (!on && preview_) {
+        preview_->wake();  // a still effect draws itself over the last common colour
+    }
+}
+
+void CTervalinUSBDevice::setZoneColour(int zone, uint8_t red, uint8_t green, uint8_t blue,
+                                       uint8_t brightness) {
+    // The flag is looked at under the colour-list lock: once it is cleared, the preview's
+    // next frame (drawn under the same lock) can no longer be overwritten.
+    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
+        if (command_.synchronisedLighting() && zone >= 0 &&
+            static_cast<size_t>(zone) < frame.colours.size()) {
+            frame.colours[static_cast<size_t>(zone)] = {red, green, blue, brightness};
+        }
+    });
 }
 
 void CTervalinUSBDevice::showEvent(QShowEvent* event) {

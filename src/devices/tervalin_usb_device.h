@@ -153,6 +153,11 @@ public:
     // shown now), and the remembered effect comes back afterwards.
     void applyGameEffect(int kind, int effect);
     void restoreGameEffect();
+    // A lighting record as the user's own change: into the profile and saved, to the
+    // device, and onto the page. False for kinds without profile data.
+    bool applyLightRecord(const profile::LightInfoRecord& light);
+    // The device codes of the page's lighting modes, in list order.
+    std::vector<int> lightingModeCodes() const { return lists_.modeCodes(); }
     // The kind's profile data; null for kinds without one.
     virtual profile::CBasicProfiledata* basicProfile() { return nullptr; }
 
@@ -162,6 +167,16 @@ public:
     // State the main window sets.
     void setWindowActive(bool on) { windowActive_ = on; }
     void setStatusPaused(bool on);
+    // Synchronised lighting: while the flag is set the device shows the colours the
+    // synchronised-lighting thread sends instead of its own preview (user-interface
+    // thread).
+    void setSyncLighting(bool on);
+    // The thread's set-zone-colour operation: zone `zone` (an LED) takes the colour, but
+    // only while the device still follows the synchronised effect, so that a device that
+    // has just left it never gets a late colour over its own. Safe from any thread.
+    virtual void setZoneColour(int zone, uint8_t red, uint8_t green, uint8_t blue,
+                               uint8_t brightness);
+    virtual int zoneCount() const { return ledCount_; }
     // The user lets the program drive the lighting of all devices (the keyboard also
     // tells the device).
     virtual void setHostLighting(bool on) { hostLighting_ = on; }

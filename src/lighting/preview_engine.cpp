@@ -107,23 +107,35 @@ bool PreviewEngine::advance(uint64_t elapsed) {
     const EffectMode& mode = modes_(state.mode);
     const uint8_t threshold = mode.thresholds[std::min<size_t>(state.speed, 4)];
     // A change shows at once; otherwise the mode's pace.
-    if (!woken_ && counted_ < threshold) {
+    const bool due = woken_ || counted_ >= threshold;
+    // Between steps only a hook that keeps changing runs.
+    if (!due && !hookMoving_) {
         return false;
     }
-    woken_ = false;
-    counted_ = 0;
+    if (due) {
+        woken_ = false;
+        counted_ = 0;
+    }
     const uint64_t ticks = ticks_ - restartTick_;
+    bool stepMoving = stepMoving_;
     lock.unlock();
-    // The step itself runs under the colour-list lock only.
-    const bool moving = buffers_.withFrame([&](ColourBuffers::Frame& frame) {
-        frame.previewMode = state.mode;
+    // The step and the hook run under the colour-list lock only.
+    const bool hookMoving = buffers_.withFrame([&](ColourBuffers::Frame& frame) {
         frame.anim.ticks = ticks;
-        return mode.step ? mode.step(state, frame.anim, frame.colours) : false;
+        if (due) {
+            frame.previewMode = state.mode;
+            stepMoving = mode.step ? mode.step(state, frame.anim, frame.colours) : false;
+        }
+        return hook_ ? hook_(state, frame) : false;
     });
     lock.lock();
-    moving_ = moving;
-    ++steps_;
-    return true;
+    stepMoving_ = stepMoving;
+    hookMoving_ = hookMoving;
+    moving_ = stepMoving || hookMoving;
+    if (due) {
+        ++steps_;
+    }
+    return due;
 }
 
 void PreviewEngine::run(std::stop_token stop) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,9 @@ namespace halvex::lighting {
 class PreviewEngine {
 public:
     using ModeLookup = const EffectMode& (*)(int mode);
+    // Lays what the effect does not draw over each frame (lighting zones), under the
+    // colour-list lock; returns whether that part changes by itself.
+    using FrameHook = std::function<bool(const LightingState& state, ColourBuffers::Frame& frame)>;
     using Clock = std::chrono::steady_clock;
     static constexpr Clock::duration kTick =
         std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(15625));
@@ -34,6 +38,8 @@ public:
     // ever waits on its condition) and waits for it.
     void start();
     void stop();
+    // Runs `hook` on every pass, also between the effect's steps. Set it before start().
+    void setFrameHook(FrameHook hook) { hook_ = std::move(hook); }
     bool running() const { return thread_.joinable(); }
 
     // The settings the effect runs with; the next step uses them at once.
@@ -52,8 +58,9 @@ public:
     uint64_t steps() const;
 
     // One pass of the thread's loop after `elapsed` ticks (0: woken by an input): steps
-    // when the mode's threshold for the speed is reached or an input changed. Returns
-    // whether a step ran. The thread calls it; tests call it without starting one.
+    // when the mode's threshold for the speed is reached or an input changed, and runs the
+    // frame hook. Returns whether a step ran. The thread calls it; tests call it without
+    // starting one.
     bool advance(uint64_t elapsed);
     // The effect changes by itself (the last step said so).
     bool moving() const;
@@ -64,13 +71,16 @@ private:
     ColourBuffers& buffers_;
     ModeLookup modes_;
     std::string exitLine_;
+    FrameHook hook_;
 
     mutable std::mutex mutex_;  // guards what follows, and is the condition's
     std::condition_variable_any changed_;
     LightingState state_;
     bool paused_ = true;
     bool woken_ = false;        // an input changed since the last step
-    bool moving_ = true;        // the last step said the effect changes by itself
+    bool moving_ = true;        // the frame changes by itself: the last step or the hook said so
+    bool stepMoving_ = true;    // what the last step said
+    bool hookMoving_ = false;   // what the hook said last
     uint64_t ticks_ = 0;        // ticks counted since the engine was made
     uint64_t restartTick_ = 0;  // ticks_ when the effect last started over
     uint64_t counted_ = 0;      // ticks since the last step

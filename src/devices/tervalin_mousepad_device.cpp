@@ -1,0 +1,232 @@
+#include "devices/tervalin_mousepad_device.h"
+
+#include <algorithm>
+
+#include "macro/macro_store.h"
+#include "platform/trace.h"
+#include "profile/data_paths.h"
+#include "profile/profile_list.h"
+#include "ui/skin/paint_manager.h"
+
+namespace halvex::devices {
+
+namespace {
+
+void note(const std::string& text) {
+    trace::line(trace::Category::Device, text);
+}
+
+constexpr uint16_t kResyncRequest = 0x0401;
+constexpr int kResyncDelayMs = 500;
+
+}  // namespace
+
+CTervalinMousePadDevice::CTervalinMousePadDevice(QWidget* parent) : CTervalinUSBDevice(parent) {
+    setProperty("skinClass", GetClass());
+    makePreview(&lighting::MousePadMode, "MS灯光线程设定退出");
+    // The zones' own effects go over every frame of the pad's effect.
+    preview_->setFrameHook([this](const LightingState&, lighting::ColourBuffers::Frame& frame) {
+        return buffers_.withZones([&](std::span<ZoneRecord> zones) {
+            return lighting::RenderZones(zones, zoneStates_, frame.anim.ticks, frame.colours);
+        });
+    });
+}
+
+CTervalinMousePadDevice::~CTervalinMousePadDevice() {
+    // The notification thread and the preview call into this object.
+    stopNotificationThreads();
+    frames_.stop();
+    if (preview_) {
+        preview_->stop();
+    }
+}
+
+// --- page -----------------------------------------------------------------------------
+
+void CTervalinMousePadDevice::initControls() {
+    CTervalinUSBDevice::initControls();
+    if (manager_) {
+        manager_->AddNotifier(this);
+    }
+    loadLists();
+    lightPanel_ = findPageControl(QStringLiteral("LightControlItem"));
+}
+
+void CTervalinMousePadDevice::refreshPage() {
+    loadLists();
+    // CONNECTION POINT (lighting panel): `lightPanel_` ("LightControlItem") is found in
+    // initControls; the panel gets the pad's mode list (lists_.modes), its areas
+    // (lists_.areaNames) and the profile's lighting here, as on the other pages.
+}
+
+void CTervalinMousePadDevice::loadLists() {
+    DeviceListFiles files;
+    files.macroList = userDataFolder() + std::string(macro::kOtherDeviceMacroListFile);
+    files.effectList = profile::DefaultDataDir() + "default_light.json";
+    files.lightConfig = userDataFolder() + lightPrefix_ + ".config";
+    files.modelIndex = modelIndex_;
+    LoadDeviceLists(files, lists_);
+}
+
+// --- profile --------------------------------------------------------------------------
+
+void CTervalinMousePadDevice::loadProfileFile() {
+    // The profile strip knows the current profile; a page without one reads the list.
+    if (profilePanel_) {
+        currentUuid_ = profilePanel_->GetCurrentUUID();
+    } else if (profile::ProfileListFile list(userDataFolder(), defaultProfilePath()); list.Load()) {
+        currentUuid_ = list.GetCurrentUUID();
+    }
+    profile_.SetDefaultPath(defaultProfilePath());
+    if (!currentUuid_.empty()) {
+        profile_.SetProfilePath(userDataFolder() + currentUuid_ + ".Json");
+    }
+    profile_.SetLightConfigPath(userDataFolder() + lightPrefix_ + ".config");
+}
+
+std::string CTervalinMousePadDevice::profileName() const {
+    return profile_.GetProfilePath();
+}
+
+void CTervalinMousePadDevice::saveProfile() {
+    profile_.SaveProfile();
+}
+
+int CTervalinMousePadDevice::loadProfile() {
+    loadProfileFile();
+    if (profile_.GetProfilePath().empty()) {
+        return 0;
+    }
+    profile_.LoadProfile(profile_.GetProfilePath());
+    profile_.ReadLightInfo();
+    profile_.ReadLightList();
+    loadLighting();
+    // Written back in the writer's layout, as every load from the device folder is.
+    profile_.SaveProfile();
+    return 1;
+}
+
+void CTervalinMousePadDevice::restoreDefaults() {
+    profile_.SetDefaultPath(defaultProfilePath());
+    if (!profile_.ResetWorkingEntryToDefault()) {
+        note("no usable default profile at " + defaultProfilePath());
+        return;
+    }
+    profile_.ReadLightList();
+    loadLighting();
+    refreshPage();
+}
+
+int CTervalinMousePadDevice::loadLighting() {
+    const profile::LightInfoRecord light = profile_.ReadLightInfo();
+    const uint8_t previous = lighting_.mode;
+    takeLighting(light);
+    TakeBlockLighting(block_, BlockLighting{light.selectItem, light.light, light.speed, light.fx,
+                                            light.multiColor, light.red, light.green, light.blue});
+    rebuildZones();
+    profile_.LoadLightConfig(profile_.GetLightConfigPath());
+    profile_.ReadCustomEffect();
+    applyLightingState(previous != lighting_.mode);
+    return 0;
+}
+
+void CTervalinMousePadDevice::rebuildZones() {
+    // Zone i is the profile's area record i; an area without an entry is dark and off.
+    const std::vector<profile::LightInfoRecord>& areas = profile_.LightList();
+    buffers_.withZones([&areas](std::span<ZoneRecord> zones) {
+        for (size_t i = 0; i < zones.size(); ++i) {
+            ZoneRecord zone{};
+            if (i < areas.size() && areas[i].present != 0) {
+                const profile::LightInfoRecord& a = areas[i];
+                using namespace lighting::zonerec;
+                zone[kMode] = a.selectItem;
+                zone[kBrightness] = a.light;
+                zone[kSpeed] = a.speed;
+                zone[kDirection] = a.fx;
+                zone[kMultiColour] = a.multiColor;
+                zone[kRed] = a.red;
+                zone[kGreen] = a.green;
+                zone[kBlue] = a.blue;
+                zone[kEnabled] = 1;
+            }
+            zones[i] = zone;
+        }
+    });
+    buffers_.withFrame([this](lighting::ColourBuffers::Frame&) { zoneStates_.fill({}); });
+    if (preview_) {
+        preview_->wake();
+    }
+}
+
+// --- synchronisation ------------------------------------------------------------------
+
+bool CTervalinMousePadDevice::readBlock() {
+    if (!connected()) {
+        return false;
+    }
+    std::array<uint8_t, 1> active{block_[padblock::kActiveProfile]};
+    if (command_.ReadSettings(0, active) != link::kLinkOk) {
+        return false;
+    }
+    std::array<uint8_t, kMousePadReadSize> read{};
+    if (command_.ReadSettings(static_cast<uint16_t>(kMousePadBlockStride * active[0]), read) !=
+        link::kLinkOk) {
+        return false;
+    }
+    block_ = PadBlockFromWire(read, lists_.modeCodes(), block_[padblock::kMode]);
+    return true;
+}
+
+void CTervalinMousePadDevice::firstSync() {
+    if (connected()) {
+        command_.ConfigBegin();
+        command_.ReadDeviceInfo(info_);
+        command_.ConfigEnd();
+    }
+    // The block's bytes the program does not know go back to the pad as it holds them, so
+    // they are read before anything is written; the profile's lighting then goes over it.
+    if (!readBlock()) {
+        note("mouse pad settings not read");
+    }
+    loadProfile();
+    refreshPage();
+    startPreview();
+    setSynchronised(true);
+    sendToMainWindow(kMsgFirstSyncDone, 0, 0);
+}
+
+void CTervalinMousePadDevice::resync() {
+    readSettings();
+}
+
+void CTervalinMousePadDevice::readSettings() {
+    setSyncLighting(false);
+    const MousePadBlock previous = block_;
+    readBlock();
+    lighting_.mode = block_[padblock::kMode];
+    lighting_.speed = block_[padblock::kSpeed];
+    applyLightingState(previous[padblock::kMode] != block_[padblock::kMode]);
+}
+
+int CTervalinMousePadDevice::writeSettings(int profileIndex, int, int, int, int) {
+    if (!connected()) {
+        return 1;
+    }
+    const MousePadBlock out = PadBlockToWire(block_, lists_.modeCodes());
+    command_.ConfigBegin();
+    command_.WriteSettings(static_cast<uint16_t>(kMousePadBlockStride *
+                                                 static_cast<size_t>(std::max(profileIndex, 0))),
+                           out);
+    command_.ConfigEnd();
+    return 1;
+}
+
+void CTervalinMousePadDevice::onNotification(uint16_t code, bool) {
+    if (code != kResyncRequest) {
+        return;
+    }
+    note("接收到自动添加设备的同步信息要求");
+    mailbox().post([this] { setDeviceTimer(timer::kResync, kResyncDelayMs); });
+}
+
+}  // namespace halvex::devices
