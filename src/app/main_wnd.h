@@ -26,6 +26,7 @@
 namespace halvex::app {
 
 class AudioRouter;
+class ShellRouter;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -97,6 +98,9 @@ public:
     ui::CSetWnd* settingsWindow() const { return settings_.window(); }
     // Music and screen lighting; null before window initialisation.
     AudioRouter* audioRouter() const { return audio_.get(); }
+    // --- Language, background and dialog windows (shell_router.*) ---
+    // Null before the window is created.
+    ShellRouter* shell() const { return shell_; }
 
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
@@ -197,6 +201,7 @@ private:
     std::unique_ptr<DeviceList> list_;
     std::unique_ptr<PowerEvents> power_;
     SettingsLauncher settings_{*this};  // the settings window and the update check
+    ShellRouter* shell_ = nullptr;      // owned as a child
 };
 
 }  // namespace halvex::app
