@@ -140,6 +140,10 @@ TEST_F(ShellTest, SwitchingTheLanguageRetextsEveryOpenWindowAndSurvivesARestart)
     EXPECT_TRUE(ui::GetText(version).startsWith(QStringLiteral("Version ")))
         << ui::GetText(version).toStdString();
 
+    QTest::qWait(50);
+    EXPECT_TRUE(
+        about->grab().toImage().save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/about-window.png")));
+
     // The settings window's language list sends the index of the choice.
     window_->SendMessage(ui::kMsgLanguageChanged, 1);
     EXPECT_EQ(window_->shell()->languageIndex(), 1);
