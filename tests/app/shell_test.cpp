@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
@@ -26,11 +30,13 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/window_fixture.h"
+#include "ui/controls/device_key_button.h"
 #include "ui/dialogs/color_select_wnd.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/language_settings.h"
 #include "ui/settings_wnd.h"
+#include "ui/skin/color_palette.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/menu_wnd.h"
 #include "ui/skin/paint_manager.h"
@@ -112,6 +118,28 @@ protected:
     template <typename T = QAbstractButton>
     static T* child(QWidget* parent, const QString& name) {
         return parent ? parent->findChild<T*>(name) : nullptr;
+    }
+
+    // The controls a user works with that Tab does not reach in `window`.
+    static std::string outOfTabReach(QWidget* window) {
+        std::set<QWidget*> chain;
+        for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+                chain.insert(w);
+            }
+        }
+        QStringList missing;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) ||
+                                 qobject_cast<QAbstractSlider*>(w) || qobject_cast<QComboBox*>(w) ||
+                                 qobject_cast<QLineEdit*>(w) || qobject_cast<ui::ColorPalette*>(w);
+            // The keys of a device picture are chosen inside the picture.
+            if (control && !ui::CDeviceKeyButtonUI::isDeviceKeyButton(w) &&
+                w->isVisibleTo(window) && w->isEnabled() && !chain.contains(w)) {
+                missing << w->objectName();
+            }
+        }
+        return missing.join(QLatin1Char(' ')).toStdString();
     }
 
     test::ScopedEnv env_;
@@ -387,6 +415,41 @@ TEST_F(ShellTest, TheColourPickerChangesADpiStageColourOnlyOnOk) {
 
     // The user's colour file was started from the default copy.
     EXPECT_TRUE(fs::exists(fs::path(profile::UserDataDir()) / ui::CColorSelectWnd::kColourFile));
+}
+
+TEST_F(ShellTest, TheTabKeyReachesEveryControlOfTheWindowsAndThePaletteTakesArrowKeys) {
+    auto* mouse = showMouse();
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_EQ(outOfTabReach(window_.get()), "");
+    qobject_cast<QAbstractButton*>(find("skinbtn"))->click();
+    ASSERT_NE(window_->shell()->skinFrame(), nullptr);
+    EXPECT_EQ(outOfTabReach(window_->shell()->skinFrame()), "");
+    window_->shell()->skinFrame()->close();
+    window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("about_menu"));
+    ASSERT_NE(window_->shell()->aboutWindow(), nullptr);
+    EXPECT_EQ(outOfTabReach(window_->shell()->aboutWindow()), "");
+    window_->shell()->aboutWindow()->Close(0);
+
+    child(mouse, QStringLiteral("DPI_color_option_0"))->click();
+    ui::CColorSelectWnd* picker = window_->shell()->colourPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(outOfTabReach(picker), "");
+    auto* palette = child<ui::ColorPalette>(picker, QStringLiteral("Pallet"));
+    ASSERT_NE(palette, nullptr);
+    const QColor before = picker->colour();
+    QTest::keyClick(palette, Qt::Key_PageDown, Qt::ShiftModifier);
+    const QColor darker = picker->colour();
+    EXPECT_LT(darker.valueF(), before.valueF());
+    QTest::keyClick(palette, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NE(picker->colour().hueF(), darker.hueF());
+    EXPECT_EQ(ui::GetText(child<QWidget>(picker, QStringLiteral("color_edit_r"))),
+              QString::number(picker->colour().red()));
+    // Escape leaves the stage as it was.
+    const auto stages = mouse->profileData().DpiStages();
+    QTest::keyClick(picker, Qt::Key_Escape);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return window_->shell()->colourPicker() == nullptr; }, 2000));
+    EXPECT_EQ(mouse->profileData().DpiStages(), stages);
 }
 
 }  // namespace
