@@ -12,6 +12,7 @@
 #include "ui/dialogs/dialog_messages.h"
 #include "ui/language_settings.h"
 #include "ui/skin/control_name.h"
+#include "ui/skin/focus_mark.h"
 #include "ui/skin/resource_manager.h"
 
 namespace halvex::app {
@@ -34,6 +35,8 @@ ShellRouter::ShellRouter(CMainWnd& mainWindow) : QObject(&mainWindow), main_(mai
     }
     ui::CSkinChangedBroadcaster::Instance().AddReceiver(this);
     restoreBackground();
+    // The focus mark appears once the user presses Tab, not on the first title bar button.
+    ui::installFocusMark();
 }
 
 ShellRouter::~ShellRouter() {

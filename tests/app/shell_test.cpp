@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -421,6 +422,18 @@ TEST_F(ShellTest, TheTabKeyReachesEveryControlOfTheWindowsAndThePaletteTakesArro
     auto* mouse = showMouse();
     ASSERT_NE(mouse, nullptr);
     EXPECT_EQ(outOfTabReach(window_.get()), "");
+    // Only focus the keyboard moved is marked.
+    QWidget* skin = find("skinbtn");
+    const auto focus = [skin](QEvent::Type type, Qt::FocusReason reason) {
+        QFocusEvent event(type, reason);
+        QCoreApplication::sendEvent(skin, &event);
+        return skin->property("keyfocus").toBool();
+    };
+    EXPECT_TRUE(focus(QEvent::FocusIn, Qt::TabFocusReason));
+    EXPECT_FALSE(focus(QEvent::FocusOut, Qt::TabFocusReason));
+    EXPECT_TRUE(focus(QEvent::FocusIn, Qt::BacktabFocusReason));
+    EXPECT_FALSE(focus(QEvent::FocusIn, Qt::MouseFocusReason));
+    EXPECT_FALSE(focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason));
     qobject_cast<QAbstractButton*>(find("skinbtn"))->click();
     ASSERT_NE(window_->shell()->skinFrame(), nullptr);
     EXPECT_EQ(outOfTabReach(window_->shell()->skinFrame()), "");
