@@ -24,6 +24,7 @@
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
 #include "app/shell_router.h"
+#include "cloud/cloud_api.h"
 #include "devices/tervalin_mouse_device.h"
 #include "platform/settings_file.h"
 #include "platform/trace.h"
@@ -160,14 +161,18 @@ TEST_F(ShellTest, SwitchingTheLanguageRetextsEveryOpenWindowAndSurvivesARestart)
     ui::CAboutWnd* about = window_->shell()->aboutWindow();
     ASSERT_NE(about, nullptr);
     QWidget* version = about->FindControl(QStringLiteral("software_ver_label"));
+    const QString built = QString::fromStdString(cloud::applicationVersionName());
+    ASSERT_FALSE(built.isEmpty());
+    window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("about_menu"));
+    EXPECT_EQ(window_->shell()->aboutWindow(), about);  // one at a time
+    EXPECT_EQ(window_->findChildren<ui::CAboutWnd*>().size(), 1);
 
     EXPECT_EQ(window_->shell()->languageIndex(), 0);
     EXPECT_EQ(text("device_list_title"), QStringLiteral("DEVICES"));
     EXPECT_EQ(ui::GetText(child<QWidget>(mouse, QStringLiteral("ms_dpi_title"))),
               QStringLiteral("DPI stages"));
     EXPECT_EQ(actionText(tray, "about_menu"), QStringLiteral("About"));
-    EXPECT_TRUE(ui::GetText(version).startsWith(QStringLiteral("Version ")))
-        << ui::GetText(version).toStdString();
+    EXPECT_EQ(ui::GetText(version), QStringLiteral("Version ") + built);
 
     QTest::qWait(50);
     EXPECT_TRUE(
@@ -180,8 +185,7 @@ TEST_F(ShellTest, SwitchingTheLanguageRetextsEveryOpenWindowAndSurvivesARestart)
     EXPECT_EQ(ui::GetText(child<QWidget>(mouse, QStringLiteral("ms_dpi_title"))),
               QStringLiteral("DPI 档位"));
     EXPECT_EQ(actionText(tray, "about_menu"), QStringLiteral("关于"));
-    EXPECT_TRUE(ui::GetText(version).startsWith(QStringLiteral("版本 ")))
-        << ui::GetText(version).toStdString();
+    EXPECT_EQ(ui::GetText(version), QStringLiteral("版本 ") + built);
     EXPECT_EQ(ui::readSavedLanguage(), 1);
     EXPECT_TRUE(traced("写成功！"));
     tray->close();
