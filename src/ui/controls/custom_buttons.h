@@ -91,7 +91,6 @@ class CRedioMacroButtonUI : public QPushButton {
 public:
     static constexpr char kClassName[] = "RedioMacroButton";
     static constexpr char kFactoryName[] = "CRedioMacroButtonUI";
-    static constexpr int kTimerId = 100;
     static constexpr int kIntervalMs = 50;
 
     explicit CRedioMacroButtonUI(QWidget* parent = nullptr);
