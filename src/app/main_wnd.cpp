@@ -14,6 +14,7 @@
 #include "app/audio_router.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
+#include "app/shell_router.h"
 #include "app/sync_lighting.h"
 #include "devices/device_registry.h"
 #include "devices/tervalin_keyboard_device.h"
@@ -68,6 +69,7 @@ void CMainWnd::InitWindow() {
     for (size_t i = 0; i < kTitleBarControls.size(); ++i) {
         titleBar_[i] = FindControl(QString::fromLatin1(kTitleBarControls[i]));
     }
+    shell_ = new ShellRouter(*this);  // owned as a child
     const QIcon icon(QStringLiteral("skin:common/logo.svg"));
     setWindowIcon(icon);
     // Platforms without a screen have no tray to put the icon in.
@@ -100,12 +102,7 @@ void CMainWnd::windowInit() {
     if (bus_) {
         bus_->broadcastLightOwner(1, 1);  // this program now drives the lighting
     }
-    // The saved language choice belongs to the language settings; until they exist the
-    // window shows the English texts.
-    auto& resources = ui::CResourceManager::GetInstance();
-    resources.SetLanguage(QStringLiteral("English"));
-    resources.LoadLanguage(QStringLiteral("lan_en.xml"));
-    resources.ReloadText();
+    shell_->applySavedLanguage();
 
     list_ = std::make_unique<DeviceList>(this);
     list_->onConnectedChanged = [this](int connected) {
@@ -373,7 +370,7 @@ void CMainWnd::onClick(const ui::Notification& msg) {
         if (list_) {
             list_->next();
         }
-    } else if (!routeProfileClick(msg)) {
+    } else if (!shell_->routeClick(msg) && !routeProfileClick(msg)) {
         routeDeviceClick(msg);
     }
 }
@@ -418,6 +415,9 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
                         msg.message == UWM_UPDATE_PROGRESS_MSG;
     if (!awake_ && !always) {
         handled = false;
+        return 0;
+    }
+    if (shell_ && shell_->handleMessage(msg)) {
         return 0;
     }
     if (msg.message == UWM_ACTIVATE_MSG && UWM_ACTIVATE_MSG != 0) {
@@ -674,6 +674,7 @@ void CMainWnd::shutDown() {
     tray_.DeleteTrayIcon();
     note("退出测试");
     settings_.close();
+    shell_->closeWindows();
     hide();
     stopWorkers();
     QCoreApplication::exit(0);

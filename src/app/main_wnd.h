@@ -27,6 +27,7 @@ namespace halvex::app {
 
 class AudioRouter;
 class SyncLighting;
+class ShellRouter;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -98,6 +99,9 @@ public:
     ui::CSetWnd* settingsWindow() const { return settings_.window(); }
     // Music and screen lighting; null before window initialisation.
     AudioRouter* audioRouter() const { return audio_.get(); }
+    // --- Language, background and dialog windows (shell_router.*) ---
+    // Null before the window is created.
+    ShellRouter* shell() const { return shell_; }
 
     // --- synchronised lighting (main_wnd_sync.cpp) ---
     // The "deng_same_mode" action: the selected device's effect on every open device.
@@ -215,6 +219,7 @@ private:
     std::unique_ptr<PowerEvents> power_;
     SettingsLauncher settings_{*this};    // the settings window and the update check
     std::unique_ptr<SyncLighting> sync_;  // synchronised lighting
+    ShellRouter* shell_ = nullptr;        // owned as a child
 };
 
 }  // namespace halvex::app

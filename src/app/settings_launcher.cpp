@@ -2,6 +2,7 @@
 
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
+#include "app/shell_router.h"
 #include "link/catalogue.h"
 #include "ui/skin/control_style.h"
 #include "ui/skin/window_message.h"
@@ -50,7 +51,7 @@ void SettingsLauncher::open(bool centred) {
     window->setWindowModality(Qt::ApplicationModal);
     window->SetDPI(main_.GetPaintManager().GetDPI());
     window->SetMainWindow(&main_);
-    window->SetLanguageIndex(ui::readSavedLanguage());
+    window->SetLanguageIndex(main_.shell() ? main_.shell()->languageIndex() : -1);
     window->SetProgressMessage(UWM_UPDATE_PROGRESS_MSG);
     window->SetUpdateEntries(collectUpdateEntries());
     window_ = window;

@@ -1,10 +1,14 @@
 #include "ui/language_settings.h"
 
+#include <QFont>
+#include <QString>
 #include <cstdlib>
 
 #include "platform/settings_file.h"
 #include "profile/data_paths.h"
 #include "profile/json_file.h"
+#include "ui/skin/paint_manager.h"
+#include "ui/skin/resource_manager.h"
 
 namespace halvex::ui {
 
@@ -64,6 +68,37 @@ int readSavedLanguage() {
 
 bool saveLanguage(int id) {
     return platform::writeSetting(kSection, kKey, std::to_string(id));
+}
+
+bool loadBuiltInLanguage() {
+    return CResourceManager::GetInstance().LoadLanguageFromPath(
+        QString::fromLatin1(kBuiltInLanguageFile));
+}
+
+bool fontRebuildNeeded(int currentIndex, int newIndex) {
+    const auto rebuilds = [](int index) { return index == 0 || index == 2 || index == 15; };
+    return rebuilds(newIndex) || currentIndex == -1 || rebuilds(currentIndex);
+}
+
+void rebuildFontTable(CPaintManagerUI& manager) {
+    const QString face = QString::fromLatin1(kFontFace);
+    // The face does not exist here: the shipped sans face draws Latin text and a CJK face
+    // of the system the rest.
+    static const bool substituted = [&face] {
+        QFont::insertSubstitutions(
+            face, {QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei"),
+                   QStringLiteral("Noto Sans CJK SC")});
+        return true;
+    }();
+    (void)substituted;
+    manager.RemoveAllFonts();
+    for (const FontRow& row : kFontTable) {
+        if (row.id == kDefaultFont) {
+            manager.SetDefaultFont(face, row.size, row.bold, row.underline, false, true);
+        } else {
+            manager.AddFont(row.id, face, row.size, row.bold, row.underline, false, true);
+        }
+    }
 }
 
 }  // namespace halvex::ui

@@ -2,10 +2,13 @@
 // the user's choice, kept as "LANGUAGE" in the [General] section of the settings file.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 namespace halvex::ui {
+
+class CPaintManagerUI;
 
 struct LanguageEntry {
     std::string name;  // "Language_name"
@@ -25,5 +28,40 @@ int savedLanguageIndex(const std::vector<LanguageEntry>& languages);
 
 // Stores a language's id; false when the settings file could not be written.
 bool saveLanguage(int id);
+
+// The English texts compiled into the program: what is shown when the language list or
+// the chosen language file cannot be read.
+inline constexpr char kBuiltInLanguageFile[] = ":/halvex/lan_en.xml";
+bool loadBuiltInLanguage();
+
+// The window fonts, fourteen rows of one face (mapped onto the shipped sans face and a
+// CJK face of the system): the default font and thirteen indexed fonts. Changing language rebuilds
+// them when either language has index 0, 2 or 15, and before the first language (-1).
+inline constexpr char kFontFace[] = "Verdana Unicode MS";
+struct FontRow {
+    int id;  // kDefaultFont for the default font
+    int size;
+    bool bold;
+    bool underline;
+};
+inline constexpr int kDefaultFont = -1;
+inline constexpr std::array<FontRow, 14> kFontTable = {{
+    {kDefaultFont, 14, false, false},
+    {0, 15, false, false},
+    {1, 14, false, true},
+    {2, 18, false, false},
+    {3, 30, false, false},
+    {4, 16, false, false},
+    {5, 20, false, false},
+    {6, 22, false, false},
+    {7, 14, false, false},
+    {8, 12, false, false},
+    {9, 11, false, false},
+    {10, 10, false, false},
+    {11, 28, false, false},
+    {50, 18, true, false},
+}};
+bool fontRebuildNeeded(int currentIndex, int newIndex);
+void rebuildFontTable(CPaintManagerUI& manager);
 
 }  // namespace halvex::ui

@@ -10,6 +10,7 @@
 
 #include "cloud/update_check.h"
 #include "cloud/update_list.h"
+#include "ui/dialogs/dialog_messages.h"
 #include "ui/language_settings.h"
 #include "ui/skin/ui_handover.h"
 #include "ui/skin/window_impl_base.h"
@@ -19,10 +20,10 @@ namespace halvex::ui {
 
 class CUpdateInfoListItemUI;
 
-// Messages between the main window and the settings window.
-inline constexpr uint32_t kMsgLanguageChanged = 3089;  // wParam: language index
-inline constexpr uint32_t kMsgOpenSettings = 3093;     // open on the update page, centred
-inline constexpr uint32_t kMsgUpdateBadge = 3094;      // everything is up to date
+// Messages between the main window and the settings window (kMsgLanguageChanged in
+// dialog_messages.h).
+inline constexpr uint32_t kMsgOpenSettings = 3093;  // open on the update page, centred
+inline constexpr uint32_t kMsgUpdateBadge = 3094;   // everything is up to date
 inline constexpr uint32_t kWmClose = 0x0010;
 inline constexpr uint32_t kWmSysCommand = 0x0112;
 inline constexpr qintptr kScClose = 0xF060;

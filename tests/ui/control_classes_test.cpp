@@ -34,6 +34,14 @@ TEST(ControlClassesTest, TheTwentyFourNamesBuildInOrder) {
         {QStringLiteral("CShootControlUI"), QStringLiteral("ShootControl")},
         {QStringLiteral("CUpdateInfoListItemUI"), QStringLiteral("UpdateInfoListItemUI")},
         {QStringLiteral("CAudioRecordUI"), QStringLiteral("AudioRecord")},
+        {QStringLiteral("CHandImgButtonUI"), QStringLiteral("HandImgButton")},
+        {QStringLiteral("CHandImgSelectButtonUI"), QStringLiteral("HandImgSelectButton")},
+        {QStringLiteral("CRedioMacroButtonUI"), QStringLiteral("RedioMacroButton")},
+        {QStringLiteral("CCircleProgressUI"), QStringLiteral("CircleProgress")},
+        {QStringLiteral("CWndUI"), QStringLiteral("Wnd")},
+        {QStringLiteral("CComboEditContainerElementUI"),
+         QStringLiteral("ComboEditContainerElement")},
+        {QStringLiteral("CCloudShareListItemUI"), QStringLiteral("CloudShareListItemUI")},
     };
     QWidget parent;
     for (const QString& name : expected) {

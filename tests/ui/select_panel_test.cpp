@@ -1,6 +1,7 @@
 // The rubber band of a device picture: which keys it selects and what it tells the window.
 #include <QMouseEvent>
 #include <QTest>
+#include <map>
 #include <set>
 
 #include "skin_fixture.h"
@@ -139,6 +140,43 @@ TEST_F(SelectPanelTest, TheBandIsDrawnAboveTheKeysWhileDragging) {
     EXPECT_EQ(band->geometry(), panel_->selectionRect());
     send(QEvent::MouseButtonRelease, {60, 45}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(band->isVisible());
+}
+
+TEST_F(SelectPanelTest, ArrowKeysMarkTheNearestKeyAndSpaceOrEnterClicksIt) {
+    // A fourth key under the second, a little to the right.
+    auto* below = new CDeviceKeyButtonUI(panel_);
+    below->setObjectName(QStringLiteral("key_4"));
+    below->setGeometry(60, 70, 30, 30);
+    root_.show();
+    std::map<QString, int> clicks;
+    for (auto* key : panel_->findChildren<CDeviceKeyButtonUI*>()) {
+        QObject::connect(key, &QPushButton::clicked,
+                         [&clicks, key] { ++clicks[key->objectName()]; });
+    }
+    const auto marked = [this] {
+        return panel_->markedKey() ? panel_->markedKey()->objectName() : QStringLiteral("none");
+    };
+    EXPECT_EQ(marked(), QStringLiteral("none"));
+    QTest::keyClick(panel_, Qt::Key_Return);  // nothing marked: nothing clicked
+    EXPECT_TRUE(clicks.empty());
+
+    // Lights behind the caps are never marked; the top left key comes first.
+    const struct {
+        Qt::Key key;
+        const char* then;
+    } steps[] = {{Qt::Key_Right, "key_1"}, {Qt::Key_Right, "key_2"}, {Qt::Key_Right, "key_3"},
+                 {Qt::Key_Right, "key_3"}, {Qt::Key_Left, "key_2"},  {Qt::Key_Down, "key_4"},
+                 {Qt::Key_Down, "key_4"},  {Qt::Key_Up, "key_2"},    {Qt::Key_Left, "key_1"}};
+    for (const auto& step : steps) {
+        QTest::keyClick(panel_, step.key);
+        EXPECT_EQ(marked(), QString::fromLatin1(step.then)) << step.then;
+    }
+    QTest::keyClick(panel_, Qt::Key_Space);
+    QTest::keyClick(panel_, Qt::Key_Right);
+    QTest::keyClick(panel_, Qt::Key_Enter);
+    EXPECT_EQ(clicks,
+              (std::map<QString, int>{{QStringLiteral("key_1"), 1}, {QStringLiteral("key_2"), 1}}));
+    EXPECT_TRUE(panel_->focusPolicy() & Qt::TabFocus);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "macro/shoot_control.h"
 #include "ui/controls/audio_record.h"
+#include "ui/controls/custom_buttons.h"
 #include "ui/controls/device_key_button.h"
 #include "ui/controls/device_option.h"
 #include "ui/controls/select_panel.h"
@@ -15,6 +16,9 @@ namespace halvex::ui {
 namespace {
 
 CControlFactory::Creator creatorFor(const QString& className) {
+    if (auto creator = customButtonCreator(className)) {  // custom_buttons.h
+        return creator;
+    }
     if (className == QLatin1String(CDeviceKeyButtonUI::kFactoryName)) {
         return [](QWidget* parent) { return new CDeviceKeyButtonUI(parent); };
     }

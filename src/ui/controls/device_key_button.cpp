@@ -58,7 +58,7 @@ QRectF capFace(const QRectF& body, bool down) {
 
 CDeviceKeyButtonUI::CDeviceKeyButtonUI(QWidget* parent) : QPushButton(parent) {
     setProperty("skinClass", QString::fromLatin1(kClassName));
-    // Keys are picked with the mouse; keyboard focus belongs to the page's edits.
+    // The keyboard reaches the keys through their picture (the selection panel).
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
 }

@@ -1,5 +1,6 @@
 #include "ui/controls/select_panel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -28,12 +29,124 @@ protected:
     }
 };
 
+// The keyboard's mark around a key.
+class KeyMark : public QWidget {
+public:
+    explicit KeyMark(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+};
+
+bool pickable(const CDeviceKeyButtonUI* key) {
+    return key->isVisible() && key->isEnabled() && !key->isGlowOnly();
+}
+
 }  // namespace
 
 CSelectPanelUI::CSelectPanelUI(QWidget* parent) : QWidget(parent) {
     setProperty("skinClass", QString::fromLatin1(kClassName));
     // The skin's style sheet draws the plate the keys sit on.
     setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+CDeviceKeyButtonUI* CSelectPanelUI::nextKey(int dx, int dy) const {
+    CDeviceKeyButtonUI* best = nullptr;
+    long bestScore = 0;
+    const QPoint from = marked_ ? marked_->geometry().center() : QPoint();
+    for (QObject* child : children()) {
+        auto* key = qobject_cast<CDeviceKeyButtonUI*>(child);
+        if (!key || key == marked_ || !pickable(key)) {
+            continue;
+        }
+        const QPoint at = key->geometry().center();
+        long score = 0;
+        if (!marked_) {
+            score = static_cast<long>(at.y()) * 10000 + at.x();  // top row first, then left
+        } else {
+            const int along = (at.x() - from.x()) * dx + (at.y() - from.y()) * dy;
+            const int across =
+                std::abs((at.x() - from.x()) * dy) + std::abs((at.y() - from.y()) * dx);
+            if (along <= 0) {
+                continue;
+            }
+            // Straight ahead beats a shorter step to the side.
+            score = along + 3L * across;
+        }
+        if (!best || score < bestScore) {
+            best = key;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+void CSelectPanelUI::showMark() {
+    if (!marked_ || !hasFocus()) {
+        if (markView_) {
+            markView_->hide();
+        }
+        return;
+    }
+    if (!markView_) {
+        markView_ = new KeyMark(this);  // owned by the panel
+    }
+    markView_->setGeometry(marked_->geometry().adjusted(-3, -3, 3, 3));
+    markView_->raise();
+    markView_->show();
+}
+
+void CSelectPanelUI::keyPressEvent(QKeyEvent* event) {
+    int dx = 0;
+    int dy = 0;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            dx = -1;
+            break;
+        case Qt::Key_Right:
+            dx = 1;
+            break;
+        case Qt::Key_Up:
+            dy = -1;
+            break;
+        case Qt::Key_Down:
+            dy = 1;
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (marked_ && pickable(marked_)) {
+                marked_->click();
+            }
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    if (CDeviceKeyButtonUI* next = nextKey(dx, dy)) {
+        marked_ = next;
+    }
+    showMark();
+    event->accept();
+}
+
+void CSelectPanelUI::focusInEvent(QFocusEvent* event) {
+    showMark();
+    QWidget::focusInEvent(event);
+}
+
+void CSelectPanelUI::focusOutEvent(QFocusEvent* event) {
+    showMark();
+    QWidget::focusOutEvent(event);
 }
 
 bool CSelectPanelUI::isSelectPanel(const QObject* object) {

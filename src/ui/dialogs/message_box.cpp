@@ -1,7 +1,7 @@
 #include "ui/dialogs/message_box.h"
 
-#include <QMessageBox>
-
+#include "ui/dialogs/msg_wnd.h"
+#include "ui/skin/paint_manager.h"
 #include "ui/skin/resource_manager.h"
 
 namespace halvex::ui {
@@ -13,17 +13,10 @@ MessageHandler& handler() {
     return instance;
 }
 
-bool showModal(QWidget* parent, const QString& text, MessageButtons buttons) {
-    QMessageBox box(parent);
-    box.setObjectName(QStringLiteral("message_box"));
-    box.setWindowTitle(QStringLiteral("Ulvaro Control X"));
-    box.setText(text);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setStandardButtons(buttons == MessageButtons::OkCancel
-                               ? QMessageBox::Ok | QMessageBox::Cancel
-                               : QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok;
+// The box is drawn for the DPI of the window it belongs to.
+int dpiOf(const QWidget* parent) {
+    const CPaintManagerUI* manager = CPaintManagerUI::FromControl(parent);
+    return manager ? manager->GetDPI() : 96;
 }
 
 }  // namespace
@@ -32,12 +25,15 @@ bool ShowMessageText(QWidget* parent, const QString& text, MessageButtons button
     if (handler()) {
         return handler()(parent, text, buttons);
     }
-    return showModal(parent, text, buttons);
+    return CMsgWnd::showMessage(parent, QString(), text, dpiOf(parent), false, buttons) == 1;
 }
 
 bool ShowMessageId(QWidget* parent, const QString& textId, MessageButtons buttons) {
-    const QString text = CResourceManager::GetInstance().GetText(textId);
-    return ShowMessageText(parent, text.isEmpty() ? textId : text, buttons);
+    if (handler()) {
+        const QString text = CResourceManager::GetInstance().GetText(textId);
+        return handler()(parent, text.isEmpty() ? textId : text, buttons);
+    }
+    return CMsgWnd::showMessage(parent, QString(), textId, dpiOf(parent), true, buttons) == 1;
 }
 
 void SetMessageHandler(MessageHandler next) {

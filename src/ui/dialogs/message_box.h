@@ -1,5 +1,6 @@
-// The program's message boxes: a text (a language id or plain text) and one or two
-// buttons, shown modally. A test answers through a handler instead of a person.
+// The program's message boxes (the skinned box of msg_wnd.h): a text (a language id or
+// plain text) and one or two buttons, shown modally. A test answers through a handler
+// instead of a person.
 #pragma once
 
 #include <QString>

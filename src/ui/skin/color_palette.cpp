@@ -1,5 +1,6 @@
 #include "ui/skin/color_palette.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@ namespace halvex::ui {
 ColorPalette::ColorPalette(QWidget* parent) : QWidget(parent) {
     setMinimumSize(64, 48);
     setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QRect ColorPalette::fieldRect() const {
@@ -66,6 +68,11 @@ void ColorPalette::paintEvent(QPaintEvent*) {
     p.drawEllipse(marker, 5, 5);
     const qreal y = strip.top() + (1.0f - value_) * strip.height();
     p.drawLine(QPointF(strip.left() - 2, y), QPointF(strip.right() + 2, y));
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(Qt::white, 1, Qt::DashLine));
+        p.drawRect(field.adjusted(0, 0, -1, -1));
+    }
 }
 
 void ColorPalette::pick(QPoint pos) {
@@ -103,6 +110,56 @@ void ColorPalette::mouseMoveEvent(QMouseEvent* event) {
 
 void ColorPalette::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = Part::None;
+}
+
+void ColorPalette::keyPressEvent(QKeyEvent* event) {
+    const float step = event->modifiers() & Qt::ShiftModifier ? 0.1f : 0.02f;
+    float* channel = nullptr;
+    float delta = 0;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            channel = &hue_;
+            delta = -step;
+            break;
+        case Qt::Key_Right:
+            channel = &hue_;
+            delta = step;
+            break;
+        case Qt::Key_Up:
+            channel = &saturation_;
+            delta = step;
+            break;
+        case Qt::Key_Down:
+            channel = &saturation_;
+            delta = -step;
+            break;
+        case Qt::Key_PageUp:
+            channel = &value_;
+            delta = step;
+            break;
+        case Qt::Key_PageDown:
+            channel = &value_;
+            delta = -step;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    const float limit = channel == &hue_ ? 0.9999f : 1.0f;
+    *channel = std::clamp(*channel + delta, 0.0f, limit);
+    update();
+    emit colorChanged(GetSelectColor());
+    event->accept();
+}
+
+void ColorPalette::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ColorPalette::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 }  // namespace halvex::ui

@@ -1,5 +1,7 @@
 // A colour palette control: a hue and saturation field with a brightness strip beside
-// it. The user's picks emit colorChanged; SelectColor does not.
+// it. The user's picks emit colorChanged; SelectColor does not. With the keyboard the
+// arrow keys move the hue (left, right) and the saturation (up, down) and Page Up and
+// Page Down the brightness, in steps of 1/50 (1/10 with Shift).
 #pragma once
 
 #include <QColor>
@@ -28,6 +30,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     enum class Part { None, Field, Strip };

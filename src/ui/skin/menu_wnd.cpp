@@ -3,15 +3,17 @@
 #include <QAction>
 #include <QPointer>
 
-#include "ui/skin/controls.h"
 #include "ui/skin/dialog_builder.h"
+#include "ui/skin/paint_manager.h"
 #include "ui/skin/resource_manager.h"
 #include "ui/skin/window_message.h"
 
 namespace halvex::ui {
 
 CMenuWnd::CMenuWnd(std::unique_ptr<QMenu> menu, QObject* owner)
-    : QObject(owner), menu_(std::move(menu)) {
+    : QObject(owner), menu_(std::move(menu)), manager_(std::make_unique<CPaintManagerUI>()) {
+    manager_->Init(menu_.get());
+    manager_->ApplyTexts();
     const QPointer<QObject> target(owner);
     connect(menu_.get(), &QMenu::triggered, this, [target](QAction* action) {
         PostMessage(target, kMsgMenuCommand, 0, 0, action->objectName());
@@ -19,6 +21,8 @@ CMenuWnd::CMenuWnd(std::unique_ptr<QMenu> menu, QObject* owner)
     // Deferred, so that the triggered signal of the closing menu still arrives.
     connect(menu_.get(), &QMenu::aboutToHide, this, &QObject::deleteLater);
 }
+
+CMenuWnd::~CMenuWnd() = default;
 
 CMenuWnd* CMenuWnd::Init(const QString& skinFile, QPoint point, QObject* owner) {
     CDialogBuilder builder;
@@ -28,13 +32,7 @@ CMenuWnd* CMenuWnd::Init(const QString& skinFile, QPoint point, QObject* owner) 
         return nullptr;
     }
     root.release();
-    const auto& resources = CResourceManager::GetInstance();
-    for (QAction* action : menu->findChildren<QAction*>()) {
-        if (const QString id = action->property(kTextId).toString(); !id.isEmpty()) {
-            action->setText(resources.GetText(id));
-        }
-    }
-    menu->setStyleSheet(resources.GetStyleSheet());
+    menu->setStyleSheet(CResourceManager::GetInstance().GetStyleSheet());
     // Owned by owner through Qt's parent link; deletes itself when the menu hides.
     auto* wnd = new CMenuWnd(std::unique_ptr<QMenu>(menu), owner);
     menu->popup(point);

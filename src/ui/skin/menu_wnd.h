@@ -1,5 +1,6 @@
 // Pop-up menus built from skin files. A menu file's root is a QMenu whose actions carry
-// the item names; the chosen name goes back to the owner as kMsgMenuCommand.
+// the item names; the chosen name goes back to the owner as kMsgMenuCommand. An open
+// menu has a skin manager of its own, so a change of language re-texts it at once.
 #pragma once
 
 #include <QMenu>
@@ -10,6 +11,8 @@
 
 namespace halvex::ui {
 
+class CPaintManagerUI;
+
 class CMenuWnd : public QObject {
     Q_OBJECT
 public:
@@ -17,12 +20,16 @@ public:
     // owner and deletes itself once the menu closes; null when the file holds no menu.
     static CMenuWnd* Init(const QString& skinFile, QPoint point, QObject* owner);
 
+    ~CMenuWnd() override;
+
     QMenu* GetMenu() const { return menu_.get(); }
+    CPaintManagerUI& GetPaintManager() const { return *manager_; }
 
 private:
     CMenuWnd(std::unique_ptr<QMenu> menu, QObject* owner);
 
     std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<CPaintManagerUI> manager_;  // goes before the menu it points at
 };
 
 }  // namespace halvex::ui

@@ -295,6 +295,10 @@ void CPaintManagerUI::SetAllDPI(int dpi) {
     }
 }
 
+bool CPaintManagerUI::IsSkinDPI(int dpi) {
+    return dpi >= 48 && dpi <= 192 && dpi % 24 == 0;
+}
+
 void CPaintManagerUI::ResetDPIAssets() {
     for (QWidget* control : controls()) {
         control->style()->unpolish(control);

@@ -76,6 +76,8 @@ public:
     int ScaleValue(int value) const;
     // Every live manager to one DPI.
     static void SetAllDPI(int dpi);
+    // The DPIs skins are drawn for: 48, 72, 96, 120, 144, 168 and 192.
+    static bool IsSkinDPI(int dpi);
     // Reloads images and styles after a DPI change.
     void ResetDPIAssets();
 

@@ -66,7 +66,15 @@ QString CResourceManager::GetSkinFilePath(const QString& idOrName) const {
 
 bool CResourceManager::LoadLanguage(const QString& file) {
     const QString path = GetSkinFilePath(file);
-    return !path.isEmpty() && readLanguageFile(path, texts_);
+    if (path.isEmpty()) {
+        texts_.clear();
+        return false;
+    }
+    return readLanguageFile(path, texts_);
+}
+
+bool CResourceManager::LoadLanguageFromPath(const QString& path) {
+    return readLanguageFile(path, texts_);
 }
 
 void CResourceManager::ReloadText() {

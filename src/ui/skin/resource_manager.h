@@ -33,8 +33,11 @@ public:
 
     void SetLanguage(const QString& name) { language_ = name; }
     QString GetLanguage() const { return language_; }
-    // Replaces the texts with those of a skin-relative language file.
+    // Replaces the texts with those of a skin-relative language file. A file that cannot
+    // be read leaves no texts: ids then show as themselves.
     bool LoadLanguage(const QString& file);
+    // The same for a file given by its full path (or a Qt resource path).
+    bool LoadLanguageFromPath(const QString& path);
     // Re-resolves the texts of every control of every window.
     void ReloadText();
     // The text of an id: the language file's, else the query interface's, else the id.

@@ -70,10 +70,16 @@ bool WindowImplBase::Create(QWidget* parent, const QString& title, uint32_t styl
 int WindowImplBase::ShowModal() {
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
-    connect(this, &WindowImplBase::closed, &loop, &QEventLoop::quit);
+    int result = 0;
+    connect(this, &WindowImplBase::closed, &loop, [&loop, &result](int closedWith) {
+        result = closedWith;
+        loop.quit();
+    });
+    // A window destroyed with its owner ends the loop too (and counts as cancelled).
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     show();
     loop.exec();
-    return result_;
+    return result;
 }
 
 void WindowImplBase::Close(int result) {
