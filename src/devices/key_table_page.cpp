@@ -111,6 +111,22 @@ void KeyTablePage::showKeyNames() {
     }
 }
 
+void KeyTablePage::showLighting() {
+    if (!lightPanel_) {
+        return;
+    }
+    std::vector<std::string> names;
+    std::vector<int> visible;
+    for (const LightMode& mode : lists_.modes) {
+        names.push_back(mode.name);
+        visible.push_back(mode.visible ? 1 : 0);
+    }
+    // Brightness and speed both run 0-4 on every kind.
+    lightPanel_->SetEffectList(names, visible, 4, 4);
+    lightPanel_->SetLightInfo(basicProfile_.ReadLightInfo());
+    lightPanel_->SetAudioLight(audioLight_);
+}
+
 void KeyTablePage::loadLists() {
     DeviceListFiles files;
     files.macroList = macroListPath();
@@ -352,6 +368,10 @@ void KeyTablePage::readStatus() {
     if (command_.ReadStatus(0, status) == link::kLinkOk) {
         status[3] = command_.mode() == link::DeviceLinkMode::Receiver ? 1 : 0;
         status_ = status;
+        if (auto* power = powerPanel()) {
+            power->ShowPower(batteryDisplay_);
+            power->ShowPowerStatus(status.data(), status.size());
+        }
         statusRead();
     }
 }

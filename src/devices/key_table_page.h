@@ -93,6 +93,9 @@ protected:
     virtual void collectSettings() {}
     virtual void showSettings() {}
     void showKeyNames();
+    // The lighting panel shows the effect list, the profile's lighting record and its
+    // music light.
+    virtual void showLighting();
     std::string translate(std::string_view key);
     std::string macroListPath() const;
     int macroCount();
