@@ -113,9 +113,9 @@ AudioStyleFile::Source AudioStyleFile::Load() {
     if (settings.isNull()) {
         // A file that held something is kept for the user to look at; the null we write
         // when nothing is usable is not worth keeping.
-        const bool heldSomething = user.status != profile::JsonFileStatus::Missing &&
-                                   !(user.status == profile::JsonFileStatus::Ok &&
-                                     user.value.isNull());
+        const bool heldSomething =
+            user.status != profile::JsonFileStatus::Missing &&
+            !(user.status == profile::JsonFileStatus::Ok && user.value.isNull());
         if (heldSomething) {
             std::filesystem::path keptAs;
             if (profile::KeepUnreadableFile(userFile_, keptAs)) {

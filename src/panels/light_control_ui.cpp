@@ -27,8 +27,7 @@ constexpr char kEffectCombo[] = "light_combo_modeSelect";
 constexpr char kBrightnessSlider[] = "deng_light_slider";
 constexpr char kSpeedSlider[] = "deng_speed_slider";
 constexpr const char* kColourEdits[3] = {"deng_edit_R", "deng_edit_G", "deng_edit_B"};
-constexpr const char* kChannelSliders[3] = {"R_light_slider", "G_light_slider",
-                                            "B_light_slider"};
+constexpr const char* kChannelSliders[3] = {"R_light_slider", "G_light_slider", "B_light_slider"};
 constexpr const char* kChannelLabels[3] = {"R_light_label", "G_light_label", "B_light_label"};
 constexpr const char* kChannelFormats[3] = {"R %1", "G %1", "B %1"};
 constexpr char kPalette[] = "deng_Color_Pallet";
@@ -59,8 +58,7 @@ constexpr char kAudioModeCombo[] = "light_combo_audiomodeSelect";
 constexpr char kAudioSevenColour[] = "deng_7audiocolor_check";
 constexpr char kBackgroundCheck[] = "audio_BkColor_check";
 constexpr char kForegroundCheck[] = "audio_FgColor_check";
-constexpr const char* kAudioEdits[3] = {"deng_audioedit_R", "deng_audioedit_G",
-                                        "deng_audioedit_B"};
+constexpr const char* kAudioEdits[3] = {"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B"};
 constexpr char kAudioPalette[] = "deng_audioColor_Pallet";
 constexpr char kAudioButton[] = "deng_audiocolordp_btn";
 constexpr char kAudioPreset[] = "audiocolor_option_";
@@ -183,8 +181,8 @@ void CLightControlUI::SetDeviceKind(int type) {
     if (auto* combo = qobject_cast<QComboBox*>(control(kAudioModeCombo))) {
         if (auto* view = qobject_cast<QListView*>(combo->view())) {
             for (int row = 0; row < combo->count(); ++row) {
-                const bool known = type != kind::kMouse || row == 0 || row == 1 || row == 3 ||
-                                   row == 5;
+                const bool known =
+                    type != kind::kMouse || row == 0 || row == 1 || row == 3 || row == 5;
                 view->setRowHidden(row, !known);
             }
         }
@@ -440,10 +438,11 @@ void CLightControlUI::applyLayout(int position) {
     if (caps.has(lc::kDirection)) {
         setEnabled(kDirectionLayout, true);
         if (!caps.firstDirection.empty()) {
-            setDirectionLabels(QString::fromLatin1(caps.firstDirection.data(),
-                                                   static_cast<qsizetype>(caps.firstDirection.size())),
-                               QString::fromLatin1(caps.secondDirection.data(),
-                                                   static_cast<qsizetype>(caps.secondDirection.size())));
+            setDirectionLabels(
+                QString::fromLatin1(caps.firstDirection.data(),
+                                    static_cast<qsizetype>(caps.firstDirection.size())),
+                QString::fromLatin1(caps.secondDirection.data(),
+                                    static_cast<qsizetype>(caps.secondDirection.size())));
         }
     } else {
         setEnabled(kDirectionLayout, false);
