@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 
 #include "app/audio_router.h"
+#include "app/music_lighting.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
 #include "devices/device_registry.h"
@@ -82,6 +83,9 @@ void CMainWnd::Notify(ui::Notification& msg) {
     if (msg.type != QLatin1String(ui::notify::kTimer)) {
         note("notify " + msg.type.toStdString() + " " + msg.senderName().toStdString());
     }
+    if (routeLighting(msg)) {
+        return;
+    }
     if (msg.type == QLatin1String(ui::notify::kWindowInit)) {
         windowInit();
     } else if (msg.type == QLatin1String(ui::notify::kClick)) {
@@ -106,6 +110,7 @@ void CMainWnd::windowInit() {
 
     list_ = std::make_unique<DeviceList>(this);
     list_->onConnectedChanged = [this](int connected) {
+        allowSameMode(connected > 1);
         // Synchronised lighting needs two devices.
         if (connected <= 1) {
             for (const auto& entry : devices_) {
@@ -120,6 +125,7 @@ void CMainWnd::windowInit() {
         buildDeviceUi(static_cast<int>(kind));
     }
     showLightControlText();
+    initMusicLighting();
 
     hide();
     initialised_ = true;

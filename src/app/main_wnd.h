@@ -26,6 +26,7 @@
 namespace halvex::app {
 
 class AudioRouter;
+class MusicLighting;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -97,6 +98,10 @@ public:
     ui::CSetWnd* settingsWindow() const { return settings_.window(); }
     // Music and screen lighting; null before window initialisation.
     AudioRouter* audioRouter() const { return audio_.get(); }
+    // --- lighting panel and music window (main_wnd_lighting.cpp) ---
+    // The music styles and their window; null before window initialisation.
+    MusicLighting* musicLighting() const { return music_.get(); }
+    // --- end lighting panel and music window ---
 
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
@@ -161,6 +166,21 @@ private:
     void openTrayMenu();
     void hideToTray();
     void shutDown();
+
+    // --- lighting panel and music window (main_wnd_lighting.cpp) ---
+    void initMusicLighting();
+    void restoreMusicDefaults();
+    // Whether the panels may offer their lighting to every device (two or more connected).
+    void allowSameMode(bool allowed);
+    // A change on the selected device's lighting panel; whether it took the notification.
+    bool routeLighting(const ui::Notification& msg);
+    void applyPanelLighting(devices::CTervalinUSBDevice& page,
+                            const panels::CLightControlUI& panel);
+    void applyPanelAudioLight(devices::CTervalinUSBDevice& page, panels::CLightControlUI& panel,
+                              bool takeColour);
+    void applySameModeStub(devices::CTervalinUSBDevice& page);
+    std::unique_ptr<MusicLighting> music_;
+    // --- end lighting panel and music window ---
 
     void stopWorkers();
     // Builds a kind's item, power indicator and page (its own, or a page saying that its
