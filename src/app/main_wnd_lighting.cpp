@@ -101,11 +101,12 @@ bool CMainWnd::routeLighting(const ui::Notification& msg) {
         return true;
     }
     if (type == QLatin1String(ui::notify::kSelectChanged)) {
+        // The pair acts as one choice: a click on either picks its direction, and a click
+        // on the one already checked keeps it checked.
         if (same(name, "deng_FXL_check")) {
-            // The pair acts as one choice: the check just switched decides.
-            panel->SetDirection(ui::IsSelected(msg.sender) ? 1 : 0);
+            panel->SetDirection(1);
         } else if (same(name, "deng_FXR_check")) {
-            panel->SetDirection(ui::IsSelected(msg.sender) ? 0 : 1);
+            panel->SetDirection(0);
         } else if (isAnyOf(name, {"deng_7audiocolor_check", "audio_BkColor_check",
                                   "audio_FgColor_check"})) {
             applyPanelAudioLight(*page, *panel, false);

@@ -38,6 +38,7 @@ public:
     std::string profileName() const override;
     void saveProfile() override;
     void setAudioLight(const profile::AudioLightRecord& record) override;
+    profile::CBasicProfiledata* basicProfile() override { return &basicProfile_; }
 
     // KeyTableDevice.
     void reconcileMacros() override;
