@@ -93,8 +93,14 @@ bool CMainWnd::routeLighting(const ui::Notification& msg) {
         } else if (same(name, "deng_same_mode")) {
             applySameModeStub(*page);
         } else if (same(name, "Close_bkColor_btn")) {
-            panel->ShowColor(panels::CLightControlUI::kOpaque);
-            applyPanelLighting(*page, *panel);
+            // The music light's background goes dark.
+            profile::AudioLightRecord record = page->audioLight(false);
+            record.bkColorR = record.bkColorG = record.bkColorB = 0;
+            page->setAudioLight(record);
+            panel->SetAudioLight(record);
+            page->saveProfile();
+            page->writeSettings(0, 0, 1, 0, 0);
+            page->refreshPage();
         } else {
             return false;
         }

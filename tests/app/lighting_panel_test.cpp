@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -179,6 +180,38 @@ TEST_F(LightingPanelTest, PanelChangesReachTheDeviceAndTheProfile) {
         emu_->unplug(kind.plug);
         settle();
     }
+}
+
+TEST_F(LightingPanelTest, MusicColoursAreSavedAndTheBackgroundCanBeTurnedOff) {
+    auto* page = plugAndSelect("keyboard", kKeyboardRow);
+    ASSERT_NE(page, nullptr);
+    QWidget* panel = page->lightPanel();
+    const auto savedAudio = [page] {
+        profile::CBasicProfiledata data;
+        data.LoadProfile(page->profileName());
+        return data.ReadAudioLight();
+    };
+    choose(child<QComboBox>(panel, "light_combo_audiomodeSelect"), 4);
+    EXPECT_EQ(savedAudio().audioMode, 4);
+    // Editing the background colour.
+    click(child<QAbstractButton>(panel, "audio_BkColor_check"));
+    type(child<QLineEdit>(panel, "deng_audioedit_R"), "40");
+    type(child<QLineEdit>(panel, "deng_audioedit_B"), "60");
+    auto audio = savedAudio();
+    EXPECT_EQ(audio.colorTypeFlags, 0);
+    EXPECT_EQ(audio.bkColorR, 40);
+    EXPECT_EQ(audio.bkColorB, 60);
+    EXPECT_EQ(page->audioLight().bkColorR, 40);
+
+    // A button of the page's skin that turns the background off.
+    auto* button = new QPushButton(panel);  // owned by the panel
+    button->setObjectName(QStringLiteral("Close_bkColor_btn"));
+    window_->GetPaintManager().SendNotify(button, QStringLiteral("click"));
+    audio = savedAudio();
+    EXPECT_EQ((std::array{audio.bkColorR, audio.bkColorG, audio.bkColorB}),
+              (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(audio.audioMode, 4);
+    EXPECT_EQ(child<QLineEdit>(panel, "deng_audioedit_R")->text(), "0");
 }
 
 TEST_F(LightingPanelTest, ControlsTheEffectDoesNotUseAreDisabled) {
