@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 
 #include "app/audio_router.h"
+#include "app/music_lighting.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
 #include "app/shell_router.h"
@@ -87,6 +88,9 @@ void CMainWnd::Notify(ui::Notification& msg) {
     if (msg.type != QLatin1String(ui::notify::kTimer)) {
         note("notify " + msg.type.toStdString() + " " + msg.senderName().toStdString());
     }
+    if (routeLighting(msg)) {
+        return;
+    }
     if (msg.type == QLatin1String(ui::notify::kWindowInit)) {
         windowInit();
     } else if (msg.type == QLatin1String(ui::notify::kClick)) {
@@ -106,6 +110,7 @@ void CMainWnd::windowInit() {
 
     list_ = std::make_unique<DeviceList>(this);
     list_->onConnectedChanged = [this](int connected) {
+        allowSameMode(connected > 1);
         // Synchronised lighting needs two devices.
         if (connected <= 1) {
             for (const auto& entry : devices_) {
@@ -123,6 +128,7 @@ void CMainWnd::windowInit() {
     }
     showLightControlText();
     startSyncLighting();
+    initMusicLighting();
 
     hide();
     initialised_ = true;

@@ -28,6 +28,7 @@ namespace halvex::app {
 class AudioRouter;
 class SyncLighting;
 class ShellRouter;
+class MusicLighting;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -109,6 +110,10 @@ public:
     bool applySameMode();
     SyncLighting* syncLighting() const { return sync_.get(); }
     // --- end synchronised lighting ---
+    // --- lighting panel and music window (main_wnd_lighting.cpp) ---
+    // The music styles and their window; null before window initialisation.
+    MusicLighting* musicLighting() const { return music_.get(); }
+    // --- end lighting panel and music window ---
 
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
@@ -173,6 +178,20 @@ private:
     void openTrayMenu();
     void hideToTray();
     void shutDown();
+
+    // --- lighting panel and music window (main_wnd_lighting.cpp) ---
+    void initMusicLighting();
+    void restoreMusicDefaults();
+    // Whether the panels may offer their lighting to every device (two or more connected).
+    void allowSameMode(bool allowed);
+    // A change on the selected device's lighting panel; whether it took the notification.
+    bool routeLighting(const ui::Notification& msg);
+    void applyPanelLighting(devices::CTervalinUSBDevice& page,
+                            const panels::CLightControlUI& panel);
+    void applyPanelAudioLight(devices::CTervalinUSBDevice& page, panels::CLightControlUI& panel,
+                              bool takeColour);
+    std::unique_ptr<MusicLighting> music_;
+    // --- end lighting panel and music window ---
 
     void stopWorkers();
     // --- synchronised lighting (main_wnd_sync.cpp) ---

@@ -234,6 +234,7 @@ void CMainWnd::resetProfile(devices::CTervalinUSBDevice& page, panels::CDevicePr
     page.loadProfile();
     page.refreshPage();
     page.writeSettings(0, 0, 1, 0, 0);
+    restoreMusicDefaults();  // the shared music styles are reset with a profile
     if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(&page)) {
         keyboard->applyColourPage();
     }

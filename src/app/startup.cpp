@@ -10,6 +10,7 @@
 #include "app/registered_messages.h"
 #include "app/screenshot.h"
 #include "app/single_instance.h"
+#include "panels/panel_registry.h"
 #include "platform/trace.h"
 #include "ui/controls/control_classes.h"
 #include "ui/skin/paint_manager.h"
@@ -68,6 +69,7 @@ int runProgram(const Options& options) {
 
     SkinSetup skin(folder);
     ui::registerControlClasses();
+    panels::registerPanelClasses();
     registerProgramMessages();
 
     auto window = std::make_unique<CMainWnd>();

@@ -366,6 +366,10 @@ void KeyTablePage::readStatus() {
     if (command_.ReadStatus(0, status) == link::kLinkOk) {
         status[3] = command_.mode() == link::DeviceLinkMode::Receiver ? 1 : 0;
         status_ = status;
+        if (auto* power = powerPanel()) {
+            power->ShowPower(batteryDisplay_);
+            power->ShowPowerStatus(status.data(), status.size());
+        }
         statusRead();
     }
 }

@@ -81,7 +81,8 @@ void CTervalinKeyboardDevice::initPage() {
         keySet->setVisible(false);
     }
     loadLists();
-    lightPanel_ = findPageControl(QStringLiteral("LightControlItem"));
+    initLightPanel();
+    showLighting();
 }
 
 void CTervalinKeyboardDevice::showSettings() {
@@ -141,6 +142,14 @@ void CTervalinKeyboardDevice::refreshPage() {
     loadLists();
     showKeyNames();
     showSettings();
+    showLighting();
+}
+
+void CTervalinKeyboardDevice::showLighting() {
+    CTervalinUSBDevice::showLighting();
+    if (lightPanel_) {
+        lightPanel_->SetCustomGroup(lighting_.customPage);
+    }
 }
 
 // --- profile --------------------------------------------------------------------------
@@ -216,6 +225,7 @@ void CTervalinKeyboardDevice::readSettings() {
     block_[block::kCleared] = 0;
 
     adoptLighting(v);
+    lighting_.reserved = v.lampMode;
     lighting_.customPage = v.customPage;
     restartPreview(lighting_.mode != previous.mode);
     if (lighting_.mode == kCustomMode) {
@@ -486,14 +496,21 @@ void CTervalinKeyboardDevice::paintKey(int id) {
         static_cast<size_t>(id) >= lighting::kReactiveKeys) {
         return;
     }
+    const uint8_t red = paintUnlit_ ? 0 : lighting_.red;
+    const uint8_t green = paintUnlit_ ? 0 : lighting_.green;
+    const uint8_t blue = paintUnlit_ ? 0 : lighting_.blue;
     buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
         if (static_cast<size_t>(id) < frame.colours.size()) {
-            frame.colours[static_cast<size_t>(id)].red = lighting_.red;
-            frame.colours[static_cast<size_t>(id)].green = lighting_.green;
-            frame.colours[static_cast<size_t>(id)].blue = lighting_.blue;
+            frame.colours[static_cast<size_t>(id)].red = red;
+            frame.colours[static_cast<size_t>(id)].green = green;
+            frame.colours[static_cast<size_t>(id)].blue = blue;
         }
     });
-    if (selectedPage_ < 0) {
+    // The page the lighting panel has selected (the one the keyboard shows); without a
+    // panel, the one the user picked last.
+    const int page = lightPanel_ ? (lightPanel_->GetCustomGroup() >= 0 ? lighting_.customPage : -1)
+                                 : selectedPage_;
+    if (page < 0) {
         return;  // only the picture changes
     }
     std::vector<profile::CustomKeyColor> colours(lighting::kReactiveKeys);
@@ -502,14 +519,14 @@ void CTervalinKeyboardDevice::paintKey(int id) {
             colours[i] = {frame.colours[i].red, frame.colours[i].green, frame.colours[i].blue, 0};
         }
     });
-    profile_.WriteCustomColors(colours, selectedPage_);
+    profile_.WriteCustomColors(colours, page);
     profile_.SaveProfile();
     if (!connected()) {
         return;
     }
-    std::array<uint8_t, link::kMaxTableSize> page{};
-    const size_t length = buildPageFromList(page, false);
-    notePageResult(command_.WriteKeyColours(selectedPage_, 512, std::span(page.data(), length)),
+    std::array<uint8_t, link::kMaxTableSize> pageBytes{};
+    const size_t length = buildPageFromList(pageBytes, false);
+    notePageResult(command_.WriteKeyColours(page, 512, std::span(pageBytes.data(), length)),
                    "colour page");
     command_.ConfigEnd();
 }
@@ -519,6 +536,9 @@ void CTervalinKeyboardDevice::selectColourPage(int page) {
         return;
     }
     selectedPage_ = page;
+    if (lightPanel_) {
+        lightPanel_->SetCustomGroup(page);
+    }
     lighting_.customPage = static_cast<uint8_t>(page);
     profile_.WriteCustomGroup(page);
     profile::LightInfoRecord light = profile_.ReadLightInfo();

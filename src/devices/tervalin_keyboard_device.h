@@ -53,6 +53,9 @@ public:
     void paintKey(int id);
     // The user picks custom page `page`: stored in the profile, shown and sent.
     void selectColourPage(int page);
+    // What a click paints in the custom mode: the lighting colour, or black (unlit).
+    void setPaintUnlit(bool unlit) { paintUnlit_ = unlit; }
+    bool paintUnlit() const { return paintUnlit_; }
     // Every lit key takes the brightness factor of the current level.
     void setBrightnessAll();
 
@@ -85,6 +88,7 @@ protected:
     void profilesChangedOnDevice() override;
     void onProfileNibble(int nibble) override;
     void showSettings() override;
+    void showLighting() override;
     size_t buildFrame(std::span<uint8_t> frame) override;
 
 private:
@@ -104,6 +108,7 @@ private:
     profile::CKeyboardProfiledata profile_;
     KeyboardBlock block_{};
     int selectedPage_ = -1;  // the custom page the user picked; -1 none yet
+    bool paintUnlit_ = false;
 };
 
 }  // namespace halvex::devices

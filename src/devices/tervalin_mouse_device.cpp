@@ -77,7 +77,8 @@ void CTervalinMouseDevice::initPage() {
         }
     }
     loadLists();
-    lightPanel_ = findPageControl(QStringLiteral("LightControlItem"));
+    initLightPanel();
+    showLighting();
     shoot_ = findChild<macro::CShootControlUI*>(QStringLiteral("ShootControlItem"));
     if (shoot_) {
         shoot_->setFolders(userDataFolder(), profile::DefaultDataDir());
@@ -174,6 +175,7 @@ void CTervalinMouseDevice::refreshPage() {
     loadLists();
     showKeyNames();
     showSettings();
+    showLighting();
 }
 
 namespace {

@@ -49,14 +49,11 @@ void CTervalinMousePadDevice::initControls() {
         manager_->AddNotifier(this);
     }
     loadLists();
-    lightPanel_ = findPageControl(QStringLiteral("LightControlItem"));
 }
 
 void CTervalinMousePadDevice::refreshPage() {
     loadLists();
-    // CONNECTION POINT (lighting panel): `lightPanel_` ("LightControlItem") is found in
-    // initControls; the panel gets the pad's mode list (lists_.modes), its areas
-    // (lists_.areaNames) and the profile's lighting here, as on the other pages.
+    showLighting();
 }
 
 void CTervalinMousePadDevice::loadLists() {

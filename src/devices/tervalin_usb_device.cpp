@@ -74,10 +74,31 @@ void CTervalinUSBDevice::setUpFromCatalogue(int kindRow, ui::CPaintManagerUI* ma
     setKindName(std::string(kind.kindName));
     setModelIndex(kind.modelIndex);
     setLightPrefix(std::string(pageEntry.lightPrefix));
+    if (auto* power = powerPanel()) {
+        // Hidden until the device reports its battery.
+        power->SetDeviceInfo(kind.type, 0);
+        power->ShowPower(false);
+    }
     initControls();
     // The page serves the device by cable and through its receiver alike, so the strip
     // gets the cable type.
     initProfilePanel(kind.type);
+}
+
+panels::CMpDevicePowerUI* CTervalinUSBDevice::powerPanel() const {
+    return qobject_cast<panels::CMpDevicePowerUI*>(powerPanel_.data());
+}
+
+void CTervalinUSBDevice::initLightPanel() {
+    lightPanel_ = findChild<panels::CLightControlUI*>();
+    if (lightPanel_ && kindRow_ >= 0) {
+        lightPanel_->SetDeviceKind(link::deviceKindTable()[static_cast<size_t>(kindRow_)].type);
+    }
+}
+
+QSize CTervalinUSBDevice::screenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
 }
 
 void CTervalinUSBDevice::initProfilePanel(int typeCode) {
@@ -175,6 +196,9 @@ void CTervalinUSBDevice::saveProfile() {}
 
 void CTervalinUSBDevice::setAudioLight(const profile::AudioLightRecord& record) {
     audioLight_ = record;
+    if (lightPanel_) {
+        lightPanel_->SetAudioLight(record);
+    }
     pushAudioLight();
 }
 
@@ -192,7 +216,14 @@ void CTervalinUSBDevice::pushAudioLight() {
     }
 }
 
-profile::AudioLightRecord CTervalinUSBDevice::audioLight() {
+profile::AudioLightRecord CTervalinUSBDevice::audioLight(bool takeColour) {
+    if (lightPanel_) {
+        bool ok = false;
+        const profile::AudioLightRecord record = lightPanel_->GetAudioLight(takeColour, &ok);
+        if (ok) {
+            audioLight_ = record;
+        }
+    }
     return audioLight_;
 }
 
@@ -294,6 +325,32 @@ void CTervalinUSBDevice::setLightingState(const LightingState& state) {
     }
 }
 
+void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light) {
+    profile::CBasicProfiledata* data = basicProfile();
+    if (!data) {
+        return;
+    }
+    // The user's own change ends this device's part in synchronised lighting.
+    command_.setSynchronisedLighting(false);
+    data->WriteLightInfo(light);
+    LightingState state = lighting_;
+    state.mode = light.selectItem;
+    state.brightness = light.light;
+    state.speed = light.speed;
+    state.direction = light.fx;
+    state.multiColour = light.multiColor;
+    state.red = light.red;
+    state.green = light.green;
+    state.blue = light.blue;
+    state.reserved = light.zzccLedMode;
+    state.customPage = light.customGroup;
+    setLightingState(state);
+    saveProfile();
+    loadLighting();
+    const QSize screen = screenSize();
+    writeSettings(0, 0, 1, screen.width(), screen.height());
+}
+
 void CTervalinUSBDevice::updateStreaming() {
     if (!streams() || !connected()) {
         frames_.stop();
@@ -312,6 +369,7 @@ void CTervalinUSBDevice::takeLighting(const profile::LightInfoRecord& light) {
     lighting_.red = light.red;
     lighting_.green = light.green;
     lighting_.blue = light.blue;
+    lighting_.reserved = light.zzccLedMode;
     lighting_.customPage = light.customGroup;
 }
 
@@ -593,6 +651,24 @@ void CTervalinUSBDevice::onDeviceTimer(int id) {
         default:
             return;
     }
+}
+
+void CTervalinUSBDevice::showLighting() {
+    if (!lightPanel_) {
+        return;
+    }
+    std::vector<std::string> names;
+    std::vector<int> visible;
+    for (const LightMode& mode : lists_.modes) {
+        names.push_back(mode.name);
+        visible.push_back(mode.visible ? 1 : 0);
+    }
+    // Brightness and speed both run 0-4 on every kind.
+    lightPanel_->SetEffectList(names, visible, 4, 4);
+    if (profile::CBasicProfiledata* data = basicProfile()) {
+        lightPanel_->SetLightInfo(data->ReadLightInfo());
+    }
+    lightPanel_->SetAudioLight(audioLight_);
 }
 
 }  // namespace halvex::devices

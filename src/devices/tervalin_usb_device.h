@@ -26,6 +26,8 @@
 #include "link/catalogue.h"
 #include "link/device_link.h"
 #include "panels/device_profile_ui.h"
+#include "panels/light_control_ui.h"
+#include "panels/mp_device_power_ui.h"
 #include "profile/basic_profiledata.h"
 #include "profile/profile_records.h"
 #include "ui/controls/device_key_button.h"
@@ -120,7 +122,9 @@ public:
     virtual std::string profileName() const;
     virtual void saveProfile();
     virtual void setAudioLight(const profile::AudioLightRecord& record);
-    virtual profile::AudioLightRecord audioLight();
+    // The record the lighting panel shows, stored and returned; with `takeColour` the
+    // panel's music colour button becomes the colour being edited.
+    virtual profile::AudioLightRecord audioLight(bool takeColour = false);
     virtual void selectKey(int id);
     virtual void setAudioLevels(const int* values, int count);
     virtual void setScreenColour(const int* values, int count);
@@ -139,6 +143,10 @@ public:
     uint8_t reactiveIntensity(int key) const;
     // Stores the lighting state; the preview follows it at once.
     void setLightingState(const LightingState& state);
+    // A lighting change the user made on the page: the record goes into the profile and
+    // the lighting state, the profile is saved, the lighting reloaded and the settings
+    // written to the device. It ends synchronised lighting for this device.
+    void applyLightChange(const profile::LightInfoRecord& light);
     const LightingState& lightingState() const { return lighting_; }
 
     void showFunctionPage(int pageType);
@@ -192,6 +200,10 @@ public:
     const std::string& kindName() const { return kindName_; }
     // The page's profile strip; null when the page has none.
     panels::CDeviceProfileUI* profilePanel() const { return profilePanel_; }
+    // The page's lighting panel; null when the page has none.
+    panels::CLightControlUI* lightPanel() const { return lightPanel_; }
+    // The device's power indicator in the device list; null when it has none.
+    panels::CMpDevicePowerUI* powerPanel() const;
     // Null when the page has no such control.
     ui::CDeviceKeyButtonUI* keyControl(int id) const;
     ui::CDeviceKeyButtonUI* lightControl(int index) const;
@@ -212,6 +224,9 @@ public:
     lighting::PreviewEngine* preview() { return preview_.get(); }
 
 protected:
+    // The lighting panel shows the effect list, the profile's lighting record and its
+    // music light.
+    virtual void showLighting();
     // The page is drawn only while it is shown: the frame timer stops when it is hidden.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -238,6 +253,11 @@ protected:
     void updatePreviewRunning();
     // Hands the audio-light record to the preview.
     void pushAudioLight();
+    // Finds the page's lighting panel and gives it the device type (the cable type: the
+    // page serves the device through its receiver alike).
+    void initLightPanel();
+    // The primary screen's size, which some settings blocks carry.
+    static QSize screenSize();
     // Makes the preview thread of a kind with an animated preview.
     void makePreview(lighting::PreviewEngine::ModeLookup modes, std::string exitLine);
     // The device-list item's timers, hosted by the page until the device list exists.
@@ -285,7 +305,7 @@ protected:
     QPointer<QWidget> functionSwitch_;
     QPointer<QWidget> keyFunctionSwitch_;
     QPointer<QWidget> powerPanel_;
-    QPointer<QWidget> lightPanel_;
+    QPointer<panels::CLightControlUI> lightPanel_;
     QPointer<panels::CDeviceProfileUI> profilePanel_;
 
     LightingState lighting_;

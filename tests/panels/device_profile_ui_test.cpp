@@ -172,7 +172,7 @@ TEST_F(ProfilePanelTest, BuildsWithTheNamedControls) {
     std::unique_ptr<QWidget> bare(
         CreatePanelControl(QStringLiteral("deviceprofile"), nullptr, &callback_, &manager_));
     EXPECT_NE(qobject_cast<CDeviceProfileUI*>(bare.get()), nullptr);
-    EXPECT_EQ(CreatePanelControl(QStringLiteral("LightControl"), nullptr, &callback_, &manager_),
+    EXPECT_EQ(CreatePanelControl(QStringLiteral("NoSuchPanel"), nullptr, &callback_, &manager_),
               nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/registered_messages.h"
+#include "panels/panel_registry.h"
 #include "ui/controls/control_classes.h"
 #include "ui/skin/control_factory.h"
 #include "ui/skin/resource_manager.h"
@@ -23,6 +24,7 @@ void MainWindowFixture::SetUp() {
     resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
     ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml")));
     ui::registerControlClasses();
+    panels::registerPanelClasses();
     app::registerActivateMessage();
     app::registerProgramMessages();
     window_ = std::make_unique<app::CMainWnd>();

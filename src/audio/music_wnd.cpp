@@ -1,0 +1,163 @@
+#include "audio/music_wnd.h"
+
+#include <QAbstractSlider>
+#include <algorithm>
+
+#include "platform/trace.h"
+#include "ui/skin/control_name.h"
+#include "ui/skin/control_style.h"
+#include "ui/skin/controls.h"
+
+namespace halvex::audio {
+
+namespace {
+
+constexpr const char* kSliders[3] = {"audio_r_slider", "audio_g_slider", "audio_b_slider"};
+
+QString optionName(int style) {
+    return QStringLiteral("audio_select_tab") + QString::number(style + 1);
+}
+
+QString editName(int style) {
+    return QStringLiteral("audio_edit_name") + QString::number(style + 1);
+}
+
+bool supportedDpi(int dpi) {
+    switch (dpi) {
+        case 48:
+        case 72:
+        case 96:
+        case 120:
+        case 144:
+        case 168:
+        case 192:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The style of a control name ending in 1-4 after `prefix`; -1 for other names.
+int styleOf(const QString& name, const char* prefix) {
+    const ui::ControlName parts = ui::splitControlName(name);
+    if (parts.prefix != QLatin1String(prefix) || !parts.index || *parts.index < 1 ||
+        *parts.index > kAudioStyles) {
+        return -1;
+    }
+    return *parts.index - 1;
+}
+
+}  // namespace
+
+void CMusicWnd::SetDPI(int dpi) {
+    if (!supportedDpi(dpi)) {
+        trace::line(trace::Category::Ui, "MUSIC_WND DPI SET ERROR");
+        dpi = 96;
+    }
+    GetPaintManager().SetDPI(dpi);
+}
+
+void CMusicWnd::fill() {
+    for (const char* name : kSliders) {
+        if (auto* slider = qobject_cast<QAbstractSlider*>(FindControl(QString::fromLatin1(name)))) {
+            const QSignalBlocker quiet(slider);
+            slider->setRange(0, kStyleSteps - 1);
+        }
+    }
+    const int chosen = record_.style % kAudioStyles;
+    if (QWidget* option = FindControl(optionName(chosen))) {
+        ui::SetSelected(option, true, false);
+    }
+    showStyle(chosen);
+    for (int s = 0; s < kAudioStyles; ++s) {
+        showSwatch(s);
+        if (QWidget* edit = FindControl(editName(s))) {
+            ui::SetText(edit, QString::fromStdString(record_.names[static_cast<size_t>(s)]));
+        }
+    }
+}
+
+void CMusicWnd::showSwatch(int style) {
+    // Each option shows its style's colour, the ten steps spread over 0-255.
+    QWidget* option = FindControl(optionName(style));
+    if (!option) {
+        return;
+    }
+    const auto& colour = record_.colours[static_cast<size_t>(style)];
+    const auto level = [](uint8_t step) { return std::min<int>(step, kStyleSteps - 1) * 255 / 9; };
+    ui::setControlColor(option, ui::kBkColor,
+                        QColor(level(colour[0]), level(colour[1]), level(colour[2])));
+}
+
+void CMusicWnd::showStyle(int style) {
+    const auto& colour = record_.colours[static_cast<size_t>(style)];
+    for (int c = 0; c < 3; ++c) {
+        if (auto* slider =
+                qobject_cast<QAbstractSlider*>(FindControl(QString::fromLatin1(kSliders[c])))) {
+            const QSignalBlocker quiet(slider);
+            slider->setValue(colour[static_cast<size_t>(c)]);
+        }
+    }
+}
+
+int CMusicWnd::selectedStyle() const {
+    for (int s = 0; s < kAudioStyles; ++s) {
+        const QWidget* option = FindControl(optionName(s));
+        if (option && ui::IsSelected(option)) {
+            return s;
+        }
+    }
+    return 0;
+}
+
+void CMusicWnd::nameEdited(int style) {
+    QWidget* edit = FindControl(editName(style));
+    if (!edit) {
+        return;
+    }
+    std::string name = ui::GetText(edit).toStdString();
+    if (name.empty()) {
+        name = DefaultStyleName(style);
+        ui::SetText(edit, QString::fromStdString(name));
+    }
+    record_.names[static_cast<size_t>(style)] = name;
+}
+
+void CMusicWnd::Notify(ui::Notification& msg) {
+    const QString name = msg.senderName();
+    if (msg.type == QLatin1String(ui::notify::kWindowInit)) {
+        fill();
+    } else if (msg.type == QLatin1String(ui::notify::kClick)) {
+        if (name == QLatin1String("okbtn")) {
+            Close(kOk);
+        } else if (name == QLatin1String("closebtn")) {
+            Close(0);
+        }
+    } else if (msg.type == QLatin1String(ui::notify::kSelectChanged) && msg.wParam != 0) {
+        if (const int style = styleOf(name, "audio_select_tab"); style >= 0) {
+            record_.style = static_cast<uint8_t>(style);
+            showStyle(style);
+        }
+    } else if (msg.type == QLatin1String(ui::notify::kValueChanged) ||
+               msg.type == QLatin1String(ui::notify::kMoveValueChanged)) {
+        for (int c = 0; c < 3; ++c) {
+            if (name == QLatin1String(kSliders[c])) {
+                // While dragged the notification carries the value; afterwards the slider.
+                const auto* slider = qobject_cast<const QAbstractSlider*>(msg.sender);
+                const bool moving = msg.type == QLatin1String(ui::notify::kMoveValueChanged);
+                const int value =
+                    moving || !slider ? static_cast<int>(msg.wParam) : slider->value();
+                const int style = selectedStyle();
+                record_.colours[static_cast<size_t>(style)][static_cast<size_t>(c)] =
+                    static_cast<uint8_t>(std::clamp(value, 0, kStyleSteps - 1));
+                showSwatch(style);
+            }
+        }
+    } else if (msg.type == QLatin1String(ui::notify::kKillFocus)) {
+        if (const int style = styleOf(name, "audio_edit_name"); style >= 0) {
+            nameEdited(style);
+        }
+    }
+}
+
+}  // namespace halvex::audio
