@@ -71,8 +71,11 @@ TEST(MacroRecorder, FixedDelayTextIsHeldBetween10And65535) {
         uint16_t stored;
         bool raised;
     };
-    const Case cases[] = {{"5", 10, true},      {"70000", 65535, false}, {"250", 250, false},
-                          {"abc", 10, true},    {"99999999999999999999", 65535, false},
+    const Case cases[] = {{"5", 10, true},
+                          {"70000", 65535, false},
+                          {"250", 250, false},
+                          {"abc", 10, true},
+                          {"99999999999999999999", 65535, false},
                           {"65535", 65535, false}};
     for (const Case& c : cases) {
         MacroRecorder r;
@@ -92,8 +95,8 @@ TEST(MacroRecorder, InsertBeforeAndAfterTheSelectedRow) {
     r.select(2);
     // A fresh editor has recorded nothing yet, so the row before keeps its delay...
     EXPECT_TRUE(r.keyEvent(false, kScanA, false, 2));
-    EXPECT_EQ(steps(r), (std::vector{a(true, 5), a(false, 6), a(false, 50), b(true, 7),
-                                     b(false, 8)}));
+    EXPECT_EQ(steps(r),
+              (std::vector{a(true, 5), a(false, 6), a(false, 50), b(true, 7), b(false, 8)}));
     EXPECT_EQ(r.selected(), 3);  // the old third row, still selected
     // ... and takes the fixed delay once a step was recorded.
     r.keyEvent(true, kScanB, false, 3);
