@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "app/device_hook.h"
 #include "app/device_list.h"
 #include "app/power_events.h"
 #include "app/program_bus.h"
@@ -98,6 +99,14 @@ public:
     // Music and screen lighting; null before window initialisation.
     AudioRouter* audioRouter() const { return audio_.get(); }
 
+    // --- Input hook and its receivers (main_wnd_hook.cpp) ---
+    // The hook that key capture and macro recording install.
+    CDeviceHook& deviceHook();
+    // Replaces the source of input before the hook is first used (tests use a display of
+    // their own).
+    void setHookCaptureFactory(CDeviceHook::CaptureFactory factory);
+    // --- end of input hook ---
+
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
     QWidget* CreateControl(const QString& tag, QWidget* parent) override;
@@ -162,6 +171,12 @@ private:
     void hideToTray();
     void shutDown();
 
+    // Input hook (main_wnd_hook.cpp).
+    void initInputHook();
+    void onHookMessage(const HookMessage& message, const platform::InputRecord& record);
+    void onMacroRecording(int hookMode);
+    void watchMacroEditor(devices::CTervalinUSBDevice* page);
+
     void stopWorkers();
     // Builds a kind's item, power indicator and page (its own, or a page saying that its
     // settings are not available yet, with a stand-in serving its links) and makes the
@@ -196,6 +211,8 @@ private:
     bool awake_ = true;
     std::unique_ptr<DeviceList> list_;
     std::unique_ptr<PowerEvents> power_;
+    std::unique_ptr<CDeviceHook> hook_;  // input hook (main_wnd_hook.cpp)
+    CDeviceHook::CaptureFactory hookFactory_;
     SettingsLauncher settings_{*this};  // the settings window and the update check
 };
 

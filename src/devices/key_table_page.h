@@ -21,6 +21,9 @@
 namespace halvex::panels {
 class CKeySetControlUI;
 }
+namespace halvex::macro {
+class CMacroControlUI;
+}
 
 namespace halvex::devices {
 
@@ -70,6 +73,10 @@ public:
     int applyKeyAssignment();
     // A key pressed while the panel's key box has the focus.
     void captureKey(uint8_t scanCode, bool extended);
+    // The page's macro editor, made inside "MacroControlItem" on first use.
+    macro::CMacroControlUI* macroEditor();
+    // Makes both panels (when the page has their places).
+    void initKeyPanels();
     // --- end of key assignment ---
 
     // ConnectionClient, on a reader thread: resynchronisation requests (0x0401, 0x0402),
@@ -138,7 +145,10 @@ protected:
 
 private:
     void keySetButton(const QString& name);
+    void deleteMacro(int index);
+    void macroNamesChanged();
     QPointer<panels::CKeySetControlUI> keySetPanel_;
+    QPointer<macro::CMacroControlUI> macroEditor_;
 
     KeyMaps maps_;  // also read by the notification threads, under mapsLock_
     mutable std::mutex mapsLock_;

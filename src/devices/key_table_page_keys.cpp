@@ -4,10 +4,15 @@
 #include <QAbstractButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "devices/key_table_page.h"
 #include "devices/tervalin_mouse_device.h"
+#include "macro/macro_control_ui.h"
+#include "macro/macro_references.h"
+#include "panels/device_profile_ui.h"
 #include "panels/key_set_control_ui.h"
+#include "ui/dialogs/message_box.h"
 
 namespace halvex::devices {
 
@@ -104,6 +109,86 @@ int KeyTablePage::applyKeyAssignment() {
     const int sent = writeKeyTable(0, basicProfile_.KeyList());
     showKeyNames();
     return sent;
+}
+
+void KeyTablePage::initKeyPanels() {
+    keySetPanel();
+    macroEditor();
+}
+
+macro::CMacroControlUI* KeyTablePage::macroEditor() {
+    if (macroEditor_) {
+        return macroEditor_;
+    }
+    QWidget* place = findPageControl(QStringLiteral("MacroControlItem"));
+    if (!place) {
+        return nullptr;
+    }
+    auto* editor = new macro::CMacroControlUI(
+        [this](std::string_view key) { return QString::fromStdString(translate(key)); },
+        place);  // owned by the place
+    auto* layout = qobject_cast<QVBoxLayout*>(place->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(place);  // owned by place
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(editor);
+    editor->setDataFolder(userDataFolder());
+    connect(editor, &macro::CMacroControlUI::macroAdded, this, [this](const QString& name) {
+        if (keySetPanel_) {
+            keySetPanel_->AddMacroName(name);
+        }
+        macroNamesChanged();
+    });
+    connect(editor, &macro::CMacroControlUI::macroRenamed, this,
+            [this](int index, const QString& name) {
+                if (keySetPanel_) {
+                    keySetPanel_->RenameMacro(index, name);
+                }
+                macroNamesChanged();
+                prepareKeyTable(0);
+            });
+    connect(editor, &macro::CMacroControlUI::deleteRequested, this, &KeyTablePage::deleteMacro);
+    macroEditor_ = editor;
+    return editor;
+}
+
+void KeyTablePage::macroNamesChanged() {
+    loadLists();
+    showKeyNames();
+}
+
+void KeyTablePage::deleteMacro(int index) {
+    if (!macroEditor_) {
+        return;
+    }
+    if (macro::RefersToMacro(basicProfile_.KeyList(), index) &&
+        !ui::ShowMessageId(this, QStringLiteral("message_text_2"), ui::MessageButtons::OkCancel)) {
+        return;
+    }
+    // Every profile of the device refers to macros by their place in the list.
+    std::vector<std::string> paths;
+    if (panels::CDeviceProfileUI* panel = profilePanel()) {
+        for (int i = 0; i < panel->GetProfileCount(); ++i) {
+            paths.push_back(panel->GetProfilePath(i));
+        }
+    } else {
+        paths.push_back(profileName());
+    }
+    const auto renumbered = macro::RenumberProfilesAfterDelete(paths, defaultProfilePath(), index);
+    macroEditor_->deleteMacroConfirmed(index);
+    if (keySetPanel_) {
+        // The choices follow the list again.
+        keySetPanel_->ResetMacroNames(macroEditor_->store().names());
+    }
+    const bool currentChanged = std::find(renumbered.changed.begin(), renumbered.changed.end(),
+                                          profileName()) != renumbered.changed.end();
+    if (currentChanged) {
+        loadProfile();
+        writeMacros(usedMacros());
+        prepareKeyTable(0);
+    }
+    macroNamesChanged();
 }
 
 void KeyTablePage::captureKey(uint8_t scanCode, bool extended) {

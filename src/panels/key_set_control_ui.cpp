@@ -290,6 +290,13 @@ void CKeySetControlUI::SetMacroNames(const std::vector<std::string>& names) {
     }
 }
 
+void CKeySetControlUI::ResetMacroNames(const std::vector<std::string>& names) {
+    if (QComboBox* macros = combo("keyset_macro_combo")) {
+        macros->clear();
+    }
+    SetMacroNames(names);
+}
+
 void CKeySetControlUI::AddMacroName(const QString& name) {
     if (QComboBox* macros = combo("keyset_macro_combo")) {
         macros->addItem(name);

@@ -51,6 +51,8 @@ public:
 
     void SetMacroNames(const std::vector<std::string>& names);
     void AddMacroName(const QString& name);
+    // The choices anew, after a macro was deleted.
+    void ResetMacroNames(const std::vector<std::string>& names);
     void RenameMacro(int index, const QString& name);
 
     void SetKey(const profile::KeyRecord& key);
