@@ -572,6 +572,16 @@ void CMacroControlUI::insertMove(MoveDirection direction) {
 
 void CMacroControlUI::rowOperation(const QString& button) {
     // A moved row shows its stored delay; the other rows keep what was typed.
+    const int moved = recorder_.selected();
+    const auto& rows = recorder_.rows();
+    const std::optional<uint16_t> stored =
+        moved >= 0 && rows[static_cast<size_t>(moved)]
+            ? std::optional<uint16_t>(rows[static_cast<size_t>(moved)]->delay)
+            : std::nullopt;
+    pullDelays();
+    if (stored) {
+        recorder_.setDelay(moved, *stored);
+    }
     if (button == QLatin1String("macro_btn_up")) {
         recorder_.moveUp();
     } else if (button == QLatin1String("macro_btn_down")) {
