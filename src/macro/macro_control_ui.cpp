@@ -63,6 +63,7 @@ const char* const kMenuItems[] = {"redio_previous_record_time",
 CMacroControlUI::CMacroControlUI(Translate translate, QWidget* parent)
     : QWidget(parent), translate_(std::move(translate)) {
     setProperty("skinClass", QString::fromLatin1(kFactoryName));
+    setObjectName(QStringLiteral("MacroControl"));
     setAttribute(Qt::WA_StyledBackground, true);
     if (!translate_) {
         translate_ = [](std::string_view key) {
