@@ -1,6 +1,9 @@
 #include "app/device_hook.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
 
 #include "platform/trace.h"
 
@@ -41,6 +44,11 @@ bool CDeviceHook::Install(int mode, uint64_t window) {
                                                      error_ +
                                                      "); recording works inside this window only");
             }
+            if (!ownWindows_ && QCoreApplication::instance()) {
+                ownWindows_ = true;
+                QCoreApplication::instance()->installEventFilter(this);
+            }
+            mode_ = mode;
             return false;
         }
     }
@@ -58,6 +66,60 @@ bool CDeviceHook::Remove() {
     }
     started_ = false;
     return was;
+}
+
+bool CDeviceHook::eventFilter(QObject* watched, QEvent* event) {
+    if (mode_ == 0 || !ownWindows_ || !watched->isWidgetType()) {
+        return QObject::eventFilter(watched, event);
+    }
+    const auto time = static_cast<uint32_t>(platform::steadyTickMs());
+    std::optional<platform::InputRecord> record;
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // The native scan code is the XKB key code under X11 and Wayland alike.
+            record = ownMapper_.key(key->nativeScanCode(), event->type() == QEvent::KeyPress, time);
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            unsigned button = 0;
+            switch (mouse->button()) {
+                case Qt::LeftButton:
+                    button = 1;
+                    break;
+                case Qt::MiddleButton:
+                    button = 2;
+                    break;
+                case Qt::RightButton:
+                    button = 3;
+                    break;
+                case Qt::BackButton:
+                    button = 8;
+                    break;
+                case Qt::ForwardButton:
+                    button = 9;
+                    break;
+                default:
+                    break;
+            }
+            const QPoint at = mouse->globalPosition().toPoint();
+            record = ownMapper_.button(button, event->type() == QEvent::MouseButtonPress, at.x(),
+                                       at.y(), time);
+            break;
+        }
+        default:
+            break;
+    }
+    if (!record) {
+        return QObject::eventFilter(watched, event);
+    }
+    record->tick = platform::steadyTickMs();
+    deliver(*record);
+    // A key being captured or recorded does nothing else in the window.
+    return record->keyboard;
 }
 
 void CDeviceHook::deliver(const platform::InputRecord& record) {

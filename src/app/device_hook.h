@@ -26,13 +26,19 @@ public:
     void setHandler(Handler handler) { handler_ = std::move(handler); }
 
     // Starts observing (when not yet) in `mode`, keeping keys from other programs with
-    // `window` holding the focus. False when input cannot be observed: the reason is
-    // traced once, and the caller carries on as if recording.
+    // `window` holding the focus. False when the desktop cannot be observed: the reason is
+    // traced once, and keys and buttons that reach this program's own windows are taken
+    // instead, so recording still works inside them.
     bool Install(int mode, uint64_t window);
     bool Remove();
     bool installed() const { return mode_ != 0; }
     int mode() const { return mode_; }
     const std::string& lastError() const { return error_; }
+    // Whether only this program's own windows are observed.
+    bool ownWindowsOnly() const { return ownWindows_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void deliver(const platform::InputRecord& record);
@@ -43,6 +49,8 @@ private:
     int mode_ = 0;
     bool started_ = false;
     bool reported_ = false;
+    bool ownWindows_ = false;
+    platform::InputRecordMapper ownMapper_;
     std::string error_;
 };
 

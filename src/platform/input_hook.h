@@ -98,18 +98,18 @@ private:
 };
 
 // Places event times of the display system (32-bit ms of its own clock) on the steady clock
-// of this process: the smallest lag seen between an event's time and its arrival counts as
-// the offset between the clocks, so queueing delays do not become gaps between steps.
+// of this process: the first event's arrival anchors the display's clock, and later events
+// keep the display's own gaps, so queueing delays do not become gaps between steps.
 class EventClock {
 public:
     int64_t toTick(uint32_t eventTime, int64_t arrivalTick);
 
-    // A longer lag than this means the display's clock jumped; the offset is taken anew.
+    // A lag this far from the anchor's means the display's clock jumped; it is anchored anew.
     static constexpr int32_t kMaxQueueing = 10000;
 
 private:
     bool known_ = false;
-    uint32_t minLag_ = 0;
+    uint32_t anchorLag_ = 0;
 };
 
 // Milliseconds of the steady clock, as EventClock and the recorder use them.

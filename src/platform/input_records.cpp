@@ -228,15 +228,12 @@ std::optional<InputRecord> InputRecordMapper::button(unsigned button, bool press
 int64_t EventClock::toTick(uint32_t eventTime, int64_t arrivalTick) {
     // Lags are compared modulo 2^32: the event clock wraps after 49 days.
     const uint32_t lag = static_cast<uint32_t>(arrivalTick) - eventTime;
-    if (!known_ || static_cast<int32_t>(lag - minLag_) < 0) {
-        minLag_ = lag;
+    const auto excess = static_cast<int32_t>(lag - anchorLag_);
+    if (!known_ || excess > kMaxQueueing || excess < -kMaxQueueing) {
+        // The first event, or the display's clock was set anew: its arrival anchors the rest.
+        anchorLag_ = lag;
         known_ = true;
-    }
-    auto excess = static_cast<int32_t>(lag - minLag_);
-    if (excess > kMaxQueueing) {
-        // Nothing waits that long: the display's clock was set anew.
-        minLag_ = lag;
-        excess = 0;
+        return arrivalTick;
     }
     return arrivalTick - excess;
 }

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "support/x11_input_driver.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_box.h"
+#include "ui/skin/resource_manager.h"
 
 namespace halvex::app {
 namespace {
@@ -91,6 +94,12 @@ protected:
     int newMacro() {
         click(editor_, "macro_btn_name_add");
         return editor_->selectedMacro();
+    }
+    // The text a message box shows for a language id.
+    static QString shown(const char* id) {
+        const QString text = ui::CResourceManager::GetInstance().GetText(QString::fromLatin1(id));
+        EXPECT_FALSE(text.isEmpty()) << id;
+        return text;
     }
     std::vector<MacroEvent> savedSteps(int index) { return editor_->store().LoadMacro(index); }
 
@@ -304,7 +313,7 @@ TEST_F(InputHookTest, StepsEditedByHandExportAndImportAlike) {
         click(editor_, "macro_btn_import");
         EXPECT_EQ(editor_->store().size(), index + 2);
         ASSERT_EQ(messages_.size(), 1u);
-        EXPECT_EQ(messages_[0], QStringLiteral("message_text_macro_import_refused"));
+        EXPECT_EQ(messages_[0], shown("message_text_macro_import_refused"));
     }
 }
 
@@ -322,8 +331,7 @@ TEST_F(InputHookTest, DeletingAMacroRenumbersTheKeysThatPlayLaterOnes) {
     messages_.clear();
     click(editor_, "macro_btn_name_sub");
     // Asked whether to delete, then told a key plays it.
-    EXPECT_EQ(messages_, (std::vector<QString>{QStringLiteral("message_text_4"),
-                                               QStringLiteral("message_text_2")}));
+    EXPECT_EQ(messages_, (std::vector<QString>{shown("message_text_4"), shown("message_text_2")}));
     EXPECT_EQ(editor_->store().size(), 2);
     const auto after = kb_->profileData().KeyList();
     EXPECT_EQ(after[43].current, after[43].defaults);
@@ -333,6 +341,39 @@ TEST_F(InputHookTest, DeletingAMacroRenumbersTheKeysThatPlayLaterOnes) {
     const auto p = static_cast<size_t>(kb_->keyMaps().position[44]) * 3;
     EXPECT_EQ(table[p], 0x70);
     EXPECT_EQ(table[p + 1], 0);
+}
+
+TEST_F(InputHookTest, WithoutADesktopToObserveRecordingTakesThisProgramsOwnKeys) {
+    // A display that is not there stands for a desktop without X11.
+    window_->setHookCaptureFactory([] { return platform::makeX11InputCapture(":9999"); });
+    ASSERT_GE(newMacro(), 0);
+    editor_->startRecording(RecordMode::Append, DelayMode::None);
+    EXPECT_TRUE(window_->deviceHook().ownWindowsOnly());
+    EXPECT_NE(window_->deviceHook().lastError().find(":9999"), std::string::npos);
+    // Keys typed into the window: their native scan codes are XKB key codes (a = 38, right
+    // Ctrl = 105); a right click on the list.
+    for (const auto& [code, type] :
+         {std::pair{38u, QEvent::KeyPress}, {38u, QEvent::KeyRelease}, {105u, QEvent::KeyPress}}) {
+        QKeyEvent key(type, 0, Qt::NoModifier, code, 0, 0);
+        QCoreApplication::sendEvent(editor_, &key);
+    }
+    auto* list = editor_->findChild<QListWidget*>(QStringLiteral("macro_action_list"));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &press);
+    const std::vector<MacroEvent> expected = {
+        {true, 4, 10, 0}, {false, 4, 10, 0}, {true, 0x10, 9, 0}, {true, 0x02, 1, 0}};
+    std::vector<MacroEvent> rows;
+    for (const auto& row : editor_->recorder().rows()) {
+        rows.push_back(row.value_or(MacroEvent{}));
+    }
+    EXPECT_EQ(rows, expected);
+    click(editor_, "macro_btn_stopredio");
+    // Once stopped, keys reach the window again unrecorded.
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, 39, 0, 0);
+    QCoreApplication::sendEvent(editor_, &key);
+    EXPECT_EQ(editor_->recorder().rows().size(), 4u);
+    EXPECT_EQ(savedSteps(editor_->selectedMacro()), expected);
 }
 
 }  // namespace

@@ -115,10 +115,11 @@ TEST(InputRecords, ButtonsGiveMouseMessagesAndXButtonNumbers) {
 TEST(EventClock, GapsBetweenEventsSurviveLateArrival) {
     EventClock clock;
     // The display's clock runs 5000 ms behind ours; events come in late by varying amounts.
-    EXPECT_EQ(clock.toTick(100, 5104), 5104);  // the first one sets the offset (lag 5004)
-    EXPECT_EQ(clock.toTick(220, 5221), 5221);  // lag 5001: the offset moves to it
-    EXPECT_EQ(clock.toTick(400, 5430), 5401);  // a late arrival keeps the event's own time
-    EXPECT_EQ(clock.toTick(500, 5501), 5501);
+    EXPECT_EQ(clock.toTick(100, 5104), 5104);  // the first one anchors (lag 5004)
+    // Later ones keep the display's gaps whether they came sooner or later than it.
+    EXPECT_EQ(clock.toTick(220, 5221), 5224);
+    EXPECT_EQ(clock.toTick(400, 5430), 5404);
+    EXPECT_EQ(clock.toTick(500, 5501), 5504);
     // The display's 32-bit clock wraps; ours does not.
     EventClock wrapping;
     EXPECT_EQ(wrapping.toTick(0xFFFFFFF0u, 0x1'0000'0000 + 10), 0x1'0000'0000 + 10);

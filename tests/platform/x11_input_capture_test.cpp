@@ -141,11 +141,13 @@ TEST_F(X11InputCaptureTest, KeysAndButtonsArriveAsRecords) {
         EXPECT_EQ(r.mouse.y, 45);
         EXPECT_EQ(r.mouse.mouseData >> 16, i < 4 ? 0u : (i < 6 ? 1u : 2u));
     }
-    // Event times are the display's; ticks are ours and never run backwards.
+    // Event times are the display's; ticks are ours, never run backwards and are within the
+    // first event's queueing delay of now.
     for (size_t i = 1; i < records.size(); ++i) {
         EXPECT_GE(records[i].tick, records[i - 1].tick);
     }
-    EXPECT_LE(records.back().tick, steadyTickMs());
+    EXPECT_LE(records.back().tick, steadyTickMs() + 50);
+    EXPECT_GE(records.back().tick, steadyTickMs() - 5000);
 }
 
 TEST_F(X11InputCaptureTest, AThousandEventBurstArrivesWholeAndInOrder) {
