@@ -68,6 +68,9 @@ void KeyTablePage::selectKey(int id) {
     if (!panel || id < 0 || static_cast<size_t>(id) >= keys.size()) {
         return;
     }
+    // The macro choices follow the device's macro list as it is now.
+    loadLists();
+    panel->ResetMacroNames(lists().macroNames);
     QWidget* place = panel->parentWidget();
     place->setVisible(true);
     if (auto* stack = qobject_cast<QStackedWidget*>(place->parentWidget())) {
