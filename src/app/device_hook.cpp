@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QMouseEvent>
 
 #include "platform/trace.h"
@@ -26,16 +25,14 @@ bool CDeviceHook::Install(int mode, uint64_t window) {
     }
     if (!started_) {
         std::string error;
-        // Records come on the capture's thread and are handled on this object's; a call
-        // still queued when this object goes is dropped with it. The capture thread ends
-        // in the destructor before anything else goes.
-        started_ = capture_ &&
-                   capture_->start(
-                       [this](const platform::InputRecord& record) {
-                           QMetaObject::invokeMethod(
-                               this, [this, record] { deliver(record); }, Qt::QueuedConnection);
-                       },
-                       error);
+        // Records come on the capture's thread and are handled on this object's, through
+        // a queue of our own; the capture thread ends in the destructor before the queue
+        // goes.
+        started_ = capture_ && capture_->start(
+                                   [this](const platform::InputRecord& record) {
+                                       mailbox_.post([this, record] { deliver(record); });
+                                   },
+                                   error);
         if (!started_) {
             error_ = error.empty() ? "no input source" : error;
             if (!reported_) {

@@ -10,6 +10,7 @@
 
 #include "app/hook_messages.h"
 #include "platform/input_hook.h"
+#include "ui/skin/ui_handover.h"
 
 namespace halvex::app {
 
@@ -44,6 +45,7 @@ private:
     void deliver(const platform::InputRecord& record);
 
     CaptureFactory factory_;
+    ui::UiMailbox mailbox_;  // declared before the capture, which posts to it
     std::unique_ptr<platform::InputCapture> capture_;
     Handler handler_;
     int mode_ = 0;
