@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/main_wnd.h"
+#include "app/power_events.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "macro/macro_control_ui.h"
 #include "panels/key_set_control_ui.h"
@@ -374,6 +375,28 @@ TEST_F(InputHookTest, WithoutADesktopToObserveRecordingTakesThisProgramsOwnKeys)
     QCoreApplication::sendEvent(editor_, &key);
     EXPECT_EQ(editor_->recorder().rows().size(), 4u);
     EXPECT_EQ(savedSteps(editor_->selectedMacro()), expected);
+}
+
+TEST_F(InputHookTest, WhileTheMachineSleepsHookEventsAreDropped) {
+    window_->setHookCaptureFactory([] { return platform::makeX11InputCapture(":9999"); });
+    auto events = std::make_unique<PowerEvents>(QDBusConnection(QString()), nullptr);
+    PowerEvents* power = events.get();
+    window_->listenForPower(std::move(events));
+    ASSERT_GE(newMacro(), 0);
+    editor_->startRecording(RecordMode::Append, DelayMode::None);
+    const auto type = [this](unsigned code) {
+        for (const auto kind : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(kind, 0, Qt::NoModifier, code, 0, 0);
+            QCoreApplication::sendEvent(editor_, &key);
+        }
+    };
+    emit power->suspending();
+    type(38);
+    EXPECT_TRUE(editor_->recorder().rows().empty());
+    emit power->resumed();
+    type(56);
+    ASSERT_EQ(editor_->recorder().rows().size(), 2u);
+    EXPECT_EQ(editor_->recorder().rows()[0], (MacroEvent{true, 5, 10, 0}));  // B, not A
 }
 
 }  // namespace
