@@ -62,6 +62,7 @@ CMainWnd::~CMainWnd() {
 }
 
 void CMainWnd::InitWindow() {
+    initInputHook();  // main_wnd_hook.cpp
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
@@ -219,6 +220,7 @@ devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow, QWidget* pow
     }
     page->setPowerPanel(power);
     page->setUpFromCatalogue(kindRow, &GetPaintManager(), this, pageSkin);
+    watchMacroEditor(page);  // input hook (main_wnd_hook.cpp)
     return page;
 }
 

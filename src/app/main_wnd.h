@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+#include "app/device_hook.h"
 #include "app/device_list.h"
 #include "app/power_events.h"
 #include "app/program_bus.h"
@@ -115,6 +116,14 @@ public:
     MusicLighting* musicLighting() const { return music_.get(); }
     // --- end lighting panel and music window ---
 
+    // --- Input hook and its receivers (main_wnd_hook.cpp) ---
+    // The hook that key capture and macro recording install.
+    CDeviceHook& deviceHook();
+    // Replaces the source of input before the hook is first used (tests use a display of
+    // their own).
+    void setHookCaptureFactory(CDeviceHook::CaptureFactory factory);
+    // --- end of input hook ---
+
     void Notify(ui::Notification& msg) override;
     // The device classes that page skins name (the device registry).
     QWidget* CreateControl(const QString& tag, QWidget* parent) override;
@@ -192,6 +201,11 @@ private:
                               bool takeColour);
     std::unique_ptr<MusicLighting> music_;
     // --- end lighting panel and music window ---
+    // Input hook (main_wnd_hook.cpp).
+    void initInputHook();
+    void onHookMessage(const HookMessage& message, const platform::InputRecord& record);
+    void onMacroRecording(int hookMode);
+    void watchMacroEditor(devices::CTervalinUSBDevice* page);
 
     void stopWorkers();
     // --- synchronised lighting (main_wnd_sync.cpp) ---
@@ -236,6 +250,8 @@ private:
     bool awake_ = true;
     std::unique_ptr<DeviceList> list_;
     std::unique_ptr<PowerEvents> power_;
+    std::unique_ptr<CDeviceHook> hook_;  // input hook (main_wnd_hook.cpp)
+    CDeviceHook::CaptureFactory hookFactory_;
     SettingsLauncher settings_{*this};    // the settings window and the update check
     std::unique_ptr<SyncLighting> sync_;  // synchronised lighting
     ShellRouter* shell_ = nullptr;        // owned as a child

@@ -36,6 +36,7 @@ void KeyTablePage::initControls() {
     }
     textTest_ = findPageControl(QStringLiteral("text_test"));
     initPage();
+    initKeyPanels();
 }
 
 void KeyTablePage::Notify(ui::Notification& msg) {

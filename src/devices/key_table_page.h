@@ -18,6 +18,13 @@
 #include "devices/tervalin_usb_device.h"
 #include "profile/basic_profiledata.h"
 
+namespace halvex::panels {
+class CKeySetControlUI;
+}
+namespace halvex::macro {
+class CMacroControlUI;
+}
+
 namespace halvex::devices {
 
 class KeyTablePage : public CTervalinUSBDevice, public KeyTableDevice {
@@ -55,6 +62,23 @@ public:
     const DeviceLists& lists() const { return lists_; }
     // The shown name of a key's current code.
     QString keyName(int id);
+
+    // --- Key assignment (key_table_page_keys.cpp) ---
+    // A key of the picture picked: the key-assignment panel shows its assignment.
+    void selectKey(int id) override;
+    // The page's key-assignment panel, made inside "KeySetControlItem" on first use; null
+    // when the page has no such place.
+    panels::CKeySetControlUI* keySetPanel();
+    // The panel's code for the picked key: into the key list, saved, sent to the device
+    // (with the macro image when it plays a macro) and shown on the picture. 1 when sent.
+    int applyKeyAssignment();
+    // A key pressed while the panel's key box has the focus.
+    void captureKey(uint8_t scanCode, bool extended);
+    // The page's macro editor, made inside "MacroControlItem" on first use.
+    macro::CMacroControlUI* macroEditor();
+    // Makes both panels (when the page has their places).
+    void initKeyPanels();
+    // --- end of key assignment ---
 
     // ConnectionClient, on a reader thread: resynchronisation requests (0x0401, 0x0402),
     // the on-board profile switch (0x10xx, 0x11xx) and whatever the kind handles itself.
@@ -125,6 +149,12 @@ protected:
     QPointer<QWidget> textTest_;
 
 private:
+    void keySetButton(const QString& name);
+    void deleteMacro(int index);
+    void macroNamesChanged();
+    QPointer<panels::CKeySetControlUI> keySetPanel_;
+    QPointer<macro::CMacroControlUI> macroEditor_;
+
     KeyMaps maps_;  // also read by the notification threads, under mapsLock_
     mutable std::mutex mapsLock_;
 };

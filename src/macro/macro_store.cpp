@@ -1,9 +1,12 @@
 #include "macro/macro_store.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "platform/file_system.h"
 #include "profile/json_file.h"
+#include "profile/profile_list.h"
 
 namespace halvex::macro {
 namespace {
@@ -31,6 +34,23 @@ std::vector<MacroEntry> ReadEntries(const std::filesystem::path& listFile) {
         entries.push_back({StringOf(item["MacroName"]), StringOf(item["Guid"])});
     }
     return entries;
+}
+
+// An object whose "Events", when present, is an array of at most 250 steps, each an object.
+bool LooksLikeMacroFile(std::string_view bytes) {
+    Json::Value root;
+    if (!profile::ParseJson(bytes, root) || !root.isObject()) {
+        return false;
+    }
+    if (!root.isMember("Events")) {
+        return true;
+    }
+    const Json::Value& events = root["Events"];
+    if (!events.isArray() || events.size() > static_cast<unsigned>(kMaxMacroEvents)) {
+        return false;
+    }
+    return std::all_of(events.begin(), events.end(),
+                       [](const Json::Value& event) { return event.isObject(); });
 }
 
 }  // namespace
@@ -217,13 +237,17 @@ MacroResult MacroStore::Import(const std::filesystem::path& source, int* index) 
     if (size() >= kMaxMacros) {
         return MacroResult::TooManyMacros;
     }
-    // Read first, so that a file that cannot be opened adds nothing.
-    const platform::FileContent content = platform::readWholeFile(source);
+    // Read and checked first, so that a file that cannot be opened adds nothing.
+    const platform::FileContent content = platform::readWholeFile(source, kMaxImportBytes);
     if (content.status != platform::FileReadStatus::Ok) {
-        return MacroResult::NoSource;
+        return content.error == EFBIG ? MacroResult::ImportTooLarge : MacroResult::NoSource;
+    }
+    if (!LooksLikeMacroFile(content.bytes)) {
+        return MacroResult::NotAMacro;
     }
     std::vector<MacroEntry> next = entries_;
-    std::string name = ImportedMacroName(source.stem().string(), names());
+    std::string name =
+        ImportedMacroName(profile::CleanProfileName(source.stem().string()), names());
     if (IsBlankName(name)) {
         name = DefaultMacroName(names());
     }

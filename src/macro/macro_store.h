@@ -35,7 +35,12 @@ enum class MacroResult {
     BadGuid,   // the entry's Guid would name a file outside the folder
     NoSource,  // the file to import or export cannot be read
     WriteFailed,
+    ImportTooLarge,  // the file to import is far larger than any macro file
+    NotAMacro,       // the file to import is not a macro file
 };
+
+// No macro file of 250 steps comes near this; larger files are not read for import.
+inline constexpr size_t kMaxImportBytes = 1024 * 1024;
 
 // The names of a list file in order; empty when it is missing or not JSON.
 std::vector<std::string> ReadMacroNames(const std::filesystem::path& listFile);
@@ -68,7 +73,9 @@ public:
     // Removes the entry (later ones move down) and then its file.
     MacroResult Delete(int index);
     MacroResult Save(int index, std::span<const MacroEvent> events);
-    // Adds an entry named after `source` and copies the file unchanged as its macro file.
+    // Adds an entry named after `source` (its control characters dropped) and copies the
+    // file unchanged as its macro file. The file is checked first: at most kMaxImportBytes,
+    // a JSON object whose "Events", when present, is an array of at most 250 objects.
     MacroResult Import(const std::filesystem::path& source, int* index = nullptr);
     // Copies the entry's macro file unchanged to `target`.
     MacroResult Export(int index, const std::filesystem::path& target) const;

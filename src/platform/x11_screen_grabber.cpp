@@ -16,68 +16,11 @@
 #include <utility>
 
 #include "platform/screen_grabber.h"
+#include "platform/x11_errors.h"
 
 namespace halvex::platform {
 
 namespace {
-
-// Xlib reports errors through one handler for the whole process. Ours notes errors on the
-// displays the grabbers opened and passes every other one on to the handler it replaced.
-struct OpenDisplay {
-    Display* display = nullptr;
-    bool failed = false;
-};
-std::mutex g_displaysLock;
-OpenDisplay g_displays[8];
-XErrorHandler g_previousHandler = nullptr;
-
-int onXError(Display* display, XErrorEvent* event) {
-    {
-        std::lock_guard lock(g_displaysLock);
-        for (OpenDisplay& open : g_displays) {
-            if (open.display == display) {
-                open.failed = true;
-                return 0;
-            }
-        }
-    }
-    return g_previousHandler ? g_previousHandler(display, event) : 0;
-}
-
-void registerDisplay(Display* display, bool add) {
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-        std::lock_guard lock(g_displaysLock);
-        g_previousHandler = XSetErrorHandler(onXError);
-    });
-    std::lock_guard lock(g_displaysLock);
-    for (OpenDisplay& open : g_displays) {
-        if (add && open.display == nullptr) {
-            open = {display, false};
-            return;
-        }
-        if (!add && open.display == display) {
-            open = {};
-            return;
-        }
-    }
-}
-
-// Whether an error came for `display` since the last call.
-bool takeFailure(Display* display) {
-    std::lock_guard lock(g_displaysLock);
-    for (OpenDisplay& open : g_displays) {
-        if (open.display == display) {
-            return std::exchange(open.failed, false);
-        }
-    }
-    return false;
-}
-
-// A lost connection would otherwise end the whole program.
-void onConnectionLost(Display*, void* lost) {
-    static_cast<std::atomic<bool>*>(lost)->store(true);
-}
 
 struct Channel {
     unsigned long mask = 0;
@@ -111,7 +54,7 @@ public:
     uint32_t pixel(int x, int y) const override;
 
 private:
-    bool failed() { return takeFailure(display_); }
+    bool failed() { return x11::takeFailure(display_); }
     void freeShared();
     bool makeShared(int width, int height);
 
@@ -139,7 +82,7 @@ X11ScreenGrabber::~X11ScreenGrabber() {
         XDestroyImage(plain_);
     }
     XCloseDisplay(display_);
-    registerDisplay(display_, false);
+    x11::unregisterDisplay(display_);
 }
 
 bool X11ScreenGrabber::open(std::string& error) {
@@ -151,8 +94,8 @@ bool X11ScreenGrabber::open(std::string& error) {
                             : "no X11 display (DISPLAY is not set)";
         return false;
     }
-    registerDisplay(display_, true);
-    XSetIOErrorExitHandler(display_, onConnectionLost, &lost_);
+    x11::registerDisplay(display_);
+    x11::watchConnection(display_, lost_);
     const int screen = DefaultScreen(display_);
     root_ = RootWindow(display_, screen);
     visual_ = DefaultVisual(display_, screen);

@@ -1,5 +1,6 @@
 #include "profile/key_codes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace halvex::profile {
@@ -421,6 +422,32 @@ std::optional<int> PanelCategory(const KeyAssignment& code) {
         default:
             return std::nullopt;
     }
+}
+
+uint8_t PackDelaySpeed(int delay, int speed) {
+    return static_cast<uint8_t>((delay & 0x0F) << 4 | (speed & 0x0F));
+}
+
+uint8_t PackMoveDistance(int distance, bool secondDirection) {
+    return static_cast<uint8_t>((distance & 0x7F) | (secondDirection ? 0x80 : 0));
+}
+
+uint8_t PackWheelCount(int count, bool secondDirection) {
+    const int n = count & 0x7F;
+    return static_cast<uint8_t>(secondDirection ? ((128 - n) | 0x80) : n);
+}
+
+int WheelCountOf(uint8_t param2) {
+    return IsSecondDirection(param2) ? 128 - (param2 & 0x7F) : param2;
+}
+
+int FireIntervalOf(int entered) {
+    return std::clamp(entered, kMinFireInterval, 255);
+}
+
+KeyAssignment RapidFireCode(int interval, int count) {
+    return {kRapidFire, static_cast<uint8_t>(FireIntervalOf(interval)),
+            static_cast<uint8_t>(count & 0xFF)};
 }
 
 std::vector<std::string_view> DisplayNameKeys(const KeyAssignment& code) {

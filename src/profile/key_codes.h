@@ -80,6 +80,35 @@ int FindCapturedKey(uint8_t scanCode, bool extended);
 // on the key and is the panel's business.
 std::optional<int> PanelCategory(const KeyAssignment& code);
 
+// Panel entries and the codes they make. Delay and speed of a movement or wheel code share
+// param1 (delay in the high four bits, speed in the low four); each keeps the low four bits
+// of the entered number.
+uint8_t PackDelaySpeed(int delay, int speed);
+inline int DelayOf(uint8_t param1) {
+    return param1 >> 4;
+}
+inline int SpeedOf(uint8_t param1) {
+    return param1 & 0x0F;
+}
+// Movement (0x11) keeps sign and magnitude: bit 7 for the second direction, the distance in
+// bits 0-6.
+uint8_t PackMoveDistance(int distance, bool secondDirection);
+inline int MoveDistanceOf(uint8_t param2) {
+    return param2 & 0x7F;
+}
+// The wheel (0x12) keeps a two's complement count: n in the second direction is stored as
+// 128 - n with bit 7 set, and read back as 128 - (bits 0-6).
+uint8_t PackWheelCount(int count, bool secondDirection);
+int WheelCountOf(uint8_t param2);
+inline bool IsSecondDirection(uint8_t param2) {
+    return (param2 & 0x80) != 0;
+}
+inline constexpr int kMinFireInterval = 10;
+// Rapid fire (0x14): an interval below 10 is raised to 10 (and one above 255 kept at 255, as
+// a byte holds it).
+int FireIntervalOf(int entered);
+KeyAssignment RapidFireCode(int interval, int count);
+
 // The language keys that name `code`, to be shown joined with "+" once translated. Empty for
 // codes with no name, and for macros, which are named by the macro list instead.
 std::vector<std::string_view> DisplayNameKeys(const KeyAssignment& code);

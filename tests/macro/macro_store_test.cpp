@@ -316,3 +316,62 @@ TEST(MacroStore, DeleteKeepsAFileAnotherEntryShares) {
 
 }  // namespace
 }  // namespace halvex::macro
+
+namespace halvex::macro {
+namespace {
+
+TEST(MacroStore, ImportRefusesFilesThatAreNotMacros) {
+    struct Case {
+        const char* what;
+        std::string content;
+        MacroResult result;
+    };
+    std::string manySteps = R"({"Events":[)";
+    for (int i = 0; i <= kMaxMacroEvents; ++i) {
+        manySteps += std::string(i ? "," : "") + R"({"Action":"down","Button":4,"Type":10})";
+    }
+    manySteps += "]}";
+    const Case cases[] = {
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         MacroResult::NotAMacro},
+        {"empty", "", MacroResult::NotAMacro},
+        {"array", R"([{"Action":"down"}])", MacroResult::NotAMacro},
+        {"events not an array", R"({"Events":"rm -rf"})", MacroResult::NotAMacro},
+        {"a step that is no object", R"({"Events":[1,2]})", MacroResult::NotAMacro},
+        {"251 steps", manySteps, MacroResult::NotAMacro},
+        {"nested past the parser's depth", std::string(5000, '[') + std::string(5000, ']'),
+         MacroResult::NotAMacro},
+        {"huge", "{\"Events\":[]," + std::string(kMaxImportBytes, ' ') + "}",
+         MacroResult::ImportTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path device = dir.path() / "dev";
+        MacroStore store = MakeStore(device);
+        const fs::path source = dir.path() / "Fire.mac";
+        WriteText(source, c.content);
+        int index = -7;
+        EXPECT_EQ(store.Import(source, &index), c.result);
+        EXPECT_EQ(index, -7);
+        EXPECT_EQ(store.size(), 0);
+        EXPECT_FALSE(fs::exists(device));
+    }
+}
+
+TEST(MacroStore, ImportedNamesLoseControlCharacters) {
+    TempDir dir;
+    MacroStore store = MakeStore(dir.path() / "dev");
+    const fs::path source = dir.path() / "Fi\x1b[2Jre\n.mac";
+    WriteText(source, R"({"Events":[{"Action":"down","Button":4,"Type":10,"Delay":"3"}]})");
+    int index = -1;
+    ASSERT_EQ(store.Import(source, &index), MacroResult::Ok);
+    EXPECT_EQ(store.entries()[static_cast<size_t>(index)].name, "Fi[2Jre");
+    EXPECT_EQ(store.LoadMacro(index), (std::vector<MacroEvent>{{true, 4, 10, 3}}));
+}
+
+}  // namespace
+}  // namespace halvex::macro

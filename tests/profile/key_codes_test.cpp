@@ -334,3 +334,69 @@ TEST(PanelCategory, ByType) {
 
 }  // namespace
 }  // namespace halvex::profile
+
+namespace halvex::profile {
+namespace {
+
+// What the panel's entries become, and what the panel shows again for a stored code.
+TEST(PanelEntries, MovementAndWheelCodes) {
+    struct Case {
+        uint8_t type;
+        int delay, speed, amount;
+        bool second;
+        KeyAssignment code;
+    };
+    const Case cases[] = {
+        // The wheel's second direction is the two's complement of the count.
+        {0x12, 3, 10, 3, true, C(0x12, 0x3A, 0xFD)},
+        {0x12, 3, 10, 3, false, C(0x12, 0x3A, 0x03)},
+        {0x12, 0, 0, 1, true, C(0x12, 0x00, 0xFF)},
+        {0x12, 15, 15, 127, true, C(0x12, 0xFF, 0x81)},
+        {0x12, 15, 15, 127, false, C(0x12, 0xFF, 0x7F)},
+        // Movement keeps sign and magnitude.
+        {0x11, 2, 1, 5, true, C(0x11, 0x21, 0x85)},
+        {0x11, 2, 1, 5, false, C(0x11, 0x21, 0x05)},
+        {0x11, 0, 15, 127, true, C(0x11, 0x0F, 0xFF)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int{c.type} << " amount " << c.amount
+                                        << (c.second ? " second" : " first"));
+        const uint8_t p1 = PackDelaySpeed(c.delay, c.speed);
+        const uint8_t p2 = c.type == 0x12 ? PackWheelCount(c.amount, c.second)
+                                          : PackMoveDistance(c.amount, c.second);
+        EXPECT_EQ(C(c.type, p1, p2), c.code);
+        EXPECT_EQ(DelayOf(c.code.param1), c.delay);
+        EXPECT_EQ(SpeedOf(c.code.param1), c.speed);
+        EXPECT_EQ(IsSecondDirection(c.code.param2), c.second);
+        EXPECT_EQ(c.type == 0x12 ? WheelCountOf(c.code.param2) : MoveDistanceOf(c.code.param2),
+                  c.amount);
+    }
+    // Only the low four bits of delay and speed are kept.
+    EXPECT_EQ(PackDelaySpeed(16 + 2, 32 + 9), 0x29);
+    // A stored 0x03 is three steps the first way, 0xFD three the second.
+    EXPECT_EQ(WheelCountOf(0x03), 3);
+    EXPECT_EQ(WheelCountOf(0xFD), 3);
+}
+
+TEST(PanelEntries, RapidFireIntervalIsAtLeastTen) {
+    struct Case {
+        int interval, count;
+        KeyAssignment code;
+    };
+    const Case cases[] = {
+        {5, 2, C(0x14, 10, 2)},
+        {0, 0, C(0x14, 10, 0)},
+        {10, 3, C(0x14, 10, 3)},
+        {50, 2, C(0x14, 50, 2)},
+        {255, 9, C(0x14, 255, 9)},
+        {-4, 1, C(0x14, 10, 1)},
+        // A byte holds the interval: larger entries stay at its top rather than wrap.
+        {300, 1, C(0x14, 255, 1)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RapidFireCode(c.interval, c.count), c.code) << c.interval;
+    }
+}
+
+}  // namespace
+}  // namespace halvex::profile

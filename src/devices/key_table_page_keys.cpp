@@ -1,0 +1,203 @@
+// The key-assignment panel of the keyboard and mouse pages: a key picked on the picture is
+// shown on the panel, and what the user makes there goes to the key list, the profile and
+// the device.
+#include <QAbstractButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "devices/key_table_page.h"
+#include "devices/tervalin_mouse_device.h"
+#include "macro/macro_control_ui.h"
+#include "macro/macro_references.h"
+#include "panels/device_profile_ui.h"
+#include "panels/key_set_control_ui.h"
+#include "ui/dialogs/message_box.h"
+
+namespace halvex::devices {
+
+namespace {
+
+using Panel = panels::CKeySetControlUI;
+
+std::vector<int> categoriesOf(bool mouse) {
+    if (mouse) {
+        return {Panel::kDefault,    Panel::kMouseButton, Panel::kMouseMove,   Panel::kWheel,
+                Panel::kResolution, Panel::kRapidFire,   Panel::kKeyboardKey, Panel::kMedia,
+                Panel::kSystem,     Panel::kMacro,       Panel::kRecoil,      Panel::kShortcut};
+    }
+    return {Panel::kDefault,   Panel::kMouseButton, Panel::kMouseMove, Panel::kWheel,
+            Panel::kRapidFire, Panel::kKeyboardKey, Panel::kMedia,     Panel::kSystem,
+            Panel::kMacro,     Panel::kShortcut};
+}
+
+}  // namespace
+
+panels::CKeySetControlUI* KeyTablePage::keySetPanel() {
+    if (keySetPanel_) {
+        return keySetPanel_;
+    }
+    QWidget* place = findPageControl(QStringLiteral("KeySetControlItem"));
+    if (!place) {
+        return nullptr;
+    }
+    const bool mouse = &keys_ == &MouseKeySet();
+    auto* panel = new Panel(
+        categoriesOf(mouse),
+        [this](std::string_view key) { return QString::fromStdString(translate(key)); },
+        place);  // owned by the place
+    panel->setObjectName(QStringLiteral("KeySetControl"));
+    auto* layout = qobject_cast<QVBoxLayout*>(place->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(place);  // owned by place
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(panel);
+    loadLists();
+    panel->SetMacroNames(lists().macroNames);
+    connect(panel, &Panel::applyWanted, this, [this] { applyKeyAssignment(); });
+    connect(panel, &Panel::buttonClicked, this, &KeyTablePage::keySetButton);
+    keySetPanel_ = panel;
+    return panel;
+}
+
+void KeyTablePage::selectKey(int id) {
+    CTervalinUSBDevice::selectKey(id);
+    const auto& keys = basicProfile_.KeyList();
+    Panel* panel = keySetPanel();
+    if (!panel || id < 0 || static_cast<size_t>(id) >= keys.size()) {
+        return;
+    }
+    // The macro choices follow the device's macro list as it is now.
+    loadLists();
+    panel->ResetMacroNames(lists().macroNames);
+    QWidget* place = panel->parentWidget();
+    place->setVisible(true);
+    if (auto* stack = qobject_cast<QStackedWidget*>(place->parentWidget())) {
+        stack->setCurrentWidget(place);
+    }
+    panel->SetKey(keys[static_cast<size_t>(id)]);
+}
+
+void KeyTablePage::keySetButton(const QString& name) {
+    Panel* panel = keySetPanel_;
+    if (!panel) {
+        return;
+    }
+    if (name == QLatin1String("key_butt_keydefalut")) {
+        panel->ShowDefault();
+    } else if (name == QLatin1String("key_butt_keycancel")) {
+        panel->ShowCurrent();
+    } else if (name == QLatin1String("key_butt_keysave") ||
+               name == QLatin1String("key_butt_prosave")) {
+        applyKeyAssignment();
+    }
+}
+
+int KeyTablePage::applyKeyAssignment() {
+    Panel* panel = keySetPanel_;
+    const int id = selectedKey();
+    std::vector<profile::KeyRecord> keys = basicProfile_.KeyList();
+    if (!panel || id < 0 || static_cast<size_t>(id) >= keys.size()) {
+        return 0;
+    }
+    const profile::KeyRecord made = panel->GetAssignment();
+    profile::KeyRecord& key = keys[static_cast<size_t>(id)];
+    key.current.code = made.current.code;
+    basicProfile_.WriteKeyList(keys);
+    basicProfile_.SaveProfile();
+    if (IsMacroCode(key.current.code)) {
+        writeMacros(usedMacros());
+    }
+    const int sent = writeKeyTable(0, basicProfile_.KeyList());
+    showKeyNames();
+    return sent;
+}
+
+void KeyTablePage::initKeyPanels() {
+    keySetPanel();
+    macroEditor();
+}
+
+macro::CMacroControlUI* KeyTablePage::macroEditor() {
+    if (macroEditor_) {
+        return macroEditor_;
+    }
+    QWidget* place = findPageControl(QStringLiteral("MacroControlItem"));
+    if (!place) {
+        return nullptr;
+    }
+    auto* editor = new macro::CMacroControlUI(
+        [this](std::string_view key) { return QString::fromStdString(translate(key)); },
+        place);  // owned by the place
+    auto* layout = qobject_cast<QVBoxLayout*>(place->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(place);  // owned by place
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(editor);
+    editor->setDataFolder(userDataFolder());
+    connect(editor, &macro::CMacroControlUI::macroAdded, this, [this](const QString& name) {
+        if (keySetPanel_) {
+            keySetPanel_->AddMacroName(name);
+        }
+        macroNamesChanged();
+    });
+    connect(editor, &macro::CMacroControlUI::macroRenamed, this,
+            [this](int index, const QString& name) {
+                if (keySetPanel_) {
+                    keySetPanel_->RenameMacro(index, name);
+                }
+                macroNamesChanged();
+                prepareKeyTable(0);
+            });
+    connect(editor, &macro::CMacroControlUI::deleteRequested, this, &KeyTablePage::deleteMacro);
+    macroEditor_ = editor;
+    return editor;
+}
+
+void KeyTablePage::macroNamesChanged() {
+    loadLists();
+    showKeyNames();
+}
+
+void KeyTablePage::deleteMacro(int index) {
+    if (!macroEditor_) {
+        return;
+    }
+    if (macro::RefersToMacro(basicProfile_.KeyList(), index) &&
+        !ui::ShowMessageId(this, QStringLiteral("message_text_2"), ui::MessageButtons::OkCancel)) {
+        return;
+    }
+    // Every profile of the device refers to macros by their place in the list.
+    std::vector<std::string> paths;
+    if (panels::CDeviceProfileUI* panel = profilePanel()) {
+        for (int i = 0; i < panel->GetProfileCount(); ++i) {
+            paths.push_back(panel->GetProfilePath(i));
+        }
+    } else {
+        paths.push_back(profileName());
+    }
+    const auto renumbered = macro::RenumberProfilesAfterDelete(paths, defaultProfilePath(), index);
+    macroEditor_->deleteMacroConfirmed(index);
+    if (keySetPanel_) {
+        // The choices follow the list again.
+        keySetPanel_->ResetMacroNames(macroEditor_->store().names());
+    }
+    const bool currentChanged = std::find(renumbered.changed.begin(), renumbered.changed.end(),
+                                          profileName()) != renumbered.changed.end();
+    if (currentChanged) {
+        loadProfile();
+        writeMacros(usedMacros());
+        prepareKeyTable(0);
+    }
+    macroNamesChanged();
+}
+
+void KeyTablePage::captureKey(uint8_t scanCode, bool extended) {
+    if (keySetPanel_) {
+        keySetPanel_->SetCapturedKey(scanCode, extended);
+    }
+}
+
+}  // namespace halvex::devices

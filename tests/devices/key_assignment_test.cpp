@@ -1,0 +1,265 @@
+// The key-assignment panel of the keyboard's page against the emulated keyboard: every kind
+// of assignment made on the panel ends as its code in the keyboard's key table.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <functional>
+#include <optional>
+
+#include "devices/keyboard_keys.h"
+#include "devices/tervalin_keyboard_device.h"
+#include "macro/macro_store.h"
+#include "panels/key_set_control_ui.h"
+#include "profile/key_codes.h"
+#include "support/window_fixture.h"
+
+namespace halvex::devices {
+namespace {
+
+using emulator::Region;
+using panels::CKeySetControlUI;
+using profile::KeyAssignment;
+
+constexpr int kKeyT = 47;
+
+class KeyAssignmentTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        emu_->plug("keyboard");
+        settle();
+        kb_ = qobject_cast<CTervalinKeyboardDevice*>(window_->devicePage(1));
+        ASSERT_NE(kb_, nullptr);
+        ASSERT_TRUE(kb_->synchronised());
+    }
+    // Three macros of 1, 2 and 3 presses of the key with usage 4 + i.
+    void makeMacros() {
+        macro::MacroStore store(dataFolder("keyboard"));
+        store.Load();
+        for (int i = 0; i < 3; ++i) {
+            int index = -1;
+            ASSERT_EQ(store.Create(&index), macro::MacroResult::Ok);
+            std::vector<macro::MacroEvent> events(static_cast<size_t>(i + 1),
+                                                  {true, static_cast<uint8_t>(4 + i), 10, 10});
+            ASSERT_EQ(store.Save(index, events), macro::MacroResult::Ok);
+        }
+    }
+
+public:  // for the cases' lambdas
+    KeyAssignment tableCode(int id) {
+        const auto table = emu_->keyboard().region(Region::KeyTable);
+        const auto p = static_cast<size_t>(kb_->keyMaps().position[static_cast<size_t>(id)]) * 3;
+        return {table[p], table[p + 1], table[p + 2]};
+    }
+    CKeySetControlUI* panel() { return kb_->keySetPanel(); }
+    QComboBox* combo(const char* name) {
+        return qobject_cast<QComboBox*>(panel()->control(QString::fromLatin1(name)));
+    }
+    void setText(const char* name, const char* text) {
+        auto* edit = qobject_cast<QLineEdit*>(panel()->control(QString::fromLatin1(name)));
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setText(QString::fromLatin1(text));
+    }
+    QString text(const char* name) {
+        return qobject_cast<QLineEdit*>(panel()->control(QString::fromLatin1(name)))->text();
+    }
+    void save() {
+        qobject_cast<QAbstractButton*>(panel()->control(QStringLiteral("key_butt_keysave")))
+            ->click();
+    }
+
+    CTervalinKeyboardDevice* kb_ = nullptr;
+};
+
+TEST_F(KeyAssignmentTest, EveryKindOfAssignmentReachesTheKeyTable) {
+    makeMacros();
+    using Panel = CKeySetControlUI;
+    struct Case {
+        const char* what;
+        std::function<void(KeyAssignmentTest&)> make;
+        KeyAssignment expected;
+        // The profile keeps a macro's place in the list; the key table numbers the macros
+        // the keys use.
+        std::optional<KeyAssignment> inProfile = std::nullopt;
+    };
+    const auto choose = [](int category) {
+        return [category](KeyAssignmentTest& t) { t.panel()->chooseCategory(category); };
+    };
+    const Case cases[] = {
+        {"mouse button (right)",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kMouseButton)(t);
+             t.combo("keyset_mousekey_combo")->setCurrentIndex(2);
+         },
+         {0x10, 0x02, 0x00}},
+        {"movement, second direction",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kMouseMove)(t);
+             t.combo("keyset_mouseswing_combo")->setCurrentIndex(1);
+             t.setText("keyset_mouseswing_num_edit", "5");
+             t.setText("keyset_mouseswing_delay_edit", "2");
+             t.setText("keyset_mouseswing_speed_edit", "1");
+         },
+         {0x11, 0x21, 0x85}},
+        {"wheel, 3 in the second direction",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kWheel)(t);
+             t.combo("keyset_mousewheel_combo")->setCurrentIndex(1);
+             t.setText("keyset_mousewheel_num_edit", "3");
+             t.setText("keyset_mousewheel_delay_edit", "3");
+             t.setText("keyset_mousewheel_speed_edit", "10");
+         },
+         {0x12, 0x3A, 0xFD}},
+        {"wheel, 4 in the first direction",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kWheel)(t);
+             t.combo("keyset_mousewheel_combo")->setCurrentIndex(0);
+             t.setText("keyset_mousewheel_num_edit", "4");
+             t.setText("keyset_mousewheel_delay_edit", "0");
+             t.setText("keyset_mousewheel_speed_edit", "17");  // four bits kept
+         },
+         {0x12, 0x01, 0x04}},
+        {"rapid fire",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kRapidFire)(t);
+             t.setText("keyset_mousefire_interval_edit", "40");
+             t.setText("keyset_mousefire_num_edit", "3");
+         },
+         {0x14, 40, 3}},
+        {"media",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kMedia)(t);
+             t.combo("keyset_media_combo")->setCurrentIndex(4);
+         },
+         profile::MediaTable()[4].code},
+        {"system",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kSystem)(t);
+             t.combo("keyset_system_combo")->setCurrentIndex(1);
+         },
+         profile::SystemTable()[1].code},
+        {"shortcut",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kShortcut)(t);
+             t.combo("keyset_combokey_combo")->setCurrentIndex(3);
+         },
+         profile::ShortcutTable()[3].code},
+        // The only macro in use is the first in the keyboard's macro memory.
+        {"macro 2, mode 2",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kMacro)(t);
+             t.combo("keyset_macro_combo")->setCurrentIndex(2);
+             t.combo("keyset_macro_over_combo")->setCurrentIndex(2);
+         },
+         {0x70, 0, 2},
+         KeyAssignment{0x70, 2, 2}},
+        {"macro 1 repeated 7 times",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kMacro)(t);
+             t.combo("keyset_macro_combo")->setCurrentIndex(1);
+             t.combo("keyset_macro_over_combo")->setCurrentIndex(4);
+             t.setText("keyset_macro_cycle_edit", "7");
+         },
+         {0x71, 0, 7},
+         KeyAssignment{0x71, 1, 7}},
+        {"Shift+A from a captured key",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kKeyboardKey)(t);
+             t.panel()->SetModifierCheck(2);
+             t.panel()->SetCapturedKey(0x1E, false);
+         },
+         {0x20, 0x02, 0x04}},
+        // A modifier alone checks its box; the box stands for left and right alike.
+        {"right Ctrl alone",
+         [choose](KeyAssignmentTest& t) {
+             choose(Panel::kKeyboardKey)(t);
+             t.panel()->SetCapturedKey(0x1D, true);
+         },
+         {0x20, 0x01, 0x00}},
+    };
+    const KeyAssignment factory = kb_->profileData().KeyList()[kKeyT].defaults.code;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kb_->selectKey(kKeyT);
+        ASSERT_NE(panel(), nullptr);
+        c.make(*this);
+        save();
+        EXPECT_EQ(tableCode(kKeyT), c.expected);
+        EXPECT_EQ(kb_->profileData().KeyList()[kKeyT].current.code,
+                  c.inProfile.value_or(c.expected));
+        // The key's default comes back through category 0.
+        kb_->selectKey(kKeyT);
+        choose(Panel::kDefault)(*this);
+        save();
+        EXPECT_EQ(tableCode(kKeyT), factory);
+    }
+}
+
+TEST_F(KeyAssignmentTest, ABoundMacroReachesTheMacroMemory) {
+    makeMacros();
+    kb_->selectKey(kKeyT);
+    panel()->chooseCategory(CKeySetControlUI::kMacro);
+    combo("keyset_macro_combo")->setCurrentIndex(2);
+    combo("keyset_macro_over_combo")->setCurrentIndex(0);
+    save();
+    const auto memory = emu_->keyboard().region(Region::Macros);
+    ASSERT_GE(memory.size(), 32u);
+    EXPECT_EQ(memory[0], 0xAA);
+    EXPECT_EQ(memory[4], 1);  // one macro
+    const size_t record = memory[16] | size_t{memory[17]} << 8;
+    ASSERT_EQ(record, 18u);
+    EXPECT_EQ(memory[record], 3);          // of three steps
+    EXPECT_EQ(memory[record + 4 + 3], 6);  // pressing the key with usage 6
+    EXPECT_EQ(tableCode(kKeyT), (KeyAssignment{0x70, 0, 0}));
+}
+
+TEST_F(KeyAssignmentTest, CodesShownOnThePanelComeBackAsStored) {
+    struct Case {
+        KeyAssignment stored;
+        int category;
+        KeyAssignment applied;
+    };
+    const Case cases[] = {
+        {{0x14, 5, 2}, CKeySetControlUI::kRapidFire, {0x14, 10, 2}},
+        {{0x12, 0x3A, 0xFD}, CKeySetControlUI::kWheel, {0x12, 0x3A, 0xFD}},
+        {{0x11, 0x21, 0x85}, CKeySetControlUI::kMouseMove, {0x11, 0x21, 0x85}},
+        {{0x20, 0x03, 0x04}, CKeySetControlUI::kKeyboardKey, {0x20, 0x00, 0x04}},
+        {{0x20, 0x04, 0x05}, CKeySetControlUI::kKeyboardKey, {0x20, 0x04, 0x05}},
+        // Types the panel cannot edit pass through unchanged.
+        {{0x23, 0x01, 0x02}, -1, {0x23, 0x01, 0x02}},
+        {{0x55, 0x66, 0x77}, -1, {0x55, 0x66, 0x77}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int{c.stored.type} << "," << int{c.stored.param1}
+                                          << "," << int{c.stored.param2});
+        auto keys = kb_->profileData().KeyList();
+        keys[kKeyT].current.code = c.stored;
+        kb_->profileData().WriteKeyList(keys);
+        kb_->selectKey(kKeyT);
+        EXPECT_EQ(panel()->selectedCategory(), c.category);
+        save();
+        EXPECT_EQ(tableCode(kKeyT), c.applied);
+    }
+    // The edits show what was stored: the raised interval among them.
+    auto keys = kb_->profileData().KeyList();
+    keys[kKeyT].current.code = {0x14, 5, 2};
+    kb_->profileData().WriteKeyList(keys);
+    kb_->selectKey(kKeyT);
+    EXPECT_EQ(text("keyset_mousefire_interval_edit"), QStringLiteral("5"));
+    save();
+    EXPECT_EQ(text("keyset_mousefire_interval_edit"), QStringLiteral("10"));
+    // A code equal to the default shows category 0 whatever its type.
+    kb_->selectKey(kKeyT + 1);
+    EXPECT_EQ(panel()->selectedCategory(), CKeySetControlUI::kDefault);
+    // A macro beyond the list selects nothing and keeps the code.
+    keys[kKeyT].current.code = {0x70, 9, 1};
+    kb_->profileData().WriteKeyList(keys);
+    kb_->selectKey(kKeyT);
+    EXPECT_EQ(combo("keyset_macro_combo")->currentIndex(), -1);
+    EXPECT_EQ(panel()->GetAssignment().current.code, (KeyAssignment{0x70, 9, 1}));
+}
+
+}  // namespace
+}  // namespace halvex::devices
