@@ -98,14 +98,21 @@ void onSuccess(pa_context*, int success, void* userdata) {
 }  // namespace
 
 PulseHeadset::~PulseHeadset() {
+    disconnect();
+}
+
+void PulseHeadset::disconnect() {
     if (context_) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_disconnect(context_);
         pa_context_unref(context_);
+        context_ = nullptr;
     }
     if (loop_) {
         pa_mainloop_free(loop_);
+        loop_ = nullptr;
     }
+    failed_ = false;
 }
 
 template <typename Done>
@@ -141,9 +148,13 @@ bool PulseHeadset::ready() const {
 }
 
 int PulseHeadset::connect() {
-    if (ready()) {
-        return kConfOk;
-    }
+    // Always afresh: an earlier connection may look ready although its server has gone.
+    // What was known through it goes with it.
+    disconnect();
+    outputs_.clear();
+    inputs_.clear();
+    equalisers_.clear();
+    monitors_.clear();
     loop_ = pa_mainloop_new();
     context_ = loop_ ? pa_context_new(pa_mainloop_get_api(loop_), "Halvex headset") : nullptr;
     if (!context_) {

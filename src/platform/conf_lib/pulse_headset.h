@@ -69,6 +69,7 @@ private:
     bool runUntil(Done done);
     bool finish(pa_operation* op, const bool& done, const bool& ok);
     bool ready() const;
+    void disconnect();
 
     bool listSinks(std::vector<Endpoint>& out, std::vector<std::string>* headset);
     bool listSources(std::vector<Endpoint>& out, std::vector<std::string>* headset);
