@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "devices/tervalin_hs6533_device.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "devices/tervalin_mouse_device.h"
 
@@ -17,6 +18,7 @@ CTervalinUSBDevice* make(QWidget* parent) {
 constexpr std::array kClasses = {
     DeviceClassEntry{"TervalinKeyboardDevice", &make<CTervalinKeyboardDevice>},
     DeviceClassEntry{"TervalinMouseDevice", &make<CTervalinMouseDevice>},
+    DeviceClassEntry{"TervalinHS6533Device", &make<CTervalinHS6533Device>},
 };
 
 }  // namespace
