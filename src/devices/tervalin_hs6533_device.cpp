@@ -178,7 +178,7 @@ void CTervalinHS6533Device::showSound() {
     }
 
     // The voice changer and virtual surround only where the machine does them.
-    const bool voiceUsable = v.features.voiceChanger || !v.inputReached;
+    const bool voiceUsable = v.features.voiceChanger;
     if (QWidget* option = findPageControl(QStringLiteral("magic_enable_option"))) {
         ui::SetSelected(option, v.voiceChangerOn, false);
         option->setEnabled(voiceUsable);
