@@ -3,6 +3,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -59,8 +60,15 @@ void CTervalinHS6533Device::setConfLibFolder(const std::string& folder) {
 }
 
 std::string CTervalinHS6533Device::confLibFolder() {
-    return g_confLibFolder.empty() ? QCoreApplication::applicationDirPath().toStdString()
-                                   : g_confLibFolder;
+    if (!g_confLibFolder.empty()) {
+        return g_confLibFolder;
+    }
+    // Beside the program in a build tree; where the installation put it otherwise.
+    const std::string program = QCoreApplication::applicationDirPath().toStdString();
+    if (QFileInfo::exists(QString::fromStdString(headset::ConfLibrary::PathIn(program)))) {
+        return program;
+    }
+    return HALVEX_INSTALLED_CONF_LIB_DIR;
 }
 
 // --- page -----------------------------------------------------------------------------

@@ -27,9 +27,9 @@ public:
 
     QString GetClass() const override { return QStringLiteral("TervalinHS6533Device"); }
 
-    // The folder whose SDK sub-folder holds the configuration library; the program's own
-    // folder unless set (tests hand it a simulated library). Process-wide, before the page
-    // is set up.
+    // The folder whose SDK sub-folder holds the configuration library: the program's own
+    // folder when the library is there, else the installed library folder, unless set
+    // (tests hand it a simulated library). Process-wide, before the page is set up.
     static void setConfLibFolder(const std::string& folder);
     static std::string confLibFolder();
 

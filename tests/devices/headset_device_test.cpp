@@ -191,6 +191,19 @@ TEST_F(HeadsetDeviceTest, ColourFramesGoOnTheWireOnlyWhileTheProgramDrivesTheLig
     EXPECT_EQ(reports[9][2], 0xAF);
     EXPECT_EQ(reports[9][4], 134);
     EXPECT_EQ(reports[9][10], reports[8][10]);
+    // The emulated headset shows what the frame says, the same in both groups.
+    const auto& lights = emu_->headsetLights();
+    EXPECT_EQ(lights.frames(), 1u);
+    EXPECT_TRUE(lights.groupsAgree());
+    EXPECT_EQ(lights.refused(), 0u);
+    const auto leds = lights.leds();
+    EXPECT_EQ(leds[0], (emulator::HeadsetLights::Colour{0, 0, 247}));
+    for (int led = 1; led < kHeadsetLeds; ++led) {
+        EXPECT_EQ(
+            leds[static_cast<size_t>(led)],
+            (emulator::HeadsetLights::Colour{static_cast<uint8_t>((led * 10 * 135) >> 8), 0, 134}))
+            << "LED " << led;
+    }
     // The picture follows the frame.
     const uint32_t shown = hs_->getKeyColour(0);
     EXPECT_EQ(shown & 0xFF, 0u);
