@@ -167,7 +167,6 @@ void CTervalinHS6533Device::showSound() {
     }
 
     // Microphone and monitoring.
-    const bool inputUsable = true;
     for (const auto& [option, slider, value, on, level, volume] :
          {std::tuple{"6533_MicIn_option", "6533_MicIn_slider", "6533_MicIn_value", v.microphoneOn,
                      v.microphoneLevel, v.microphoneVolume},
@@ -175,7 +174,6 @@ void CTervalinHS6533Device::showSound() {
                      v.monitoringOn, v.monitoringLevel, v.monitoringVolume}}) {
         if (QWidget* control = findPageControl(QString::fromLatin1(option))) {
             ui::SetSelected(control, on, false);
-            control->setEnabled(inputUsable);
         }
         setSlider(findPageControl(QString::fromLatin1(slider)), level);
         if (QWidget* label = findPageControl(QString::fromLatin1(value))) {
