@@ -3,6 +3,7 @@
 // played through it, and the way back when it is switched off; the microphone's volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -74,8 +75,9 @@ protected:
         return text.str();
     }
 
-    // The root mean square of what the headset's output plays while `tone` plays into
-    // `sink`, over half a second after a settling time.
+    // How loud the headset's output plays while a tone of `frequency` plays into `sink`:
+    // the median of the root mean squares of ten 100 ms blocks after a settling time, so
+    // that a block the busy test machine dropped does not count.
     double loudness(const std::string& sink, double frequency) {
         auto player = pulse_->play(sink, test::stereoTone(frequency, 4.0, 0.1));
         if (!player) {
@@ -89,8 +91,11 @@ protected:
             ADD_FAILURE() << error;
             return 0;
         }
+        constexpr size_t kBlock = 48000 * 2 / 10;  // 100 ms of stereo
+        constexpr size_t kSettle = 5 * kBlock;
+        constexpr size_t kBlocks = 10;
         std::vector<int16_t> samples;
-        const size_t wanted = 48000 * 2 * 3 / 2;  // 1.5 s of stereo
+        const size_t wanted = kSettle + kBlocks * kBlock;
         std::vector<uint8_t> buffer(8192);
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (samples.size() < wanted && std::chrono::steady_clock::now() < deadline) {
@@ -107,12 +112,16 @@ protected:
             ADD_FAILURE() << "captured only " << samples.size() << " samples";
             return 0;
         }
-        double sum = 0;
-        const size_t from = wanted * 2 / 3;  // the last half second
-        for (size_t i = from; i < wanted; ++i) {
-            sum += static_cast<double>(samples[i]) * samples[i];
+        std::vector<double> levels;
+        for (size_t b = 0; b < kBlocks; ++b) {
+            double sum = 0;
+            for (size_t i = kSettle + b * kBlock; i < kSettle + (b + 1) * kBlock; ++i) {
+                sum += static_cast<double>(samples[i]) * samples[i];
+            }
+            levels.push_back(std::sqrt(sum / kBlock));
         }
-        return std::sqrt(sum / static_cast<double>(wanted - from));
+        std::nth_element(levels.begin(), levels.begin() + kBlocks / 2, levels.end());
+        return levels[kBlocks / 2];
     }
 
     // The index pactl lists for a sink, or "" when there is none.
