@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "lighting/basic_effects.h"
+#include "lighting/headset_effects.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
 #include "profile/profile_list.h"
@@ -29,8 +29,6 @@ std::string g_confLibFolder;  // empty: the program's folder
 
 constexpr int kEqTypes = 13;
 constexpr int kVoices = 4;
-constexpr int kStaticMode = 3;
-constexpr int kOffMode = 8;
 constexpr int kHostFrameMs = 10;
 constexpr int kPictureFrameMs = 33;
 
@@ -49,10 +47,14 @@ void setSlider(QWidget* control, int value) {
 
 CTervalinHS6533Device::CTervalinHS6533Device(QWidget* parent) : CTervalinUSBDevice(parent) {
     setProperty("skinClass", GetClass());
+    makePreview(&lighting::HeadsetMode, "MS灯光线程设定退出");
 }
 
 CTervalinHS6533Device::~CTervalinHS6533Device() {
     stopNotificationThreads();
+    if (preview_) {
+        preview_->stop();
+    }
 }
 
 void CTervalinHS6533Device::setConfLibFolder(const std::string& folder) {
@@ -318,6 +320,7 @@ void CTervalinHS6533Device::restoreDefaults() {
 // --- lighting -------------------------------------------------------------------------
 
 int CTervalinHS6533Device::loadLighting() {
+    const uint8_t previous = lighting_.mode;
     const profile::LightInfoRecord light = profile_.ReadLightInfo();
     takeLighting(light);
     block_[blocklight::kMode] = light.selectItem;
@@ -327,13 +330,7 @@ int CTervalinHS6533Device::loadLighting() {
     block_[blocklight::kRed] = light.red;
     block_[blocklight::kGreen] = light.green;
     block_[blocklight::kBlue] = light.blue;
-    setLightingState(lighting_);
-    // The still picture of the mode: its colour, or dark when the lighting is off.
-    if (lighting_.mode == kOffMode) {
-        effectOff();
-    } else {
-        effectStatic();
-    }
+    applyLightingState(previous != lighting_.mode);
     return 0;
 }
 
@@ -385,6 +382,7 @@ void CTervalinHS6533Device::firstSync() {
     loadProfile();
     sound_.readLevels();
     refreshPage();
+    startPreview();
     setSynchronised(true);
     sendToMainWindow(kMsgFirstSyncDone, info_[7], 0);
 }

@@ -162,6 +162,9 @@ TEST_F(HeadsetDeviceTest, SoundControlsReachTheLibraryAndTheProfile) {
 }
 
 TEST_F(HeadsetDeviceTest, ColourFramesGoOnTheWireOnlyWhileTheProgramDrivesTheLighting) {
+    // The colours come from here rather than from the page's own effect.
+    ASSERT_NE(hs_->preview(), nullptr);
+    hs_->preview()->stop();
     for (int led = 0; led < kHeadsetLeds; ++led) {
         hs_->setZoneColour(led, static_cast<uint8_t>(led * 10), 0, 255, led == 0 ? 255 : 135);
     }
