@@ -9,7 +9,7 @@ packages=(
     libgl-dev libqt6opengl6-dev
     libjsoncpp-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libhidapi-dev
-    libpulse-dev pulseaudio pulseaudio-utils libfftw3-dev
+    libpulse-dev pulseaudio pulseaudio-utils libfftw3-dev caps
     libx11-dev libxtst-dev libxext-dev libxrandr-dev
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
     xvfb xauth dbus dbus-x11

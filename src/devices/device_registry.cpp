@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "devices/tervalin_hs6533_device.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "devices/tervalin_mouse_device.h"
 #include "devices/tervalin_mousepad_device.h"
@@ -19,6 +20,7 @@ constexpr std::array kClasses = {
     DeviceClassEntry{"TervalinKeyboardDevice", &make<CTervalinKeyboardDevice>},
     DeviceClassEntry{"TervalinMouseDevice", &make<CTervalinMouseDevice>},
     DeviceClassEntry{"TervalinMousePadDevice", &make<CTervalinMousePadDevice>},
+    DeviceClassEntry{"TervalinHS6533Device", &make<CTervalinHS6533Device>},
 };
 
 }  // namespace

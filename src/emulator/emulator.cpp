@@ -91,6 +91,10 @@ bool Emulator::plug(std::string_view name) {
     if (name == kHeadsetName) {
         if (!headset_) {
             headset_ = makePeripheral(kHeadsetName);
+            headset_->setOutputHandler(
+                [lights = headsetLights_](EmulatedDevice&, const EmulatedDevice::OutputReport& r) {
+                    lights->take(r.bytes);
+                });
         }
         backend_->plug(headset_);
         return true;

@@ -10,6 +10,7 @@
 
 #include "emulator/emulated_backend.h"
 #include "emulator/emulated_peripheral.h"
+#include "emulator/headset_lights.h"
 
 namespace halvex::platform {
 class AppendFile;
@@ -46,6 +47,8 @@ public:
     EmulatedPeripheral& mouse() { return peripheral(PeripheralKind::Mouse); }
     EmulatedPeripheral& mousePad() { return peripheral(PeripheralKind::MousePad); }
     const std::shared_ptr<EmulatedDevice>& headset() const { return headset_; }
+    // What the headset's LEDs show, from the colour reports it was sent.
+    const HeadsetLights& headsetLights() const { return *headsetLights_; }
 
     // What the user should hear about: unusable state files, an unwritable trace file.
     std::vector<std::string> warnings() const;
@@ -55,6 +58,7 @@ private:
     std::shared_ptr<EmulatedBackend> backend_;
     std::shared_ptr<platform::AppendFile> trace_;
     std::shared_ptr<EmulatedDevice> headset_;
+    std::shared_ptr<HeadsetLights> headsetLights_ = std::make_shared<HeadsetLights>();
     mutable std::mutex mutex_;  // peripherals_ and warnings_
     std::array<std::unique_ptr<EmulatedPeripheral>, kPeripheralKinds> peripherals_;
     std::vector<std::string> warnings_;
