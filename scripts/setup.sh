@@ -14,6 +14,7 @@ packages=(
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
     xvfb xauth dbus dbus-x11
     fonts-dejavu-core
+    appstream desktop-file-utils librsvg2-bin dpkg-dev
 )
 
 missing=()

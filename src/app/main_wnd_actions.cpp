@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/device_control.h"
 #include "app/main_wnd.h"
 #include "devices/key_table_device.h"
 #include "devices/tervalin_keyboard_device.h"
@@ -215,29 +216,40 @@ void CMainWnd::switchProfile() {
     if (!panel || panel->GetSelectedIndex() < 0) {
         return;
     }
-    panel->SelectProfile(panel->GetSelectedIndex(), false);
+    switchProfileOf(*page, panel->GetSelectedIndex());
+}
+
+bool CMainWnd::switchProfileOf(devices::CTervalinUSBDevice& page, int index) {
+    panels::CDeviceProfileUI* panel = page.profilePanel();
+    if (!panel || !panel->SelectProfile(index, false)) {
+        return false;
+    }
     note("profile switch to " + panel->GetCurrentUUID());
-    page->loadProfile();
-    if (auto* keys = dynamic_cast<devices::KeyTableDevice*>(page)) {
+    page.loadProfile();
+    if (auto* keys = dynamic_cast<devices::KeyTableDevice*>(&page)) {
         keys->reconcileMacros();
     }
-    page->refreshPage();
-    page->writeSettings(0, 0, 1, 0, 0);
-    if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(page)) {
+    page.refreshPage();
+    applyCurrentProfile(page);
+    if (control_) {
+        control_->profileSwitched(page);
+    }
+    return true;
+}
+
+void CMainWnd::applyCurrentProfile(devices::CTervalinUSBDevice& page) {
+    page.writeSettings(0, 0, 1, 0, 0);
+    if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(&page)) {
         keyboard->applyColourPage();
     }
-    applyMacrosAndKeys(*page);
+    applyMacrosAndKeys(page);
 }
 
 void CMainWnd::resetProfile(devices::CTervalinUSBDevice& page, panels::CDeviceProfileUI& panel) {
     showProfileResult(panel.ResetProfile());
     page.loadProfile();
     page.refreshPage();
-    page.writeSettings(0, 0, 1, 0, 0);
-    if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(&page)) {
-        keyboard->applyColourPage();
-    }
-    applyMacrosAndKeys(page);
+    applyCurrentProfile(page);
 }
 
 int CMainWnd::applyMacrosAndKeys(devices::CTervalinUSBDevice& page) {

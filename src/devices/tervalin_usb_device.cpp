@@ -208,19 +208,18 @@ void CTervalinUSBDevice::readDeviceInfo() {
     }
 }
 
-namespace {
-
-// A lighting record change as the user's own: into the profile, then to the device.
-void applyLightRecord(CTervalinUSBDevice& device, profile::CBasicProfiledata& data,
-                      const profile::LightInfoRecord& light) {
-    data.WriteLightInfo(light);
-    device.saveProfile();
-    device.loadLighting();
-    device.writeSettings(0, 0, 1, 0, 0);
-    device.refreshPage();
+bool CTervalinUSBDevice::applyLightRecord(const profile::LightInfoRecord& light) {
+    profile::CBasicProfiledata* data = basicProfile();
+    if (!data) {
+        return false;
+    }
+    data->WriteLightInfo(light);
+    saveProfile();
+    loadLighting();
+    writeSettings(0, 0, 1, 0, 0);
+    refreshPage();
+    return true;
 }
-
-}  // namespace
 
 void CTervalinUSBDevice::applyGameEffect(int kind, int effect) {
     profile::CBasicProfiledata* data = basicProfile();
@@ -234,7 +233,7 @@ void CTervalinUSBDevice::applyGameEffect(int kind, int effect) {
             light.selectItem == 0 || light.selectItem > 20 ? uint8_t{1} : light.selectItem;
     }
     light.selectItem = static_cast<uint8_t>(effect & 0xFF);
-    applyLightRecord(*this, *data, light);
+    applyLightRecord(light);
 }
 
 void CTervalinUSBDevice::restoreGameEffect() {
@@ -244,7 +243,7 @@ void CTervalinUSBDevice::restoreGameEffect() {
     }
     profile::LightInfoRecord light = data->ReadLightInfo();
     light.selectItem = light.oldLedmode;
-    applyLightRecord(*this, *data, light);
+    applyLightRecord(light);
 }
 
 // --- lighting -------------------------------------------------------------------------

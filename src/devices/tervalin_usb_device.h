@@ -153,6 +153,9 @@ public:
     // shown now), and the remembered effect comes back afterwards.
     void applyGameEffect(int kind, int effect);
     void restoreGameEffect();
+    // A lighting record change as the user's own: into the profile, saved, to the preview
+    // and to the device, and shown on the page. False for kinds without a profile.
+    bool applyLightRecord(const profile::LightInfoRecord& light);
     // The kind's profile data; null for kinds without one.
     virtual profile::CBasicProfiledata* basicProfile() { return nullptr; }
 
