@@ -46,8 +46,8 @@ std::vector<DeviceControl::Device> DeviceControl::devices() const {
         Device device;
         device.kind = kind;
         device.name = kindName(kind);
-        device.transport = link::isReceiverType(connection->typeCode()) ? QStringLiteral("receiver")
-                                                                        : QStringLiteral("cable");
+        device.transport =
+            connection->receiverMode() ? QStringLiteral("receiver") : QStringLiteral("cable");
         if (auto* page = qobject_cast<devices::KeyTablePage*>(window_.devicePage(kind))) {
             // A status is read only from devices with a battery; all zero means none yet.
             const auto& status = page->status();
