@@ -141,6 +141,20 @@ protected:
         });
     }
     uint64_t sent(uint8_t command) { return emu_->keyboard().requestCount(command); }
+    // Runs a client of the bus to its end, answering its calls meanwhile (the service
+    // lives on this thread): its exit status and what it printed.
+    std::pair<int, std::string> runClient(const std::vector<std::string>& args) {
+        const testing::TempDir folder;
+        test::ChildProcess child;
+        EXPECT_TRUE(child.start(
+            args, {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address().toStdString(), "HALVEX_EMULATE="},
+            folder.file("out.txt")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !child.running(); }, 15000));
+        const int status = child.wait(std::chrono::seconds(1));
+        std::stringstream text;
+        text << std::ifstream(folder.file("out.txt")).rdbuf();
+        return {status, text.str()};
+    }
     bool waitForSignals(int count) {
         return QTest::qWaitFor([&] { return signals_.lines.size() >= count; }, 3000);
     }
@@ -406,8 +420,7 @@ TEST_F(DeviceBusTest, CallsFromAnotherUserAreRefused) {
     if (::geteuid() != 0 || dbusSend.empty() || setpriv.empty()) {
         GTEST_SKIP() << "needs root, setpriv and dbus-send to call as another user";
     }
-    const testing::TempDir folder;
-    const auto run = [&](bool otherUser, const std::string& out) {
+    const auto run = [&](bool otherUser) {
         std::vector<std::string> args;
         if (otherUser) {
             args = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
@@ -418,24 +431,73 @@ TEST_F(DeviceBusTest, CallsFromAnotherUserAreRefused) {
             kDevicesPath,      std::string(kDevicesInterface) + ".SetSpeed",
             "string:keyboard", "int32:1"};
         args.insert(args.end(), call.begin(), call.end());
-        test::ChildProcess child;
-        EXPECT_TRUE(child.start(args, {}, folder.file(out)));
-        // The answer comes from this thread: keep it running while the caller waits.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !child.running(); }, 8000));
-        const int status = child.wait(std::chrono::seconds(1));
-        std::stringstream text;
-        text << std::ifstream(folder.file(out)).rdbuf();
-        return std::pair{status, text.str()};
+        return runClient(args);
     };
     const auto before = keyboardBlock();
-    const auto [stranger, strangerText] = run(true, "stranger.txt");
+    const auto [stranger, strangerText] = run(true);
     EXPECT_NE(stranger, 0);
     EXPECT_NE(strangerText.find("AccessDenied"), std::string::npos) << strangerText;
     EXPECT_EQ(keyboardBlock(), before);
     // The same call from this user goes through.
-    const auto [own, ownText] = run(false, "own.txt");
+    const auto [own, ownText] = run(false);
     EXPECT_EQ(own, 0) << ownText;
     EXPECT_EQ(keyboardBlock()[3], 3);
+}
+
+// halvexctl hands its device commands to the running program, which makes them as its
+// window does.
+TEST_F(DeviceBusTest, HalvexctlWritesThroughTheRunningProgram) {
+    plug("keyboard");
+    const auto ctl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), HALVEXCTL_PATH);
+        return runClient(args);
+    };
+    auto [status, text] = ctl({"lighting", "set", "2", "--speed", "4"});
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_EQ(keyboardBlock()[1], 2);
+    EXPECT_EQ(keyboardBlock()[3], 0);  // stored as 4 - speed
+    EXPECT_EQ(keyboard()->profileData().ReadLightInfo().selectItem, 2);
+    EXPECT_EQ(keyboard()->profileData().ReadLightInfo().speed, 4);
+    EXPECT_EQ(keyboard()->lightingState().mode, 2);
+
+    ASSERT_EQ(keyboard()->profilePanel()->AddProfile(), profile::ProfileResult::Done);
+    std::tie(status, text) = ctl({"profile", "list"});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text, "keyboard\tprofile1\tcurrent\nkeyboard\tprofile2\t-\n");
+    std::tie(status, text) = ctl({"--device", "Keyboard", "profile", "switch", "Profile2"});
+    EXPECT_EQ(status, 0) << text;
+    std::tie(status, text) = ctl({"profile", "list"});
+    EXPECT_EQ(text, "keyboard\tprofile1\t-\nkeyboard\tprofile2\tcurrent\n");
+
+    const Held held = keyboardHolds();
+    scrambleKeyboard();
+    std::tie(status, text) = ctl({"apply"});
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_EQ(keyboardHolds(), held);
+
+    // Refusals keep the existing exit statuses: 2 bad usage, 3 no such device.
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } refused[] = {
+        {{"profile", "switch", "profile9"}, 2, "no profile called"},
+        {{"lighting", "set", "28"}, 2, "not offered"},
+        {{"lighting", "set", "40"}, 2, "not in the device's list"},
+        {{"--device", "mouse", "apply"}, 3, "no connected device"},
+        {{"--device", "toaster", "profile", "list"}, 3, "no connected device"},
+        {{"lighting", "set", "2", "--speed", "5"}, 2, "--speed"},
+        {{"lighting", "set", "2", "--colour", "12345g"}, 2, "--colour"},
+        {{"profile", "rename", "x"}, 2, "profile takes"},
+        {{"--path", "/dev/hidraw0", "apply"}, 2, "go through Halvex"},
+    };
+    const auto before = keyboardHolds();
+    for (const auto& c : refused) {
+        std::tie(status, text) = ctl(c.args);
+        EXPECT_EQ(status, c.status) << c.args.back() << ": " << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+    EXPECT_EQ(keyboardHolds(), before);
 }
 
 }  // namespace
