@@ -295,8 +295,9 @@ std::string ctlUsageText() {
         "PULSE_SERVER names the sound server spectrum listens to.\n"
         "Exit status: 0 done, 1 the device did not answer or refused, 2 bad usage,\n"
         "3 no catalogued device present or a wrong path, 4 the cloud service could not be\n"
-        "reached (updates), or no sound server or output, or an unreadable file (spectrum),\n"
-        "5 Halvex is not running (profile, lighting, apply).\n";
+        "reached (updates), or no sound server or output, or an unreadable file (spectrum).\n"
+        "profile, lighting and apply exit with 3 when Halvex is not running, or has no\n"
+        "such device connected.\n";
     return text;
 }
 

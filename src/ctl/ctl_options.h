@@ -56,10 +56,10 @@ bool throughHalvex(Command command);
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDeviceError = 1;  // no answer, refused, out of reach
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitNoDevice = 3;   // nothing catalogued present, or a wrong path
+inline constexpr int kExitNoDevice = 3;   // nothing catalogued present, or a wrong path;
+                                          // profile, lighting, apply: Halvex is not running
 inline constexpr int kExitNoService = 4;  // updates: the cloud service could not be reached
 inline constexpr int kExitNoAudio = 4;    // spectrum: no server, or an unreadable file
-inline constexpr int kExitNoHalvex = 5;   // profile, lighting, apply: Halvex is not running
 
 // HALVEX_EMULATE in the environment acts as --emulate=LIST. False with a message.
 bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error);
