@@ -89,19 +89,19 @@ check_layout() {
     # The installed programs find the data beside them, with no hint from the environment.
     local home="$scratch/home-$(basename "$root")"
     mkdir -p "$home"
-    local out
-    if out="$(env -u HALVEX_DATA_DIR XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        HALVEX_EMULATE=keyboard "$usr/bin/halvexctl" profile list 2>&1)"; then
-        [[ "$out" == *profile1* ]] || fail "halvexctl profile list showed: $out"
-    else
-        fail "the installed halvexctl failed: $out"
-    fi
-    [[ -s "$home/data/Ulvaro Control X/keyboard/ProfileList.ini" ]] ||
-        fail "halvexctl made no profile list from the installed default profile"
+    local out status=0
+    out="$("$usr/bin/halvexctl" --version 2>&1)" || fail "the installed halvexctl failed: $out"
+    # Without a running Halvex on the bus the device commands say so (and start no bus).
+    out="$(env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$home" \
+        "$usr/bin/halvexctl" profile list 2>&1)" || status=$?
+    [[ $status == 3 && "$out" == *"not running"* ]] ||
+        fail "halvexctl profile list without Halvex: status $status, $out"
     if env -u HALVEX_DATA_DIR -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
         XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" HALVEX_EMULATE=keyboard \
         "$usr/bin/halvex" --screenshot "$home/shot.png" >"$home/halvex.log" 2>&1; then
         [[ -s "$home/shot.png" ]] || fail "the installed halvex saved no picture"
+        [[ -s "$home/data/Ulvaro Control X/keyboard/ProfileList.ini" ]] ||
+            fail "halvex made no profile list from the installed default profile"
     else
         fail "the installed halvex did not start from its data: $(cat "$home/halvex.log")"
     fi
