@@ -81,7 +81,7 @@ devices::CTervalinUSBDevice* DeviceControl::pageOf(const QString& device, Outcom
             continue;
         }
         devices::CTervalinUSBDevice* page = window_.devicePage(d.kind);
-        if (!page || !page->profilePanel() || !page->basicProfile()) {
+        if (!page || !page->profilePanel()) {
             outcome = failed(Result::NotSupported,
                              QStringLiteral("%1 has no profiles in this version").arg(d.name));
             return nullptr;
@@ -155,7 +155,7 @@ DeviceControl::Outcome DeviceControl::changeLighting(const QString& device,
         return outcome;
     }
     auto* keys = qobject_cast<devices::KeyTablePage*>(page);
-    if (!keys) {
+    if (!keys || !page->basicProfile()) {
         return failed(Result::NotSupported, QStringLiteral("no lighting control for this device"));
     }
     if (change.empty()) {
@@ -207,7 +207,7 @@ void DeviceControl::profileSwitched(devices::CTervalinUSBDevice& page) {
 
 void DeviceControl::linkLost(int kind) {
     devices::CTervalinUSBDevice* page = window_.devicePage(kind);
-    if (!page || !page->basicProfile()) {
+    if (!page || !page->profilePanel()) {
         return;
     }
     const std::string path = page->profileName();
@@ -247,7 +247,7 @@ void DeviceControl::reapplyReturned() {
 void DeviceControl::resumed() {
     for (int kind = 0; kind < static_cast<int>(link::kDeviceKindCount); ++kind) {
         devices::CTervalinUSBDevice* page = window_.devicePage(kind);
-        if (page && page->basicProfile() && page->synchronised() && page->commandLink().isOpen()) {
+        if (page && page->profilePanel() && page->synchronised() && page->commandLink().isOpen()) {
             note("writing the profile of " + page->kindName() + " after the sleep");
             window_.applyCurrentProfile(*page);
         }

@@ -1,5 +1,7 @@
 // The main window's device actions: what a click, an option or a list choice on a
 // device's page or panels does to the selected device.
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -238,7 +240,10 @@ bool CMainWnd::switchProfileOf(devices::CTervalinUSBDevice& page, int index) {
 }
 
 void CMainWnd::applyCurrentProfile(devices::CTervalinUSBDevice& page) {
-    page.writeSettings(0, 0, 1, 0, 0);
+    // The mouse's block carries the screen's size, as its own profile load writes it.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(0, 0);
+    page.writeSettings(0, 0, 1, size.width(), size.height());
     if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(&page)) {
         keyboard->applyColourPage();
     }

@@ -8,6 +8,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "app/power_events.h"
 #include "app/program_bus.h"
 #include "devices/keyboard_block.h"
+#include "devices/mouse_block.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "emulator/emulator.h"
 #include "emulator/firmware.h"
@@ -343,6 +346,26 @@ TEST_F(DeviceBusTest, ApplyWritesTheCurrentProfileAgain) {
     EXPECT_EQ(keyboardHolds(), held);
     EXPECT_EQ(call("Apply", {QStringLiteral("mouse")}).errorName(),
               QString::fromLatin1(kErrorNoDevice));
+    // The mouse's block gets the screen's size, as the mouse's own profile load writes it.
+    plug("mouse");
+    emu_->mouse().withFirmware([](emulator::Firmware& firmware) {
+        const auto settings = firmware.mutableRegion(emulator::Region::Settings);
+        std::fill(settings.begin() + devices::mouseblock::kScreenWidth,
+                  settings.begin() + devices::mouseblock::kScreenHeight + 2, uint8_t{0});
+    });
+    const QDBusMessage applied = call("Apply", {QStringLiteral("mouse")});
+    ASSERT_EQ(applied.type(), QDBusMessage::ReplyMessage) << describe(applied);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const auto mouse = emu_->mouse().settingsBlock(0);
+    EXPECT_EQ(mouse[devices::mouseblock::kScreenWidth] |
+                  mouse[devices::mouseblock::kScreenWidth + 1] << 8,
+              screen.width());
+    EXPECT_EQ(mouse[devices::mouseblock::kScreenHeight] |
+                  mouse[devices::mouseblock::kScreenHeight + 1] << 8,
+              screen.height());
+    // The mouse page does not hand out its lighting record yet.
+    EXPECT_EQ(call("SetEffect", {QStringLiteral("mouse"), 2}).errorName(),
+              QString::fromLatin1(kErrorNotSupported));
     EXPECT_EQ(call("Apply", {}).errorName(),
               QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
 }
