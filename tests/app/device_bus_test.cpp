@@ -89,7 +89,8 @@ protected:
     void TearDown() override {
         ui::SetMessageHandler({});
         MainWindowFixture::TearDown();
-        for (const char* name : {"dev-service", "dev-client"}) {
+        // After the window: its power listener goes before the connection it listens on.
+        for (const char* name : {"dev-service", "dev-client", "power-listener", "power-logind"}) {
             QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
         }
         bus_.reset();
@@ -419,9 +420,6 @@ TEST_F(DeviceBusTest, TheProfileIsWrittenAgainAfterASleepAndAReturn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHolds() == held; }, 3000));
     EXPECT_EQ(keyboard()->profileData().ReadLightInfo().selectItem, 5);
     EXPECT_EQ(keyboard()->lightingState().mode, 5);
-    for (const char* name : {"power-listener", "power-logind"}) {
-        QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
-    }
 }
 
 TEST_F(DeviceBusTest, ArrivalsAndDeparturesAreSignalled) {
