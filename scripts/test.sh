@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the format check, the normal build, then the
+# Sets up, builds and runs every test: the format check, the validators of the desktop
+# entry and the AppStream metadata, the normal build (with the install layout and the
+# Debian package), then the
 # address+undefined sanitizer build, the thread sanitizer build of the test programs that
 # run threads, then short fuzzing runs of the descriptor parser and the profile files.
 # HALVEX_QUICK_TEST=1 runs the format check and the normal build only (for local
@@ -61,6 +63,10 @@ run_suite() {
     if [[ -n "$label" ]]; then
         select=(-L "$label")
     fi
+    # The installed layout is the normal build's to check; a sanitizer build is no package.
+    if [[ "$dir" != build ]]; then
+        select+=(-LE packaging)
+    fi
     (cd "$root/$dir" && ctest --output-on-failure -j "$jobs" "${select[@]}") | tee "$log"
     local n
     n="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")"
@@ -89,8 +95,16 @@ check_format() {
     echo "${#files[@]} files formatted as .clang-format says"
 }
 
+# The desktop entry and the AppStream metadata as the desktop's own tools read them.
+check_desktop_files() {
+    echo "== desktop files"
+    desktop-file-validate "$root/packaging/org.halvex.UlvaroControlX.desktop"
+    appstreamcli validate --no-net "$root/packaging/org.halvex.UlvaroControlX.metainfo.xml"
+}
+
 timed "setup" "$root/scripts/setup.sh"
 timed "format check" check_format
+timed "desktop files" check_desktop_files
 timed "normal build and tests" run_suite build all "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [[ "${HALVEX_QUICK_TEST:-0}" == 1 ]]; then
     echo "all builds: $passed passed, 0 failed"

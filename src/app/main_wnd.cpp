@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 
 #include "app/audio_router.h"
+#include "app/device_control.h"
 #include "app/music_lighting.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
@@ -62,7 +63,8 @@ CMainWnd::~CMainWnd() {
 }
 
 void CMainWnd::InitWindow() {
-    initInputHook();  // main_wnd_hook.cpp
+    initInputHook();                      // main_wnd_hook.cpp
+    control_ = new DeviceControl(*this);  // desktop integration
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
@@ -112,6 +114,9 @@ void CMainWnd::windowInit() {
     list_ = std::make_unique<DeviceList>(this);
     list_->onConnectedChanged = [this](int connected) {
         allowSameMode(connected > 1);
+        if (control_) {
+            control_->listChanged();  // desktop integration: arrivals and departures
+        }
         // Synchronised lighting needs two devices.
         if (connected <= 1) {
             for (const auto& entry : devices_) {
@@ -293,6 +298,9 @@ void CMainWnd::commandLinkOpened(link::LinkedDevice& device, int slot, bool rece
 
 void CMainWnd::commandLinkLost(link::LinkedDevice& device) {
     note("link lost: kind " + std::to_string(device.kindRow()));
+    if (control_) {
+        control_->linkLost(device.kindRow());  // desktop integration
+    }
     if (list_) {
         list_->remove(device.kindRow());
     }
@@ -463,6 +471,9 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         }
     } else if (msg.message == kMsgOverlay) {
         refreshOverlay(msg.wParam);
+        if (control_) {
+            control_->firstSyncDone();  // desktop integration
+        }
     } else if (msg.message == kMsgReachable) {
         const int kind = static_cast<int>(msg.wParam);
         if (list_ && list_->has(kind)) {
@@ -585,6 +596,9 @@ void CMainWnd::onResume() {
         if (entry.page) {
             entry.page->setHostLighting(lightControl_);
         }
+    }
+    if (control_) {
+        control_->resumed();  // desktop integration: the profiles are written again
     }
 }
 

@@ -30,6 +30,7 @@ class AudioRouter;
 class SyncLighting;
 class ShellRouter;
 class MusicLighting;
+class DeviceControl;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -140,6 +141,19 @@ public:
     bool interfaceArrived(int slot, std::stop_token stop) override;
     bool interfaceRemoved(int slot, std::stop_token stop) override;
     void firstPassDone() override;
+
+    // --- Desktop integration (main_wnd_desktop.cpp, device_control.*): the devices
+    // steered from the session bus and halvexctl, and profiles written again after a
+    // sleep and when a device comes back.
+    // Null before window initialisation.
+    DeviceControl* deviceControl() const;
+    // Profile `index` of the page's list becomes current and is written to the device,
+    // as a choice in the profile strip does. False when the page has no such profile.
+    bool switchProfileOf(devices::CTervalinUSBDevice& page, int index);
+    // Writes the page's current profile to its device: the settings, the keyboard's
+    // colour page, the macros and the key table.
+    void applyCurrentProfile(devices::CTervalinUSBDevice& page);
+    // --- end of desktop integration
 
 protected:
     void InitWindow() override;
@@ -255,6 +269,7 @@ private:
     SettingsLauncher settings_{*this};    // the settings window and the update check
     std::unique_ptr<SyncLighting> sync_;  // synchronised lighting
     ShellRouter* shell_ = nullptr;        // owned as a child
+    QPointer<DeviceControl> control_;     // desktop integration: a child of the window
 };
 
 }  // namespace halvex::app

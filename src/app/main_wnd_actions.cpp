@@ -1,9 +1,12 @@
 // The main window's device actions: what a click, an option or a list choice on a
 // device's page or panels does to the selected device.
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "app/device_control.h"
 #include "app/main_wnd.h"
 #include "devices/key_table_device.h"
 #include "devices/tervalin_keyboard_device.h"
@@ -215,30 +218,44 @@ void CMainWnd::switchProfile() {
     if (!panel || panel->GetSelectedIndex() < 0) {
         return;
     }
-    panel->SelectProfile(panel->GetSelectedIndex(), false);
+    switchProfileOf(*page, panel->GetSelectedIndex());
+}
+
+bool CMainWnd::switchProfileOf(devices::CTervalinUSBDevice& page, int index) {
+    panels::CDeviceProfileUI* panel = page.profilePanel();
+    if (!panel || !panel->SelectProfile(index, false)) {
+        return false;
+    }
     note("profile switch to " + panel->GetCurrentUUID());
-    page->loadProfile();
-    if (auto* keys = dynamic_cast<devices::KeyTableDevice*>(page)) {
+    page.loadProfile();
+    if (auto* keys = dynamic_cast<devices::KeyTableDevice*>(&page)) {
         keys->reconcileMacros();
     }
-    page->refreshPage();
-    page->writeSettings(0, 0, 1, 0, 0);
-    if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(page)) {
+    page.refreshPage();
+    applyCurrentProfile(page);
+    if (control_) {
+        control_->profileSwitched(page);
+    }
+    return true;
+}
+
+void CMainWnd::applyCurrentProfile(devices::CTervalinUSBDevice& page) {
+    // The mouse's block carries the screen's size, as its own profile load writes it.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(0, 0);
+    page.writeSettings(0, 0, 1, size.width(), size.height());
+    if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(&page)) {
         keyboard->applyColourPage();
     }
-    applyMacrosAndKeys(*page);
+    applyMacrosAndKeys(page);
 }
 
 void CMainWnd::resetProfile(devices::CTervalinUSBDevice& page, panels::CDeviceProfileUI& panel) {
     showProfileResult(panel.ResetProfile());
     page.loadProfile();
     page.refreshPage();
-    page.writeSettings(0, 0, 1, 0, 0);
     restoreMusicDefaults();  // the shared music styles are reset with a profile
-    if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(&page)) {
-        keyboard->applyColourPage();
-    }
-    applyMacrosAndKeys(page);
+    applyCurrentProfile(page);
 }
 
 int CMainWnd::applyMacrosAndKeys(devices::CTervalinUSBDevice& page) {

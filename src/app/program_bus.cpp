@@ -1,13 +1,9 @@
 #include "app/program_bus.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-
+#include "app/bus_caller.h"
 #include "app/registered_messages.h"
 #include "platform/registered_message.h"
 #include "platform/trace.h"
-#include "platform/user_id.h"
 #include "ui/skin/window_message.h"
 
 namespace halvex::app {
@@ -19,16 +15,8 @@ void ProgramBus::broadcastLightOwner(qlonglong wParam, qlonglong lParam) {
 }
 
 void ProgramBus::deliver(const char* messageName, qlonglong wParam, qlonglong lParam) {
-    if (calledFromDBus()) {
-        // A session bus can be shared; only programs of the same user may steer this one.
-        const auto uid = connection().interface()->serviceUid(message().service());
-        if (!uid.isValid() || uid.value() != platform::currentUserId()) {
-            sendErrorReply(QDBusError::AccessDenied,
-                           QStringLiteral("only the user running the program may call it"));
-            trace::line(trace::Category::Ui,
-                        std::string("refused ") + messageName + " from another user");
-            return;
-        }
+    if (!admitCaller(*this, messageName)) {
+        return;
     }
     trace::line(trace::Category::Ui, std::string("bus: ") + messageName + " " +
                                          std::to_string(wParam) + " " + std::to_string(lParam));

@@ -24,6 +24,7 @@ SingleInstance::~SingleInstance() {
         QDBusConnection bus = QDBusConnection::sessionBus();
         bus.unregisterService(QString::fromLatin1(kBusService));
         bus.unregisterObject(QString::fromLatin1(kBusPath));
+        bus.unregisterObject(QString::fromLatin1(kDevicesPath));
     }
 }
 
@@ -41,12 +42,23 @@ SingleInstance::Role SingleInstance::acquire() {
         note("cannot export the bus object");
         return acquireLockFile();
     }
+    auto devices = std::make_unique<DeviceBus>();
+    const bool devicesExported = bus.registerObject(
+        QString::fromLatin1(kDevicesPath), devices.get(),
+        QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals);
+    if (!devicesExported) {
+        note("cannot export the device interface");
+    }
     if (bus.registerService(QString::fromLatin1(kBusService))) {
         serviceRegistered_ = true;
         bus_ = std::move(object);
+        if (devicesExported) {
+            devices_ = std::move(devices);
+        }
         return Role::First;
     }
     bus.unregisterObject(QString::fromLatin1(kBusPath));
+    bus.unregisterObject(QString::fromLatin1(kDevicesPath));
     if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kBusService))) {
         note("cannot own the bus name: single instance through a lock file");
         return acquireLockFile();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/device_bus.h"
 #include "app/program_bus.h"
 #include "platform/instance_lock.h"
 
@@ -25,6 +26,8 @@ public:
 
     // The exported object while this instance owns the bus name, else null.
     ProgramBus* bus() const { return bus_.get(); }
+    // The device control interface, exported with the program's object.
+    DeviceBus* deviceBus() const { return devices_.get(); }
     bool usesLockFile() const { return lock_.held(); }
 
     // Time a second instance waits for the first one to take its activation.
@@ -34,6 +37,7 @@ private:
     Role acquireLockFile();
 
     std::unique_ptr<ProgramBus> bus_;
+    std::unique_ptr<DeviceBus> devices_;
     bool serviceRegistered_ = false;
     platform::InstanceLock lock_;
 };

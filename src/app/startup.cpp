@@ -84,6 +84,9 @@ int runProgram(const Options& options) {
     if (ProgramBus* bus = instance.bus()) {
         bus->setTarget(window.get());
     }
+    if (DeviceBus* devices = instance.deviceBus()) {
+        devices->setControl(window->deviceControl());
+    }
     window->CenterWindow();
 
     std::unique_ptr<ScreenshotTaker> taker;

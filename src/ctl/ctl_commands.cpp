@@ -518,6 +518,10 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
         case Command::Updates:
         case Command::None:
         case Command::Spectrum:
+        case Command::ProfileList:
+        case Command::ProfileSwitch:
+        case Command::LightingSet:
+        case Command::Apply:
             break;
     }
     return kExitUsage;

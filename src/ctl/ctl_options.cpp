@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "emulator/peripherals.h"
 
@@ -30,6 +31,15 @@ Command commandNamed(std::string_view name) {
     }
     if (name == "spectrum") {
         return Command::Spectrum;
+    }
+    if (name == "profile") {
+        return Command::ProfileList;  // the sub-command decides
+    }
+    if (name == "lighting") {
+        return Command::LightingSet;
+    }
+    if (name == "apply") {
+        return Command::Apply;
     }
     return Command::None;
 }
@@ -62,7 +72,59 @@ bool positiveNumber(const std::string& text, int maximum, int& value) {
     return value >= 1 && value <= maximum;
 }
 
+// 0 to `maximum`.
+bool levelNumber(const std::string& text, int maximum, int& value) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::stoi(text);
+    return value <= maximum;
+}
+
+bool isColour(const std::string& text) {
+    return text.size() == 6 &&
+           text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+// The words after "profile" and "lighting": false with a message when they do not fit.
+bool takeOperands(CtlOptions& options, const std::vector<std::string>& operands,
+                  std::string& error) {
+    const auto count = operands.size();
+    switch (options.command) {
+        case Command::ProfileList:
+            if (count == 1 && operands[0] == "list") {
+                return true;
+            }
+            if (count == 2 && operands[0] == "switch" && !operands[1].empty()) {
+                options.command = Command::ProfileSwitch;
+                options.profile = operands[1];
+                return true;
+            }
+            error = "profile takes \"list\" or \"switch NAME\"";
+            return false;
+        case Command::LightingSet:
+            if (count == 2 && operands[0] == "set" &&
+                levelNumber(operands[1], 255, options.lighting.mode)) {
+                return true;
+            }
+            error = "lighting takes \"set MODE\" with MODE the effect's number";
+            return false;
+        default:
+            if (count != 0) {
+                error = "one command at a time (got \"" + operands[0] + "\" as well)";
+                return false;
+            }
+            return true;
+    }
+}
+
 }  // namespace
+
+bool throughHalvex(Command command) {
+    return command == Command::ProfileList || command == Command::ProfileSwitch ||
+           command == Command::LightingSet || command == Command::Apply;
+}
 
 bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error) {
     options = {};
@@ -72,6 +134,8 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
         return false;
     }
     bool spectrumOption = false;
+    bool lightingOption = false;
+    std::vector<std::string> operands;
     std::string value;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -88,6 +152,27 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
                 error = "--channels needs a count from 1 to 32";
             }
             spectrumOption = true;
+        } else if (takeValue("--brightness", argc, argv, i, value, error)) {
+            if (error.empty() && !levelNumber(value, 4, options.lighting.brightness)) {
+                error = "--brightness needs a level from 0 to 4";
+            }
+            lightingOption = true;
+        } else if (takeValue("--speed", argc, argv, i, value, error)) {
+            if (error.empty() && !levelNumber(value, 4, options.lighting.speed)) {
+                error = "--speed needs a level from 0 to 4";
+            }
+            lightingOption = true;
+        } else if (takeValue("--colour", argc, argv, i, value, error)) {
+            if (error.empty() && !isColour(value)) {
+                error = "--colour needs RRGGBB (six hex digits)";
+            }
+            options.lighting.colour = value;
+            lightingOption = true;
+        } else if (takeValue("--device", argc, argv, i, value, error)) {
+            if (error.empty() && value.empty()) {
+                error = "--device needs a device name";
+            }
+            options.device = value;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
@@ -108,14 +193,25 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
             error = "unknown option \"" + std::string(arg) + "\"";
             return false;
         } else if (options.command != Command::None) {
-            error = "one command at a time (got \"" + std::string(arg) + "\" as well)";
-            return false;
+            operands.emplace_back(arg);
         } else if ((options.command = commandNamed(arg)) == Command::None) {
             error = "unknown command \"" + std::string(arg) + "\"";
             return false;
         }
     }
-    if (!error.empty()) {
+    if (!error.empty() || !takeOperands(options, operands, error)) {
+        return false;
+    }
+    if (lightingOption && options.command != Command::LightingSet) {
+        error = "--brightness, --speed and --colour belong to lighting set";
+        return false;
+    }
+    if (!options.device.empty() && !throughHalvex(options.command)) {
+        error = "--device belongs to profile, lighting and apply";
+        return false;
+    }
+    if (throughHalvex(options.command) && (!options.path.empty() || emulation.emulate)) {
+        error = "profile, lighting and apply go through Halvex: no --path or --emulate";
         return false;
     }
     if (spectrumOption && options.command != Command::Spectrum) {
@@ -147,6 +243,9 @@ std::string ctlUsageText() {
     std::string text =
         "Usage: halvexctl [--emulate[=LIST]] [--path PATH] COMMAND\n"
         "       halvexctl spectrum [--file FILE] [--packets N] [--channels C]\n"
+        "       halvexctl [--device NAME] profile list | profile switch NAME | apply\n"
+        "       halvexctl [--device NAME] lighting set MODE [--brightness N] [--speed N]\n"
+        "                 [--colour RRGGBB]\n"
         "Commands:\n"
         "  list      catalogued interfaces present, with path, type and role\n"
         "  info      the decoded device information block\n"
@@ -159,6 +258,15 @@ std::string ctlUsageText() {
         "            up-to-date, no-answer, unreachable), download address (\"-\" when empty)\n"
         "  spectrum  the 500-value spectrum of each analysed packet of what the default\n"
         "            output plays (as music lighting hears it), one line per packet\n"
+        "  profile list         the profiles of each connected device, one line each:\n"
+        "                       device, profile name, \"current\" or \"-\" (tab-separated)\n"
+        "  profile switch NAME  make profile NAME current and write it to the device\n"
+        "  lighting set MODE    the lighting effect at place MODE of the device's list, and\n"
+        "                       with --brightness/--speed (0-4) and --colour what else\n"
+        "  apply                write the current profile to the device again\n"
+        "                       These four go through the running Halvex, as its window\n"
+        "                       would make the change, to every connected device or the\n"
+        "                       one --device names (keyboard, mouse, MousePad, HD)\n"
         "Options:\n"
         "  --path PATH       talk to the command interface at PATH (as \"list\" shows it);\n"
         "                    without it every catalogued command interface present\n"
@@ -187,7 +295,9 @@ std::string ctlUsageText() {
         "PULSE_SERVER names the sound server spectrum listens to.\n"
         "Exit status: 0 done, 1 the device did not answer or refused, 2 bad usage,\n"
         "3 no catalogued device present or a wrong path, 4 the cloud service could not be\n"
-        "reached (updates), or no sound server or output, or an unreadable file (spectrum).\n";
+        "reached (updates), or no sound server or output, or an unreadable file (spectrum).\n"
+        "profile, lighting and apply exit with 3 when Halvex is not running, or has no\n"
+        "such device connected.\n";
     return text;
 }
 

@@ -6,7 +6,29 @@
 
 namespace halvex::ctl {
 
-enum class Command { None, List, Info, Settings, KeyTable, Pages, Updates, Spectrum };
+enum class Command {
+    None,
+    List,
+    Info,
+    Settings,
+    KeyTable,
+    Pages,
+    Updates,
+    Spectrum,
+    // Through the running Halvex (its device interface on the session bus).
+    ProfileList,
+    ProfileSwitch,
+    LightingSet,
+    Apply,
+};
+
+// lighting set: what to change; unset values stay as they are.
+struct LightingRequest {
+    int mode = -1;
+    int brightness = -1;
+    int speed = -1;
+    std::string colour;  // "RRGGBB"; empty: unchanged
+};
 
 struct CtlOptions {
     bool help = false;
@@ -20,13 +42,22 @@ struct CtlOptions {
     std::string file;
     int packets = 0;
     int channels = 2;
+    // profile, lighting and apply: the device by kind name (empty: every one connected),
+    // the profile to switch to, the lighting change.
+    std::string device;
+    std::string profile;
+    LightingRequest lighting;
 };
+
+// Whether the command goes to the running Halvex.
+bool throughHalvex(Command command);
 
 // Exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDeviceError = 1;  // no answer, refused, out of reach
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitNoDevice = 3;   // nothing catalogued present, or a wrong path
+inline constexpr int kExitNoDevice = 3;   // nothing catalogued present, or a wrong path;
+                                          // profile, lighting, apply: Halvex is not running
 inline constexpr int kExitNoService = 4;  // updates: the cloud service could not be reached
 inline constexpr int kExitNoAudio = 4;    // spectrum: no server, or an unreadable file
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cloud/cloud_api.h"
+#include "ctl/ctl_bus.h"
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
 #include "ctl/ctl_spectrum.h"
@@ -46,6 +47,14 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, onSignal);
         std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write instead
         return ctl::runSpectrum(options, std::cout, std::cerr, g_interrupted);
+    }
+    if (ctl::throughHalvex(options.command)) {
+        bool reached = false;
+        const int status = ctl::runThroughHalvex(options, std::cout, std::cerr, reached);
+        if (!reached) {
+            std::fputs("halvexctl: Halvex is not running on this session bus\n", stderr);
+        }
+        return status;
     }
     std::shared_ptr<emulator::Emulator> emulated;
     if (options.emulate) {

@@ -1,10 +1,13 @@
 #include "ui/settings_wnd.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QListWidget>
 #include <ctime>
 
 #include "cloud/cloud_api.h"
+#include "platform/autostart.h"
+#include "platform/file_system.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
 #include "profile/json_file.h"
@@ -108,11 +111,15 @@ void CSetWnd::Notify(Notification& msg) {
     } else if (msg.type == QLatin1String(notify::kSelectChanged) &&
                named(msg.senderName(), "check_name_select")) {
         updateOfferButton();
+    } else if (msg.type == QLatin1String(notify::kCheckClick) &&
+               named(msg.senderName(), "autostart_check")) {
+        onAutostartChosen(msg.wParam != 0);  // start with the desktop
     }
 }
 
 void CSetWnd::windowInit() {
     fillLanguageList();
+    showAutostart();
     readLastCheckDate();
     const std::string url = baseUrl_.empty() ? cloud::cloudBaseUrl() : baseUrl_;
     note("settings window: checking " + std::to_string(entries_.size()) + " items at " + url);
@@ -195,6 +202,24 @@ void CSetWnd::onClick(const Notification& msg) {
         SelectItem(FindControl(QStringLiteral("get_update_tab_layout")), 0);
     }
 }
+
+// --- start with the desktop ------------------------------------------------------------
+
+void CSetWnd::showAutostart() {
+    if (auto* check =
+            qobject_cast<QAbstractButton*>(FindControl(QStringLiteral("autostart_check")))) {
+        check->setChecked(platform::autostartEnabled());
+    }
+}
+
+void CSetWnd::onAutostartChosen(bool on) {
+    if (!platform::setAutostart(on, platform::executablePath())) {
+        note("settings window: the autostart entry could not be changed");
+    }
+    showAutostart();  // what the folder holds now, also after a failure
+}
+
+// --- end of start with the desktop -----------------------------------------------------
 
 void CSetWnd::updateOfferButton() {
     const bool any = cloud::anyChecked(lineViews());

@@ -95,6 +95,10 @@ private:
     void onLanguageChosen(int index);
     void showStatus(int code);
     void updateOfferButton();
+    // --- Start with the desktop: the autostart entry (hidden in the tray) on or off.
+    void showAutostart();
+    void onAutostartChosen(bool on);
+    // --- end of start with the desktop
     void addUpdateLine(const cloud::UpdateEntry& entry);
     void showLineResult(size_t index, const cloud::UpdateResult& result);
     void finishCheck(int failures);

@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QImage>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "app/main_wnd.h"
 #include "app/program_bus.h"
@@ -133,6 +136,44 @@ TEST_F(SettingsWindowTest, TheTrayMenuOpensItCentredAndEverythingUpToDateClearsT
     // Closing clears the main window's handle.
     click(settings, "closebtn");
     ASSERT_TRUE(QTest::qWaitFor([this] { return window_->settingsWindow() == nullptr; }, 2000));
+}
+
+// The check box writes and removes the entry in the autostart folder of XDG_CONFIG_HOME,
+// and shows what the folder holds when the window opens.
+TEST_F(SettingsWindowTest, TheAutostartBoxWritesAndRemovesTheEntry) {
+    const std::filesystem::path entry =
+        config_.path() / "autostart" / "org.halvex.UlvaroControlX.desktop";
+    settle();
+    ui::CSetWnd* settings = openFromTheTitleBar();
+    ASSERT_NE(settings, nullptr);
+    auto* box =
+        qobject_cast<QAbstractButton*>(settings->FindControl(QStringLiteral("autostart_check")));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(waitForCheck(settings));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), QStringLiteral("Start with the desktop, hidden in the tray"));
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    std::stringstream text;
+    text << std::ifstream(entry).rdbuf();
+    EXPECT_NE(text.str().find(" --hidden\n"), std::string::npos) << text.str();
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+
+    // Opened again, the window shows an entry written meanwhile.
+    click(settings, "closebtn");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->settingsWindow() == nullptr; }, 2000));
+    std::filesystem::create_directories(entry.parent_path());
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Halvex\nExec=halvex\n";
+    settings = openFromTheTitleBar();
+    ASSERT_NE(settings, nullptr);
+    box = qobject_cast<QAbstractButton*>(settings->FindControl(QStringLiteral("autostart_check")));
+    // The window fills its controls once it is up.
+    EXPECT_TRUE(QTest::qWaitFor([box] { return box->isChecked(); }, 2000));
+    ASSERT_TRUE(waitForCheck(settings));
 }
 
 TEST_F(SettingsWindowTest, TheCableArrivingForAPeripheralOnItsReceiverClosesTheWindow) {

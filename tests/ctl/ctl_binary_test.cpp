@@ -171,4 +171,21 @@ TEST_F(CtlBinary, EnvironmentSelectsTheEmulationAndErrorsExitNonZero) {
     EXPECT_EQ(wrongPath.status, 3) << wrongPath.out;
 }
 
+// Without a running Halvex (no session bus at all, or none with Halvex on it) the device
+// commands say so and exit 3; no bus daemon is started for them.
+TEST_F(CtlBinary, DeviceCommandsWithoutHalvexExitThree) {
+    const halvex::testing::TempDir runtime;
+    for (const std::string& environment :
+         {std::string("-u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR=") + runtime.path().string(),
+          std::string("DBUS_SESSION_BUS_ADDRESS=unix:path=") +
+              (runtime.path() / "none").string()}) {
+        for (const char* command : {"profile list", "lighting set 2 --speed 4", "apply"}) {
+            CtlRun run = runCtl(environment, command);
+            EXPECT_EQ(run.status, 3) << environment << " " << command << "\n" << run.out;
+            EXPECT_NE(run.out.find("Halvex is not running"), std::string::npos) << run.out;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+}
+
 }  // namespace

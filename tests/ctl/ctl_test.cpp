@@ -49,6 +49,51 @@ TEST(CtlOptions, ParsesCommandsPathsAndEmulation) {
     }
 }
 
+TEST(CtlOptions, ParsesTheCommandsHandedToHalvex) {
+    auto o = parsed({"lighting", "set", "2", "--speed", "4", "--colour=A0b0C0"});
+    EXPECT_EQ(o.command, Command::LightingSet);
+    EXPECT_EQ(o.lighting.mode, 2);
+    EXPECT_EQ(o.lighting.speed, 4);
+    EXPECT_EQ(o.lighting.brightness, -1);
+    EXPECT_EQ(o.lighting.colour, "A0b0C0");
+    EXPECT_TRUE(o.device.empty());
+    o = parsed({"--device=mouse", "profile", "switch", "My profile"});
+    EXPECT_EQ(o.command, Command::ProfileSwitch);
+    EXPECT_EQ(o.profile, "My profile");
+    EXPECT_EQ(o.device, "mouse");
+    EXPECT_EQ(parsed({"profile", "list"}).command, Command::ProfileList);
+    EXPECT_EQ(parsed({"apply", "--device", "keyboard"}).command, Command::Apply);
+    EXPECT_EQ(parsed({"lighting", "set", "0", "--brightness", "0"}).lighting.brightness, 0);
+
+    const std::vector<std::vector<const char*>> bad = {
+        {"profile"},
+        {"profile", "switch"},
+        {"profile", "list", "extra"},
+        {"lighting", "set"},
+        {"lighting", "set", "-1"},
+        {"lighting", "set", "x"},
+        {"lighting", "get", "2"},
+        {"lighting", "set", "2", "--brightness", "5"},
+        {"lighting", "set", "2", "--speed"},
+        {"lighting", "set", "2", "--colour", "#a0b0c0"},
+        {"lighting", "set", "2", "--colour", "a0b0c"},
+        {"apply", "now"},
+        {"info", "--speed", "2"},
+        {"info", "--device", "mouse"},
+        {"--device", "", "apply"},
+        {"--emulate", "apply"},
+        {"--path", "/p", "profile", "list"},
+    };
+    for (auto args : bad) {
+        args.insert(args.begin(), "halvexctl");
+        CtlOptions options;
+        std::string error;
+        EXPECT_FALSE(parseCtlOptions(static_cast<int>(args.size()), args.data(), options, error))
+            << args[1] << " " << (args.size() > 2 ? args[2] : "");
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 class CtlTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::setHidBackend(emulator.backend()); }

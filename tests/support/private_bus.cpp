@@ -5,11 +5,34 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 
 namespace halvex::test {
 
-PrivateBus::PrivateBus() {
+namespace {
+
+// A session bus that lets every user connect (the session configuration admits only the
+// daemon's own user), on an abstract socket that needs no file permissions.
+constexpr char kAnyUserConfig[] = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+}  // namespace
+
+PrivateBus::PrivateBus(Access access) {
     const std::string program = findProgram("dbus-daemon");
     if (program.empty()) {
         reason_ = QStringLiteral("dbus-daemon is not installed");
@@ -25,9 +48,15 @@ PrivateBus::PrivateBus() {
     const int readEnd = pipeFds[0];
     const int writeEnd = pipeFds[1];
     ::fcntl(readEnd, F_SETFD, FD_CLOEXEC);
-    const bool started = daemon_.start(
-        {program, "--session", "--nofork", "--print-address=" + std::to_string(writeEnd)}, {}, {},
-        writeEnd);
+    std::string config = "--session";
+    if (access == Access::AnyUser) {
+        const auto file = folder_.path() / "any-user.conf";
+        std::ofstream(file) << kAnyUserConfig;
+        config = "--config-file=" + file.string();
+    }
+    const bool started =
+        daemon_.start({program, config, "--nofork", "--print-address=" + std::to_string(writeEnd)},
+                      {}, {}, writeEnd);
     ::close(writeEnd);
     if (!started) {
         ::close(readEnd);

@@ -7,12 +7,17 @@
 #include <memory>
 
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace halvex::test {
 
 class PrivateBus {
 public:
-    PrivateBus();
+    // Who may connect: like a session bus, only this process's user; or any user, for
+    // tests of what a program does with calls from others.
+    enum class Access { OwnUser, AnyUser };
+
+    explicit PrivateBus(Access access = Access::OwnUser);
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -23,6 +28,7 @@ public:
     QString address() const { return address_; }
 
 private:
+    testing::TempDir folder_;  // the configuration of an AnyUser bus
     ChildProcess daemon_;
     QString address_;
     QString reason_;

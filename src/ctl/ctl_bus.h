@@ -1,0 +1,16 @@
+// The commands halvexctl hands to the running Halvex: its device interface on the
+// session bus, so a change is made by the same code as the window's.
+#pragma once
+
+#include <ostream>
+
+#include "ctl/ctl_options.h"
+
+namespace halvex::ctl {
+
+// Runs a profile, lighting or apply command through Halvex. `reached` is false (and
+// nothing was done) when no Halvex serves the interface on the session bus.
+int runThroughHalvex(const CtlOptions& options, std::ostream& out, std::ostream& err,
+                     bool& reached);
+
+}  // namespace halvex::ctl

@@ -1,0 +1,531 @@
+// The device interface on a private session bus, served by the main window over the
+// emulator: every method with good and bad arguments, the signals, and calls from
+// another user.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "app/device_bus.h"
+#include "app/device_control.h"
+#include "app/main_wnd.h"
+#include "app/power_events.h"
+#include "app/program_bus.h"
+#include "devices/keyboard_block.h"
+#include "devices/mouse_block.h"
+#include "devices/tervalin_keyboard_device.h"
+#include "emulator/emulator.h"
+#include "emulator/firmware.h"
+#include "link/device_link.h"
+#include "support/child_process.h"
+#include "support/private_bus.h"
+#include "support/window_fixture.h"
+#include "ui/dialogs/message_box.h"
+
+namespace halvex::app {
+
+void PrintTo(const BusDevice& d, std::ostream* os) {
+    *os << "(" << d.device.toStdString() << ", " << d.transport.toStdString() << ", " << d.battery
+        << ", " << d.profile.toStdString() << ")";
+}
+
+namespace {
+
+constexpr int kKeyboard = 1;
+
+class SignalLog : public QObject {
+    Q_OBJECT
+public slots:
+    void arrived(const QString& device, const QString& transport) {
+        lines.push_back("arrived " + device + " " + transport);
+    }
+    void left(const QString& device) { lines.push_back("left " + device); }
+    void profile(const QString& device, const QString& name) {
+        lines.push_back("profile " + device + " " + name);
+    }
+
+public:
+    QStringList lines;
+};
+
+class DeviceBusTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        // The daemon is started before the window's threads (see the power test).
+        bus_ = std::make_unique<test::PrivateBus>(test::PrivateBus::Access::AnyUser);
+        MainWindowFixture::SetUp();
+        if (!bus_->available()) {
+            GTEST_SKIP() << bus_->reason().toStdString();
+        }
+        ui::SetMessageHandler([](QWidget*, const QString&, ui::MessageButtons) { return true; });
+        service_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("dev-service"));
+        ASSERT_TRUE(service_.isConnected());
+        devices_.setControl(window_->deviceControl());
+        ASSERT_TRUE(service_.registerObject(
+            QString::fromLatin1(kDevicesPath), &devices_,
+            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals));
+        ASSERT_TRUE(service_.registerService(QString::fromLatin1(kBusService)));
+        client_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("dev-client"));
+        ASSERT_TRUE(client_.isConnected());
+        for (const auto& [member, slot] :
+             {std::pair{"DeviceArrived", SLOT(arrived(QString, QString))},
+              std::pair{"DeviceLeft", SLOT(left(QString))},
+              std::pair{"ProfileChanged", SLOT(profile(QString, QString))}}) {
+            ASSERT_TRUE(client_.connect(QString(), QString::fromLatin1(kDevicesPath),
+                                        QString::fromLatin1(kDevicesInterface),
+                                        QString::fromLatin1(member), &signals_, slot));
+        }
+        settle();
+    }
+    void TearDown() override {
+        ui::SetMessageHandler({});
+        MainWindowFixture::TearDown();
+        // After the window: its power listener goes before the connection it listens on.
+        for (const char* name : {"dev-service", "dev-client", "power-listener", "power-logind"}) {
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+        }
+        bus_.reset();
+    }
+
+    QDBusMessage call(const char* method, const QVariantList& args) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBusService), QString::fromLatin1(kDevicesPath),
+            QString::fromLatin1(kDevicesInterface), QString::fromLatin1(method));
+        msg.setArguments(args);
+        // The service answers on this thread, so the call keeps events flowing.
+        return client_.call(msg, QDBus::BlockWithGui, 5000);
+    }
+    static std::string describe(const QDBusMessage& reply) {
+        return reply.type() == QDBusMessage::ErrorMessage
+                   ? (reply.errorName() + ": " + reply.errorMessage()).toStdString()
+                   : std::string("reply");
+    }
+    BusDeviceList listDevices() {
+        const QDBusMessage reply = call("ListDevices", {});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+        return reply.arguments().isEmpty() ? BusDeviceList()
+                                           : qdbus_cast<BusDeviceList>(reply.arguments().at(0));
+    }
+    void plug(const char* name) {
+        ASSERT_TRUE(emu_->plug(name)) << name;
+        settle();
+    }
+    devices::CTervalinKeyboardDevice* keyboard() {
+        return qobject_cast<devices::CTervalinKeyboardDevice*>(window_->devicePage(kKeyboard));
+    }
+    std::vector<uint8_t> keyboardBlock() { return emu_->keyboard().settingsBlock(0); }
+    // What the profile gives the keyboard: its settings block and key table.
+    struct Held {
+        std::vector<uint8_t> settings;
+        std::vector<uint8_t> keys;
+        bool operator==(const Held&) const = default;
+    };
+    Held keyboardHolds() {
+        const auto keys = emu_->keyboard().region(emulator::Region::KeyTable);
+        return {keyboardBlock(), {keys.begin(), keys.end()}};
+    }
+    // The keyboard forgets its lighting and key table, as one that lost power may.
+    void scrambleKeyboard() {
+        emu_->keyboard().withFirmware([](emulator::Firmware& firmware) {
+            const auto settings = firmware.mutableRegion(emulator::Region::Settings);
+            // The lighting (bytes 1-8) and the Win key lock, which the profile holds.
+            std::fill(settings.begin() + 1, settings.begin() + 9, uint8_t{0x0B});
+            settings[devices::block::kWinLock] ^= 1;
+            const auto keys = firmware.mutableRegion(emulator::Region::KeyTable);
+            std::fill(keys.begin(), keys.end(), uint8_t{0});
+        });
+    }
+    uint64_t sent(uint8_t command) { return emu_->keyboard().requestCount(command); }
+    // Runs a client of the bus to its end, answering its calls meanwhile (the service
+    // lives on this thread): its exit status and what it printed.
+    std::pair<int, std::string> runClient(const std::vector<std::string>& args) {
+        const testing::TempDir folder;
+        test::ChildProcess child;
+        EXPECT_TRUE(child.start(
+            args, {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address().toStdString(), "HALVEX_EMULATE="},
+            folder.file("out.txt")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !child.running(); }, 15000));
+        const int status = child.wait(std::chrono::seconds(1));
+        std::stringstream text;
+        text << std::ifstream(folder.file("out.txt")).rdbuf();
+        return {status, text.str()};
+    }
+    bool waitForSignals(int count) {
+        return QTest::qWaitFor([&] { return signals_.lines.size() >= count; }, 3000);
+    }
+
+    std::unique_ptr<test::PrivateBus> bus_;
+    QDBusConnection service_{QString()};
+    QDBusConnection client_{QString()};
+    DeviceBus devices_;
+    SignalLog signals_;
+};
+
+TEST_F(DeviceBusTest, ListsTheConnectedDevicesWithTransportBatteryAndProfile) {
+    EXPECT_TRUE(listDevices().isEmpty());
+    plug("keyboard");
+    // A battery that holds its level while the test runs.
+    const auto now = emulator::EmulatedPeripheral::Clock::now();
+    emu_->mouse().setClock([now] { return now; });
+    emu_->mouse().setBattery(57);
+    plug("mouse-receiver");
+    // The battery is read on the mouse's own status timer.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto list = listDevices();
+            return list.size() == 2 && list[0].battery == 57;
+        },
+        8000));
+    EXPECT_EQ(listDevices(), (BusDeviceList{{QStringLiteral("mouse"), QStringLiteral("receiver"),
+                                             57, QStringLiteral("profile1")},
+                                            {QStringLiteral("keyboard"), QStringLiteral("cable"),
+                                             -1, QStringLiteral("profile1")}}));
+
+    ASSERT_EQ(keyboard()->profilePanel()->AddProfile(), profile::ProfileResult::Done);
+    const QDBusMessage profiles = call("ListProfiles", {QStringLiteral("KEYBOARD")});
+    ASSERT_EQ(profiles.type(), QDBusMessage::ReplyMessage) << describe(profiles);
+    ASSERT_EQ(profiles.arguments().size(), 2);
+    EXPECT_EQ(profiles.arguments()[0].toStringList(),
+              (QStringList{QStringLiteral("profile1"), QStringLiteral("profile2")}));
+    EXPECT_EQ(profiles.arguments()[1].toInt(), 0);
+
+    // A device that is not connected, or not a device, is named in the error.
+    for (const QString& device :
+         {QStringLiteral("MousePad"), QStringLiteral("toaster"), QString(), QString(5000, 'x')}) {
+        const QDBusMessage reply = call("ListProfiles", {device});
+        EXPECT_EQ(reply.errorName(), QString::fromLatin1(kErrorNoDevice)) << describe(reply);
+        EXPECT_LT(reply.errorMessage().size(), 200);
+    }
+}
+
+TEST_F(DeviceBusTest, SwitchesProfilesAsTheProfileStripDoes) {
+    plug("keyboard");
+    auto* panel = keyboard()->profilePanel();
+    ASSERT_EQ(panel->AddProfile(), profile::ProfileResult::Done);
+    // The second profile's lighting differs, so the switch shows on the device.
+    const std::string first = panel->GetCurrentUUID();
+    {
+        profile::CKeyboardProfiledata second;
+        second.SetProfilePath(panel->GetProfilePath(1));
+        second.LoadProfile(panel->GetProfilePath(1));
+        auto light = second.ReadLightInfo();
+        light.selectItem = 6;
+        light.red = 0x40;
+        second.WriteLightInfo(light);
+        second.SaveProfile();
+    }
+    const uint64_t settingsBefore = sent(link::command::kWriteSettings);
+    const uint64_t keysBefore = sent(link::command::kWriteKeyTable);
+
+    const QDBusMessage reply =
+        call("SwitchProfile", {QStringLiteral("keyboard"), QStringLiteral("PROFILE2")});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+    EXPECT_NE(panel->GetCurrentUUID(), first);
+    EXPECT_EQ(keyboard()->lightingState().mode, 6);
+    EXPECT_EQ(keyboardBlock()[1], 6);
+    EXPECT_EQ(keyboardBlock()[6], 0x40);
+    EXPECT_GT(sent(link::command::kWriteSettings), settingsBefore);
+    EXPECT_GT(sent(link::command::kWriteKeyTable), keysBefore);
+    ASSERT_TRUE(waitForSignals(2));  // the keyboard's arrival, then the switch
+    EXPECT_EQ(signals_.lines.last(), QStringLiteral("profile keyboard profile2"));
+
+    const struct {
+        const char* device;
+        const char* profile;
+        const char* error;
+    } bad[] = {
+        {"keyboard", "profile9", kErrorNoProfile},
+        {"keyboard", "", "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"keyboard", "   ", "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"mouse", "profile1", kErrorNoDevice},
+    };
+    for (const auto& c : bad) {
+        const QDBusMessage refused =
+            call("SwitchProfile", {QString::fromLatin1(c.device), QString::fromLatin1(c.profile)});
+        EXPECT_EQ(refused.errorName(), QString::fromLatin1(c.error))
+            << c.device << " " << c.profile << ": " << describe(refused);
+    }
+    EXPECT_EQ(keyboardBlock()[1], 6);
+
+    // The window's own switch is told too.
+    panel->SelectProfile(0, false);
+    window_->SendMessage(ui::kWmTimer, CMainWnd::kTimerProfileSwitch, 0);
+    ASSERT_TRUE(waitForSignals(3));
+    EXPECT_EQ(signals_.lines.last(), QStringLiteral("profile keyboard profile1"));
+}
+
+TEST_F(DeviceBusTest, LightingCallsWriteWhatTheyAskAndRefuseBadArguments) {
+    plug("keyboard");
+    const QString kb = QStringLiteral("keyboard");
+    const struct {
+        const char* method;
+        QVariantList args;
+        size_t byte;  // of the settings block
+        int value;
+    } good[] = {
+        {"SetEffect", {kb, 2}, 1, 2},
+        {"SetEffect", {kb, 29}, 1, 0xFE},  // the music mode is driven by the host
+        {"SetEffect", {kb, 7}, 1, 7},
+        {"SetBrightness", {kb, 3}, 2, 3},
+        {"SetSpeed", {kb, 4}, 3, 0},  // stored as 4 - speed
+        {"SetSpeed", {kb, 1}, 3, 3},
+        {"SetColour", {kb, QStringLiteral("12ab9F")}, 6, 0x12},
+        {"SetColour", {kb, QStringLiteral("#00ff80")}, 8, 0x80},
+        {"SetLighting", {kb, -1, 0, -1, QString()}, 2, 0},
+        {"SetLighting", {kb, 3, -1, 2, QStringLiteral("a0b0c0")}, 1, 3},
+    };
+    for (const auto& c : good) {
+        const QDBusMessage reply = call(c.method, c.args);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.method << ": " << describe(reply);
+        EXPECT_EQ(keyboardBlock()[c.byte], c.value) << c.method;
+    }
+    // The last call changed three things in one write, and the profile keeps them.
+    const auto light = keyboard()->profileData().ReadLightInfo();
+    EXPECT_EQ(light.selectItem, 3);
+    EXPECT_EQ(light.light, 0);
+    EXPECT_EQ(light.speed, 2);
+    EXPECT_EQ(keyboardBlock()[3], 2);
+    EXPECT_EQ((std::vector<uint8_t>{keyboardBlock()[6], keyboardBlock()[7], keyboardBlock()[8]}),
+              (std::vector<uint8_t>{0xa0, 0xb0, 0xc0}));
+    EXPECT_EQ(keyboard()->lightingState().mode, 3);
+
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    const struct {
+        const char* method;
+        QVariantList args;
+        QString error;
+    } bad[] = {
+        {"SetEffect", {kb, -1}, invalid},
+        {"SetEffect", {kb, 31}, invalid},
+        {"SetEffect", {kb, 28}, invalid},  // in the list but not offered
+        {"SetEffect", {kb, 0}, invalid},
+        {"SetBrightness", {kb, 5}, invalid},
+        {"SetBrightness", {kb, -1}, invalid},
+        {"SetSpeed", {kb, 1000000}, invalid},
+        {"SetColour", {kb, QStringLiteral("12345")}, invalid},
+        {"SetColour", {kb, QStringLiteral("zzzzzz")}, invalid},
+        {"SetColour", {kb, QStringLiteral("#1234567")}, invalid},
+        {"SetColour", {kb, QStringLiteral("12 456")}, invalid},
+        {"SetLighting", {kb, -1, -1, -1, QString()}, invalid},  // nothing to change
+        {"SetLighting", {kb, -2, -1, -1, QString()}, invalid},
+        {"SetLighting", {kb, 2, 9, -1, QString()}, invalid},  // all or nothing
+        {"SetLighting", {kb, 2, -1, -1, QStringLiteral("red")}, invalid},
+        {"SetEffect", {QStringLiteral("mouse"), 2}, QString::fromLatin1(kErrorNoDevice)},
+        {"SetBrightness", {QStringLiteral("HD"), 2}, QString::fromLatin1(kErrorNoDevice)},
+        // Arguments of the wrong type never reach the program.
+        {"SetEffect",
+         {kb, QStringLiteral("2")},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")},
+    };
+    const std::vector<uint8_t> before = keyboardBlock();
+    const uint64_t writes = sent(link::command::kWriteSettings);
+    for (const auto& c : bad) {
+        const QDBusMessage reply = call(c.method, c.args);
+        EXPECT_EQ(reply.errorName(), c.error) << c.method << ": " << describe(reply);
+    }
+    EXPECT_EQ(keyboardBlock(), before);
+    EXPECT_EQ(sent(link::command::kWriteSettings), writes);
+    EXPECT_EQ(keyboard()->profileData().ReadLightInfo(), light);
+}
+
+TEST_F(DeviceBusTest, ApplyWritesTheCurrentProfileAgain) {
+    plug("keyboard");
+    const Held held = keyboardHolds();
+    scrambleKeyboard();
+    ASSERT_NE(keyboardHolds(), held);
+    const QDBusMessage reply = call("Apply", {QStringLiteral("Keyboard")});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+    EXPECT_EQ(keyboardHolds(), held);
+    EXPECT_EQ(call("Apply", {QStringLiteral("mouse")}).errorName(),
+              QString::fromLatin1(kErrorNoDevice));
+    // The mouse's block gets the screen's size, as the mouse's own profile load writes it.
+    plug("mouse");
+    emu_->mouse().withFirmware([](emulator::Firmware& firmware) {
+        const auto settings = firmware.mutableRegion(emulator::Region::Settings);
+        std::fill(settings.begin() + devices::mouseblock::kScreenWidth,
+                  settings.begin() + devices::mouseblock::kScreenHeight + 2, uint8_t{0});
+    });
+    const QDBusMessage applied = call("Apply", {QStringLiteral("mouse")});
+    ASSERT_EQ(applied.type(), QDBusMessage::ReplyMessage) << describe(applied);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const auto mouse = emu_->mouse().settingsBlock(0);
+    EXPECT_EQ(mouse[devices::mouseblock::kScreenWidth] |
+                  mouse[devices::mouseblock::kScreenWidth + 1] << 8,
+              screen.width());
+    EXPECT_EQ(mouse[devices::mouseblock::kScreenHeight] |
+                  mouse[devices::mouseblock::kScreenHeight + 1] << 8,
+              screen.height());
+    // The mouse's lighting goes through the same path as the keyboard's.
+    const QDBusMessage effect = call("SetEffect", {QStringLiteral("mouse"), 2});
+    ASSERT_EQ(effect.type(), QDBusMessage::ReplyMessage) << describe(effect);
+    devices::CTervalinUSBDevice* mousePage = window_->devicePage(0);
+    ASSERT_NE(mousePage, nullptr);
+    ASSERT_NE(mousePage->basicProfile(), nullptr);
+    EXPECT_EQ(mousePage->basicProfile()->ReadLightInfo().selectItem, 2);
+    EXPECT_EQ(call("Apply", {}).errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
+}
+
+// A device that slept or was away may come back without what the profile gave it: the
+// profile is written again after the computer wakes up and when the device returns.
+TEST_F(DeviceBusTest, TheProfileIsWrittenAgainAfterASleepAndAReturn) {
+    // The private bus stands in for the system bus with a logind of the test's own.
+    QDBusConnection listener =
+        QDBusConnection::connectToBus(bus_->address(), QStringLiteral("power-listener"));
+    QDBusConnection logind =
+        QDBusConnection::connectToBus(bus_->address(), QStringLiteral("power-logind"));
+    ASSERT_TRUE(logind.registerService(QString::fromLatin1(PowerEvents::kService)));
+    auto events = std::make_unique<PowerEvents>(listener, nullptr);
+    ASSERT_TRUE(events->listening());
+    window_->listenForPower(std::move(events));
+    settle();
+    plug("keyboard");
+    // A lighting of the user's own, unlike what the emulated keyboard starts with.
+    ASSERT_EQ(
+        call("SetLighting", {QStringLiteral("keyboard"), 5, 2, 1, QStringLiteral("336699")}).type(),
+        QDBusMessage::ReplyMessage);
+    const Held held = keyboardHolds();
+    ASSERT_EQ(held.settings[1], 5);
+
+    const auto announce = [&](bool start) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QString::fromLatin1(PowerEvents::kPath), QString::fromLatin1(PowerEvents::kInterface),
+            QStringLiteral("PrepareForSleep"));
+        signal << start;
+        ASSERT_TRUE(logind.send(signal));
+    };
+    announce(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->awake(); }, 2000));
+    // Asleep, nothing is written: it would be lost.
+    EXPECT_EQ(call("SetBrightness", {QStringLiteral("keyboard"), 4}).errorName(),
+              QString::fromLatin1(kErrorAsleep));
+    scrambleKeyboard();
+    ASSERT_NE(keyboardHolds(), held);
+    announce(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->awake(); }, 2000));
+    EXPECT_EQ(keyboardHolds(), held);
+
+    // Unplugged, the keyboard loses its settings; the first read after its return takes
+    // them into the profile, and the profile as it was wins.
+    ASSERT_TRUE(emu_->unplug("keyboard"));
+    settle();
+    scrambleKeyboard();
+    ASSERT_NE(keyboardHolds(), held);
+    plug("keyboard");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHolds() == held; }, 3000));
+    EXPECT_EQ(keyboard()->profileData().ReadLightInfo().selectItem, 5);
+    EXPECT_EQ(keyboard()->lightingState().mode, 5);
+}
+
+TEST_F(DeviceBusTest, ArrivalsAndDeparturesAreSignalled) {
+    plug("keyboard");
+    plug("mouse");
+    ASSERT_TRUE(emu_->unplug("keyboard"));
+    ASSERT_TRUE(waitForSignals(3));
+    EXPECT_EQ(signals_.lines, (QStringList{QStringLiteral("arrived keyboard cable"),
+                                           QStringLiteral("arrived mouse cable"),
+                                           QStringLiteral("left keyboard")}));
+}
+
+// The caller's user id comes from the bus daemon; a second user is made with setpriv,
+// which needs root. The decision itself is checked without a second user below.
+TEST_F(DeviceBusTest, CallsFromAnotherUserAreRefused) {
+    plug("keyboard");
+    const std::string dbusSend = test::findProgram("dbus-send");
+    const std::string setpriv = test::findProgram("setpriv");
+    if (::geteuid() != 0 || dbusSend.empty() || setpriv.empty()) {
+        GTEST_SKIP() << "needs root, setpriv and dbus-send to call as another user";
+    }
+    const auto run = [&](bool otherUser) {
+        std::vector<std::string> args;
+        if (otherUser) {
+            args = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+        }
+        const std::vector<std::string> call = {
+            dbusSend,          "--bus=" + bus_->address().toStdString(),
+            "--print-reply",   std::string("--dest=") + kBusService,
+            kDevicesPath,      std::string(kDevicesInterface) + ".SetSpeed",
+            "string:keyboard", "int32:1"};
+        args.insert(args.end(), call.begin(), call.end());
+        return runClient(args);
+    };
+    const auto before = keyboardBlock();
+    const auto [stranger, strangerText] = run(true);
+    EXPECT_NE(stranger, 0);
+    EXPECT_NE(strangerText.find("AccessDenied"), std::string::npos) << strangerText;
+    EXPECT_EQ(keyboardBlock(), before);
+    // The same call from this user goes through.
+    const auto [own, ownText] = run(false);
+    EXPECT_EQ(own, 0) << ownText;
+    EXPECT_EQ(keyboardBlock()[3], 3);
+}
+
+// halvexctl hands its device commands to the running program, which makes them as its
+// window does.
+TEST_F(DeviceBusTest, HalvexctlWritesThroughTheRunningProgram) {
+    plug("keyboard");
+    const auto ctl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), HALVEXCTL_PATH);
+        return runClient(args);
+    };
+    auto [status, text] = ctl({"lighting", "set", "2", "--speed", "4"});
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_EQ(keyboardBlock()[1], 2);
+    EXPECT_EQ(keyboardBlock()[3], 0);  // stored as 4 - speed
+    EXPECT_EQ(keyboard()->profileData().ReadLightInfo().selectItem, 2);
+    EXPECT_EQ(keyboard()->profileData().ReadLightInfo().speed, 4);
+    EXPECT_EQ(keyboard()->lightingState().mode, 2);
+
+    ASSERT_EQ(keyboard()->profilePanel()->AddProfile(), profile::ProfileResult::Done);
+    std::tie(status, text) = ctl({"profile", "list"});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text, "keyboard\tprofile1\tcurrent\nkeyboard\tprofile2\t-\n");
+    std::tie(status, text) = ctl({"--device", "Keyboard", "profile", "switch", "Profile2"});
+    EXPECT_EQ(status, 0) << text;
+    std::tie(status, text) = ctl({"profile", "list"});
+    EXPECT_EQ(text, "keyboard\tprofile1\t-\nkeyboard\tprofile2\tcurrent\n");
+
+    const Held held = keyboardHolds();
+    scrambleKeyboard();
+    std::tie(status, text) = ctl({"apply"});
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_EQ(keyboardHolds(), held);
+
+    // Refusals keep the existing exit statuses: 2 bad usage, 3 no such device.
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } refused[] = {
+        {{"profile", "switch", "profile9"}, 2, "no profile called"},
+        {{"lighting", "set", "28"}, 2, "not offered"},
+        {{"lighting", "set", "40"}, 2, "not in the device's list"},
+        {{"--device", "mouse", "apply"}, 3, "no connected device"},
+        {{"--device", "toaster", "profile", "list"}, 3, "no connected device"},
+        {{"lighting", "set", "2", "--speed", "5"}, 2, "--speed"},
+        {{"lighting", "set", "2", "--colour", "12345g"}, 2, "--colour"},
+        {{"profile", "rename", "x"}, 2, "profile takes"},
+        {{"--path", "/dev/hidraw0", "apply"}, 2, "go through Halvex"},
+    };
+    const auto before = keyboardHolds();
+    for (const auto& c : refused) {
+        std::tie(status, text) = ctl(c.args);
+        EXPECT_EQ(status, c.status) << c.args.back() << ": " << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+    EXPECT_EQ(keyboardHolds(), before);
+}
+
+}  // namespace
+}  // namespace halvex::app
+
+#include "device_bus_test.moc"
