@@ -155,7 +155,7 @@ bool CMainWnd::routeProfileClick(const ui::Notification& msg) {
             resetProfile(*page, *panel);
         }
     } else if (!panel) {
-        // Nothing to do without a device; the confirmation is still asked (Part's order).
+        // Nothing to do without a device; the confirmation is still asked, as when one is there.
         if (is("device_add_btn") || is("device_sub_btn") || is("device_copy_btn")) {
             confirmed(is("device_add_btn")   ? "message_text_27"
                       : is("device_sub_btn") ? "message_text_29"

@@ -108,6 +108,8 @@ void CTervalinHS6533Device::initPage() {
     magicPanel_ = findPageControl(QStringLiteral("MagicControlItem"));
     soundPanel_ = findPageControl(QStringLiteral("Voice6533ControlItem"));
     loadLists();
+    initLightPanel();
+    showLighting();
 }
 
 void CTervalinHS6533Device::loadLists() {

@@ -49,6 +49,8 @@ void CTervalinMousePadDevice::initControls() {
         manager_->AddNotifier(this);
     }
     loadLists();
+    initLightPanel();
+    showLighting();
 }
 
 void CTervalinMousePadDevice::refreshPage() {

@@ -118,6 +118,9 @@ void CTervalinUSBDevice::initControls() {
     if (pageSkin_.isEmpty()) {
         return;
     }
+    // A page without a key picture (the headset's) still has function pages.
+    functionSwitch_ = findChild<QWidget*>(QStringLiteral("device_function_switch"));
+    keyFunctionSwitch_ = findChild<QWidget*>(QStringLiteral("device_key_function_switch"));
     selectPanel_ = findChild<QWidget*>(QStringLiteral("SelectPanel"));
     if (!selectPanel_) {
         return;
@@ -138,8 +141,6 @@ void CTervalinUSBDevice::initControls() {
             lightControls_[index] = button;
         }
     }
-    functionSwitch_ = findChild<QWidget*>(QStringLiteral("device_function_switch"));
-    keyFunctionSwitch_ = findChild<QWidget*>(QStringLiteral("device_key_function_switch"));
 }
 
 ui::CDeviceKeyButtonUI* CTervalinUSBDevice::keyControl(int id) const {

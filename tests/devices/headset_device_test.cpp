@@ -5,6 +5,7 @@
 
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QStackedWidget>
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -98,6 +99,39 @@ TEST_F(HeadsetDeviceTest, ThePageShowsTheLedsAndSaysWhatTheComputerCannotDo) {
     EXPECT_TRUE(find("6533_eq_option_1")->isEnabled());
     EXPECT_TRUE(find("hs_eq_reason_label")->isHidden());
     EXPECT_EQ(ui::GetText(find("hs_sound_status_label")).isEmpty(), false);
+}
+
+// The function tabs (lighting, sound, voice changer, surround) each show a page of their
+// own; side by side they would not fit the window. The lighting panel is filled from the
+// profile like the other pages'.
+TEST_F(HeadsetDeviceTest, EachFunctionTabShowsItsOwnPage) {
+    auto* outer = qobject_cast<QStackedWidget*>(find("device_function_switch"));
+    auto* inner = qobject_cast<QStackedWidget*>(find("device_key_function_switch"));
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    struct Case {
+        int tab;  // the main window's function-tab number
+        int outer;
+        int inner;
+        const char* shown;
+    };
+    // Lighting, sound (6533 voice), magic light, Virtual 7.1, and lighting again.
+    for (const Case& c : {Case{6, 0, 1, "Voice6533ControlItem"}, Case{7, 0, 2, "hs_magic_card"},
+                          Case{8, 1, 2, "hs_surround_option"}, Case{1, 0, 0, "LightControlItem"}}) {
+        hs_->showFunctionPage(c.tab);
+        EXPECT_EQ(outer->currentIndex(), c.outer) << c.tab;
+        EXPECT_EQ(inner->currentIndex(), c.inner) << c.tab;
+        QWidget* shown = find(c.shown);
+        ASSERT_NE(shown, nullptr) << c.shown;
+        EXPECT_TRUE(outer->currentWidget()->isAncestorOf(shown)) << c.tab;
+        if (c.outer == 0) {
+            EXPECT_TRUE(inner->currentWidget()->isAncestorOf(shown)) << c.tab;
+        }
+    }
+    auto* panel = hs_->lightPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GT(qobject_cast<QComboBox*>(find("light_combo_modeSelect"))->count(), 0);
+    EXPECT_EQ(panel->GetEffectIndex(), hs_->basicProfile()->ReadLightInfo().selectItem);
 }
 
 TEST_F(HeadsetDeviceTest, SoundControlsReachTheLibraryAndTheProfile) {
