@@ -66,7 +66,9 @@ int ConfLibrary::call(const ConfDevice& device, const wchar_t* property, void* d
     }
     Buffer extraBuffer{};
     const size_t items = std::min(extra.size(), extraBuffer.size() / sizeof(int32_t));
-    std::memcpy(extraBuffer.data(), extra.data(), items * sizeof(int32_t));
+    if (items > 0) {  // an empty list may have no storage at all
+        std::memcpy(extraBuffer.data(), extra.data(), items * sizeof(int32_t));
+    }
     void* dataPointer = data;
     void* extraPointer = extraBuffer.data();
     return property_(device, property, &dataPointer, extra.empty() ? nullptr : &extraPointer, mode);
