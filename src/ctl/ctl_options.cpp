@@ -135,6 +135,7 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
     }
     bool spectrumOption = false;
     bool lightingOption = false;
+    bool emulateOption = false;
     std::vector<std::string> operands;
     std::string value;
     for (int i = 1; i < argc; ++i) {
@@ -178,6 +179,7 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
         } else if (arg == "--version") {
             options.version = true;
         } else if (emulator::takeEmulateOption(arg, emulation, error)) {
+            emulateOption = true;
             if (!error.empty()) {
                 return false;
             }
@@ -210,7 +212,9 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
         error = "--device belongs to profile, lighting and apply";
         return false;
     }
-    if (throughHalvex(options.command) && (!options.path.empty() || emulation.emulate)) {
+    // These act on the devices Halvex sees; only a direct run (no Halvex running) takes
+    // the emulation of the environment, as Halvex itself would.
+    if (throughHalvex(options.command) && (!options.path.empty() || emulateOption)) {
         error = "profile, lighting and apply go through Halvex: no --path or --emulate";
         return false;
     }
