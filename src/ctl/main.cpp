@@ -29,13 +29,6 @@ void onSignal(int) {
 // Profile, lighting and apply: through the running Halvex when it answers on the session
 // bus; otherwise Halvex's own window, hidden, makes the change in this process.
 int runDeviceCommand(const ctl::CtlOptions& options) {
-    // Nothing is shown either way: the hidden window lives on the offscreen platform.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "halvexctl";
-    static char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
-    app::quietOffscreenNotices();
     bool reached = false;
     int status = ctl::runThroughHalvex(options, std::cout, std::cerr, reached);
     if (reached) {
@@ -51,6 +44,13 @@ int runDeviceCommand(const ctl::CtlOptions& options) {
                    stderr);
         return ctl::kExitNoDevice;
     }
+    // Nothing is shown: the hidden window lives on the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "halvexctl";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    app::quietOffscreenNotices();
     bool otherInstance = false;
     status = ctl::runDirectly(options, std::cout, std::cerr, otherInstance);
     if (otherInstance) {

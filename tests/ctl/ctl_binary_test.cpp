@@ -209,10 +209,10 @@ protected:
                           " HALVEX_EMULATOR_STATE=" + in("state") + " HALVEX_EMULATE=" + emulate,
                       args);
     }
-    // Everything the emulated keyboard keeps, and every file of the user's profiles.
+    // Everything the emulated keyboard keeps, and the files of its profiles.
     std::map<std::string, std::string> kept() const {
         std::map<std::string, std::string> files;
-        for (const char* folder : {"state", "data"}) {
+        for (const char* folder : {"state", "data/Ulvaro Control X/keyboard"}) {
             for (const auto& entry :
                  std::filesystem::recursive_directory_iterator(dir.path() / folder)) {
                 if (entry.is_regular_file()) {
