@@ -172,8 +172,9 @@ TEST_F(CtlBinary, EnvironmentSelectsTheEmulationAndErrorsExitNonZero) {
     EXPECT_EQ(wrongPath.status, 3) << wrongPath.out;
 }
 
-// Without a running Halvex (no session bus at all, or none with Halvex on it) the device
-// commands say so and exit 3; no bus daemon is started for them.
+// Without a running Halvex (no session bus at all, or none with Halvex on it) and with
+// no catalogued device present the device commands say so and exit 3; no bus daemon is
+// started for them.
 TEST_F(CtlBinary, DeviceCommandsWithoutHalvexExitThree) {
     const halvex::testing::TempDir runtime;
     for (const std::string& environment :
