@@ -28,7 +28,7 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-SingleInstance::Role SingleInstance::acquire() {
+SingleInstance::Role SingleInstance::acquire(bool activateFirst) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         note("no session bus: single instance through a lock file");
@@ -62,6 +62,10 @@ SingleInstance::Role SingleInstance::acquire() {
     if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kBusService))) {
         note("cannot own the bus name: single instance through a lock file");
         return acquireLockFile();
+    }
+    if (!activateFirst) {
+        note("another instance runs");
+        return Role::Second;
     }
     note("another instance runs: asking it to come to the front");
     QDBusMessage call = QDBusMessage::createMethodCall(

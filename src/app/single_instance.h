@@ -21,8 +21,9 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // For a second instance this has already sent the activation (wParam 0, lParam 1).
-    Role acquire();
+    // For a second instance this has already sent the activation (wParam 0, lParam 1),
+    // unless `activateFirst` is false (a run that only acts on the devices).
+    Role acquire(bool activateFirst = true);
 
     // The exported object while this instance owns the bus name, else null.
     ProgramBus* bus() const { return bus_.get(); }

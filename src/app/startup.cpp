@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
+#include "app/device_control.h"
 #include "app/main_wnd.h"
 #include "app/mem_font.h"
 #include "app/registered_messages.h"
@@ -13,17 +17,12 @@
 #include "panels/panel_registry.h"
 #include "platform/trace.h"
 #include "ui/controls/control_classes.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/skin/paint_manager.h"
 #include "ui/skin/resource_manager.h"
 #include "ui/skin/window_message.h"
 
 namespace halvex::app {
-
-namespace {
-
-void note(const std::string& text) {
-    trace::line(trace::Category::Ui, text);
-}
 
 // Points the skin library at the skin folder for as long as it lives.
 class SkinSetup {
@@ -38,6 +37,38 @@ public:
     SkinSetup& operator=(const SkinSetup&) = delete;
     ~SkinSetup() { ui::CResourceManager::GetInstance().Release(); }
 };
+
+namespace {
+
+void note(const std::string& text) {
+    trace::line(trace::Category::Ui, text);
+}
+
+// The main window over the skin, joined to the instance's bus objects; null (with a
+// message) when the skin does not build it.
+std::unique_ptr<CMainWnd> buildMainWindow(SingleInstance& instance, bool hidden,
+                                          const QString& folder) {
+    ui::registerControlClasses();
+    panels::registerPanelClasses();
+    registerProgramMessages();
+
+    auto window = std::make_unique<CMainWnd>();
+    window->setBus(instance.bus());
+    window->setStartHidden(hidden);
+    if (!window->Create(nullptr, QString::fromLatin1(kProductTitle), CMainWnd::kStyle, 0, 0, 0,
+                        CMainWnd::kCreateWidth, CMainWnd::kCreateHeight)) {
+        std::fprintf(stderr, "halvex: cannot build the main window from the skin in %s/skin\n",
+                     qPrintable(folder));
+        return nullptr;
+    }
+    if (ProgramBus* bus = instance.bus()) {
+        bus->setTarget(window.get());
+    }
+    if (DeviceBus* devices = instance.deviceBus()) {
+        devices->setControl(window->deviceControl());
+    }
+    return window;
+}
 
 }  // namespace
 
@@ -68,24 +99,9 @@ int runProgram(const Options& options) {
     }
 
     SkinSetup skin(folder);
-    ui::registerControlClasses();
-    panels::registerPanelClasses();
-    registerProgramMessages();
-
-    auto window = std::make_unique<CMainWnd>();
-    window->setBus(instance.bus());
-    window->setStartHidden(options.hidden && !screenshot);
-    if (!window->Create(nullptr, QString::fromLatin1(kProductTitle), CMainWnd::kStyle, 0, 0, 0,
-                        CMainWnd::kCreateWidth, CMainWnd::kCreateHeight)) {
-        std::fprintf(stderr, "halvex: cannot build the main window from the skin in %s/skin\n",
-                     qPrintable(folder));
+    auto window = buildMainWindow(instance, options.hidden && !screenshot, folder);
+    if (!window) {
         return 1;
-    }
-    if (ProgramBus* bus = instance.bus()) {
-        bus->setTarget(window.get());
-    }
-    if (DeviceBus* devices = instance.deviceBus()) {
-        devices->setControl(window->deviceControl());
     }
     window->CenterWindow();
 
@@ -98,6 +114,51 @@ int runProgram(const Options& options) {
     ui::CPaintManagerUI::MessageLoop();
     window.reset();
     return taker && !taker->saved() ? 1 : 0;
+}
+
+HiddenProgram::HiddenProgram() = default;
+
+HiddenProgram::~HiddenProgram() {
+    window_.reset();
+    skin_.reset();
+    instance_.reset();
+    ui::SetMessageHandler({});
+}
+
+HiddenProgram::Start HiddenProgram::start(std::ostream& err) {
+    const QString folder = dataFolder();
+    registerActivateMessage();
+    instance_ = std::make_unique<SingleInstance>();
+    if (instance_->acquire(false) == SingleInstance::Role::Second) {
+        return Start::OtherInstance;
+    }
+    // Nobody is there to answer a message box: its text is told, and nothing confirmed.
+    ui::SetMessageHandler([&err](QWidget*, const QString& text, ui::MessageButtons) {
+        err << "halvex: " << text.toStdString() << '\n';
+        return false;
+    });
+    skin_ = std::make_unique<SkinSetup>(folder);
+    window_ = buildMainWindow(*instance_, true, folder);
+    return window_ ? Start::Ready : Start::Failed;
+}
+
+bool HiddenProgram::settle(std::chrono::milliseconds timeout) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!window_ || !window_->startupSettled()) {
+        if (clock.hasExpired(timeout.count())) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+DeviceControl* HiddenProgram::control() const {
+    return window_ ? window_->deviceControl() : nullptr;
 }
 
 }  // namespace halvex::app

@@ -10,6 +10,7 @@
 
 #include "app/device_bus_api.h"
 #include "app/program_bus.h"
+#include "ctl/ctl_devices.h"
 
 namespace halvex::ctl {
 
@@ -63,64 +64,56 @@ private:
     std::ostream& err_;
 };
 
-// The devices the command acts on: the one named, or every connected one with profiles.
-int selectDevices(Client& client, const CtlOptions& options, QStringList& devices,
-                  std::ostream& err) {
-    int status = kExitOk;
-    const auto reply = client.call("ListDevices", {}, status);
-    if (!reply) {
+// The running Halvex's device interface.
+class BusService : public DeviceService {
+public:
+    explicit BusService(Client& client) : client_(client) {}
+
+    int listDevices(std::vector<Device>& devices) override {
+        int status = kExitOk;
+        const auto reply = client_.call("ListDevices", {}, status);
+        if (reply) {
+            for (const auto& d : qdbus_cast<app::BusDeviceList>(reply->arguments().value(0))) {
+                devices.push_back({d.device.toStdString(), d.profile.toStdString()});
+            }
+        }
         return status;
     }
-    const auto list = qdbus_cast<app::BusDeviceList>(reply->arguments().value(0));
-    const QString wanted = QString::fromStdString(options.device);
-    for (const auto& device : list) {
-        if (wanted.isEmpty() ? !device.profile.isEmpty()
-                             : device.device.compare(wanted, Qt::CaseInsensitive) == 0) {
-            devices.push_back(device.device);
-        }
-    }
-    if (devices.isEmpty()) {
-        err << "halvexctl: "
-            << (wanted.isEmpty() ? std::string("Halvex has no device with profiles connected")
-                                 : "no connected device is called \"" + options.device + "\"")
-            << '\n';
-        return kExitNoDevice;
-    }
-    return kExitOk;
-}
-
-int runOn(Client& client, const CtlOptions& options, const QString& device, std::ostream& out) {
-    int status = kExitOk;
-    switch (options.command) {
-        case Command::ProfileList: {
-            const auto reply = client.call("ListProfiles", {device}, status);
-            if (reply) {
-                const QStringList names = reply->arguments().value(0).toStringList();
-                const int current = reply->arguments().value(1).toInt();
-                for (int i = 0; i < names.size(); ++i) {
-                    out << device.toStdString() << '\t' << names[i].toStdString() << '\t'
-                        << (i == current ? "current" : "-") << '\n';
-                }
+    int listProfiles(const std::string& device, std::vector<std::string>& names,
+                     int& current) override {
+        int status = kExitOk;
+        const auto reply = client_.call("ListProfiles", {QString::fromStdString(device)}, status);
+        if (reply) {
+            for (const QString& name : reply->arguments().value(0).toStringList()) {
+                names.push_back(name.toStdString());
             }
-            return status;
+            current = reply->arguments().value(1).toInt();
         }
-        case Command::ProfileSwitch:
-            client.call("SwitchProfile", {device, QString::fromStdString(options.profile)}, status);
-            return status;
-        case Command::LightingSet: {
-            const LightingRequest& l = options.lighting;
-            client.call("SetLighting",
-                        {device, l.mode, l.brightness, l.speed, QString::fromStdString(l.colour)},
-                        status);
-            return status;
-        }
-        case Command::Apply:
-            client.call("Apply", {device}, status);
-            return status;
-        default:
-            return kExitUsage;
+        return status;
     }
-}
+    int switchProfile(const std::string& device, const std::string& profile) override {
+        int status = kExitOk;
+        client_.call("SwitchProfile",
+                     {QString::fromStdString(device), QString::fromStdString(profile)}, status);
+        return status;
+    }
+    int setLighting(const std::string& device, const LightingRequest& l) override {
+        int status = kExitOk;
+        client_.call("SetLighting",
+                     {QString::fromStdString(device), l.mode, l.brightness, l.speed,
+                      QString::fromStdString(l.colour)},
+                     status);
+        return status;
+    }
+    int apply(const std::string& device) override {
+        int status = kExitOk;
+        client_.call("Apply", {QString::fromStdString(device)}, status);
+        return status;
+    }
+
+private:
+    Client& client_;
+};
 
 }  // namespace
 
@@ -147,13 +140,8 @@ int runThroughHalvex(const CtlOptions& options, std::ostream& out, std::ostream&
             reached = true;
             app::registerDeviceBusTypes();
             Client client(bus, err);
-            QStringList devices;
-            status = selectDevices(client, options, devices, err);
-            for (const QString& device : devices) {
-                if (const int result = runOn(client, options, device, out); result != kExitOk) {
-                    status = result;
-                }
-            }
+            BusService service(client);
+            status = runDeviceCommand(service, options, out, err);
         }
     }
     QDBusConnection::disconnectFromBus(kConnectionName);

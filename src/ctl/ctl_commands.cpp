@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <span>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -644,6 +645,12 @@ int runCommand(const CtlOptions& options, std::ostream& out, std::ostream& err) 
         }
     }
     return worst;
+}
+
+bool anyCataloguedInterface() {
+    std::vector<Found> all;
+    std::ostringstream ignored;
+    return !enumerateCatalogued(all, ignored) || !all.empty();
 }
 
 }  // namespace halvex::ctl

@@ -135,6 +135,7 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
     }
     bool spectrumOption = false;
     bool lightingOption = false;
+    bool emulateOption = false;
     std::vector<std::string> operands;
     std::string value;
     for (int i = 1; i < argc; ++i) {
@@ -178,6 +179,7 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
         } else if (arg == "--version") {
             options.version = true;
         } else if (emulator::takeEmulateOption(arg, emulation, error)) {
+            emulateOption = true;
             if (!error.empty()) {
                 return false;
             }
@@ -210,7 +212,9 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
         error = "--device belongs to profile, lighting and apply";
         return false;
     }
-    if (throughHalvex(options.command) && (!options.path.empty() || emulation.emulate)) {
+    // These act on the devices Halvex sees; only a direct run (no Halvex running) takes
+    // the emulation of the environment, as Halvex itself would.
+    if (throughHalvex(options.command) && (!options.path.empty() || emulateOption)) {
         error = "profile, lighting and apply go through Halvex: no --path or --emulate";
         return false;
     }
@@ -266,7 +270,9 @@ std::string ctlUsageText() {
         "  apply                write the current profile to the device again\n"
         "                       These four go through the running Halvex, as its window\n"
         "                       would make the change, to every connected device or the\n"
-        "                       one --device names (keyboard, mouse, MousePad, HD)\n"
+        "                       one --device names (keyboard, mouse, MousePad, HD); without\n"
+        "                       a running Halvex its window runs hidden in halvexctl for\n"
+        "                       the one change (emulating what HALVEX_EMULATE names)\n"
         "Options:\n"
         "  --path PATH       talk to the command interface at PATH (as \"list\" shows it);\n"
         "                    without it every catalogued command interface present\n"
@@ -296,8 +302,7 @@ std::string ctlUsageText() {
         "Exit status: 0 done, 1 the device did not answer or refused, 2 bad usage,\n"
         "3 no catalogued device present or a wrong path, 4 the cloud service could not be\n"
         "reached (updates), or no sound server or output, or an unreadable file (spectrum).\n"
-        "profile, lighting and apply exit with 3 when Halvex is not running, or has no\n"
-        "such device connected.\n";
+        "profile, lighting and apply exit with 3 when no such device is connected.\n";
     return text;
 }
 

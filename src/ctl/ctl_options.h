@@ -15,7 +15,8 @@ enum class Command {
     Pages,
     Updates,
     Spectrum,
-    // Through the running Halvex (its device interface on the session bus).
+    // Through the running Halvex (its device interface on the session bus), or Halvex's
+    // window run hidden in halvexctl when none runs.
     ProfileList,
     ProfileSwitch,
     LightingSet,
@@ -57,7 +58,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitDeviceError = 1;  // no answer, refused, out of reach
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoDevice = 3;   // nothing catalogued present, or a wrong path;
-                                          // profile, lighting, apply: Halvex is not running
+                                          // profile, lighting, apply: no such device
 inline constexpr int kExitNoService = 4;  // updates: the cloud service could not be reached
 inline constexpr int kExitNoAudio = 4;    // spectrum: no server, or an unreadable file
 

@@ -1,11 +1,14 @@
 // halvexctl: the device link from the command line, for debugging and scripts.
+#include <QApplication>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 
+#include "app/trace_logging.h"
 #include "cloud/cloud_api.h"
 #include "ctl/ctl_bus.h"
 #include "ctl/ctl_commands.h"
+#include "ctl/ctl_direct.h"
 #include "ctl/ctl_options.h"
 #include "ctl/ctl_spectrum.h"
 #include "emulator/emulator.h"
@@ -21,6 +24,44 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onSignal(int) {
     g_interrupted.store(true);
+}
+
+// Profile, lighting and apply: through the running Halvex when it answers on the session
+// bus; otherwise Halvex's own window, hidden, makes the change in this process.
+int runDeviceCommand(const ctl::CtlOptions& options) {
+    bool reached = false;
+    int status = ctl::runThroughHalvex(options, std::cout, std::cerr, reached);
+    if (reached) {
+        return status;
+    }
+    // Kept until the window is gone, so the emulated peripherals stay plugged.
+    std::shared_ptr<emulator::Emulator> emulated;
+    if (options.emulate) {
+        emulated = emulator::installEmulator(options.peripherals);
+    }
+    if (!ctl::anyCataloguedInterface()) {
+        std::fputs("halvexctl: Halvex is not running and no catalogued device is present\n",
+                   stderr);
+        return ctl::kExitNoDevice;
+    }
+    // Nothing is shown: the hidden window lives on the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "halvexctl";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    app::quietOffscreenNotices();
+    bool otherInstance = false;
+    status = ctl::runDirectly(options, std::cout, std::cerr, otherInstance);
+    if (otherInstance) {
+        // A Halvex started after the bus was asked: the change is its to make.
+        status = ctl::runThroughHalvex(options, std::cout, std::cerr, reached);
+        if (!reached) {
+            std::fputs("halvexctl: Halvex runs without a session bus and cannot be reached\n",
+                       stderr);
+        }
+    }
+    return status;
 }
 
 }  // namespace
@@ -49,12 +90,7 @@ int main(int argc, char** argv) {
         return ctl::runSpectrum(options, std::cout, std::cerr, g_interrupted);
     }
     if (ctl::throughHalvex(options.command)) {
-        bool reached = false;
-        const int status = ctl::runThroughHalvex(options, std::cout, std::cerr, reached);
-        if (!reached) {
-            std::fputs("halvexctl: Halvex is not running on this session bus\n", stderr);
-        }
-        return status;
+        return runDeviceCommand(options);
     }
     std::shared_ptr<emulator::Emulator> emulated;
     if (options.emulate) {

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -147,12 +148,16 @@ protected:
     uint64_t sent(uint8_t command) { return emu_->keyboard().requestCount(command); }
     // Runs a client of the bus to its end, answering its calls meanwhile (the service
     // lives on this thread): its exit status and what it printed.
-    std::pair<int, std::string> runClient(const std::vector<std::string>& args) {
+    // `environment` replaces the default: this bus, and no emulation of the client's own.
+    std::pair<int, std::string> runClient(const std::vector<std::string>& args,
+                                          std::vector<std::string> environment = {}) {
+        if (environment.empty()) {
+            environment = {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address().toStdString(),
+                           "HALVEX_EMULATE="};
+        }
         const testing::TempDir folder;
         test::ChildProcess child;
-        EXPECT_TRUE(child.start(
-            args, {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address().toStdString(), "HALVEX_EMULATE="},
-            folder.file("out.txt")));
+        EXPECT_TRUE(child.start(args, environment, folder.file("out.txt")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !child.running(); }, 15000));
         const int status = child.wait(std::chrono::seconds(1));
         std::stringstream text;
@@ -523,6 +528,40 @@ TEST_F(DeviceBusTest, HalvexctlWritesThroughTheRunningProgram) {
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
     }
     EXPECT_EQ(keyboardHolds(), before);
+}
+
+// Without a running program halvexctl runs the program's window hidden in its own
+// process, on the emulation HALVEX_EMULATE names: the keyboard gets the same settings
+// block as through the running program. With the program on the bus, the client's
+// emulation stays unused.
+TEST_F(DeviceBusTest, HalvexctlWithoutTheProgramWritesWhatTheProgramWrites) {
+    plug("keyboard");
+    const testing::TempDir folder;
+    for (const char* sub : {"run", "data", "config"}) {
+        std::filesystem::create_directory(folder.path() / sub);
+    }
+    std::filesystem::permissions(folder.path() / "run", std::filesystem::perms::owner_all);
+    const std::vector<std::string> args = {HALVEXCTL_PATH, "lighting", "set", "2", "--speed", "4"};
+
+    auto [status, text] = runClient(
+        args, {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address().toStdString(),
+               "HALVEX_EMULATE=keyboard", "HALVEX_EMULATOR_STATE=" + folder.file("unused")});
+    ASSERT_EQ(status, 0) << text;
+    const std::vector<uint8_t> throughProgram = keyboardBlock();
+    EXPECT_EQ(throughProgram[1], 2);
+    EXPECT_EQ(throughProgram[3], 0);  // stored as 4 - speed
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "unused"));
+
+    std::tie(status, text) = runClient(
+        args, {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder.file("no-bus"),
+               "XDG_RUNTIME_DIR=" + folder.file("run"), "XDG_DATA_HOME=" + folder.file("data"),
+               "XDG_CONFIG_HOME=" + folder.file("config"), "HALVEX_EMULATE=keyboard",
+               "HALVEX_EMULATOR_STATE=" + folder.file("state")});
+    ASSERT_EQ(status, 0) << text;
+    emulator::Emulator saved({folder.file("state"), {}});
+    EXPECT_EQ(saved.keyboard().settingsBlock(0), throughProgram);
+    // The program's single instance was held meanwhile (no bus: the lock file).
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "run" / "Ulvaro Control X.lock"));
 }
 
 }  // namespace

@@ -160,6 +160,30 @@ TEST_F(ProgramBusTest, IntrospectionNamesTheRegisteredMessages) {
     }
 }
 
+// A later instance finds the running one; a start that only acts on the devices
+// (halvexctl without a running program) leaves its window where it is.
+TEST_F(ProgramBusTest, ALaterInstanceActivatesTheRunningOneOnlyWhenAsked) {
+    ProgramBus running;
+    MessageSink window;
+    running.setTarget(&window);
+    ASSERT_TRUE(peer_->registerObject(QString::fromLatin1(kBusPath), &running,
+                                      QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(peer_->registerService(QString::fromLatin1(kBusService)));
+    registerActivateMessage();
+    for (const bool activate : {false, true}) {
+        SingleInstance later;
+        // The running instance takes the call once this thread runs events again.
+        EXPECT_EQ(later.acquire(activate), SingleInstance::Role::Second) << activate;
+        EXPECT_EQ(later.bus(), nullptr);
+        QTest::qWait(50);
+        EXPECT_EQ(window.messages.size(), activate ? 1u : 0u) << activate;
+    }
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].lParam, 1);
+    peer_->unregisterService(QString::fromLatin1(kBusService));
+    peer_->unregisterObject(QString::fromLatin1(kBusPath));
+}
+
 }  // namespace
 }  // namespace halvex::app
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -171,8 +172,9 @@ TEST_F(CtlBinary, EnvironmentSelectsTheEmulationAndErrorsExitNonZero) {
     EXPECT_EQ(wrongPath.status, 3) << wrongPath.out;
 }
 
-// Without a running Halvex (no session bus at all, or none with Halvex on it) the device
-// commands say so and exit 3; no bus daemon is started for them.
+// Without a running Halvex (no session bus at all, or none with Halvex on it) and with
+// no catalogued device present the device commands say so and exit 3; no bus daemon is
+// started for them.
 TEST_F(CtlBinary, DeviceCommandsWithoutHalvexExitThree) {
     const halvex::testing::TempDir runtime;
     for (const std::string& environment :
@@ -186,6 +188,79 @@ TEST_F(CtlBinary, DeviceCommandsWithoutHalvexExitThree) {
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+}
+
+// Without a running Halvex the device commands are made by Halvex's window run hidden in
+// halvexctl, on the emulation HALVEX_EMULATE names; no session bus is there, so the
+// single instance is the lock file in the runtime folder.
+class CtlDirect : public CtlBinary {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"run", "data", "config", "state"}) {
+            std::filesystem::create_directory(dir.path() / folder);
+        }
+        std::filesystem::permissions(dir.path() / "run", std::filesystem::perms::owner_all);
+    }
+    CtlRun direct(const std::string& emulate, const std::string& args) {
+        const auto in = [this](const char* folder) {
+            return "'" + (dir.path() / folder).string() + "'";
+        };
+        return runCtl("-u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR=" + in("run") +
+                          " XDG_DATA_HOME=" + in("data") + " XDG_CONFIG_HOME=" + in("config") +
+                          " HALVEX_EMULATOR_STATE=" + in("state") + " HALVEX_EMULATE=" + emulate,
+                      args);
+    }
+    // Everything the emulated keyboard keeps, and the files of its profiles.
+    std::map<std::string, std::string> kept() const {
+        std::map<std::string, std::string> files;
+        for (const char* folder : {"state", "data/Ulvaro Control X/keyboard"}) {
+            for (const auto& entry :
+                 std::filesystem::recursive_directory_iterator(dir.path() / folder)) {
+                if (entry.is_regular_file()) {
+                    std::stringstream text;
+                    text << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+                    files[entry.path().string()] = text.str();
+                }
+            }
+        }
+        return files;
+    }
+};
+
+TEST_F(CtlDirect, WritesTheKeyboardWithoutHalvexAndKeepsTheExitStatuses) {
+    CtlRun run = direct("keyboard", "lighting set 2 --speed 4");
+    ASSERT_EQ(run.status, 0) << run.out;
+    CtlRun settings = runCtl("HALVEX_EMULATOR_STATE='" + (dir.path() / "state").string() + "'",
+                             "--emulate=keyboard settings");
+    ASSERT_EQ(settings.status, 0) << settings.out;
+    EXPECT_NE(settings.out.find("lighting mode             2"), std::string::npos) << settings.out;
+    EXPECT_NE(settings.out.find("speed                     4 (byte 3 = 0)"), std::string::npos)
+        << settings.out;
+
+    // The profile was saved: the next run finds it.
+    run = direct("keyboard", "profile list");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "keyboard\tprofile1\tcurrent\n");
+
+    // Refusals change nothing on the device or in the profiles.
+    const auto before = kept();
+    const struct {
+        const char* emulate;
+        const char* args;
+        int status;
+        const char* says;
+    } refused[] = {
+        {"keyboard", "profile switch profile9", 2, "no profile called \"profile9\""},
+        {"keyboard", "lighting set 40", 2, "not in the device's list"},
+        {"keyboard", "--device mouse apply", 3, "no connected device is called \"mouse\""},
+        {"headset", "apply", 3, "no device with profiles"},
+    };
+    for (const auto& c : refused) {
+        run = direct(c.emulate, c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << ": " << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << ": " << run.out;
+    }
+    EXPECT_EQ(kept(), before);
 }
 
 }  // namespace
