@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "panels/on_screen_keyboard.h"
 #include "profile/key_codes.h"
 
 namespace halvex::panels {
@@ -246,10 +247,15 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         }
     }
 
-    onScreenKeyboard_ = new QWidget(panel);  // owned by panel
+    onScreenKeyboard_ = new OnScreenKeyboard(translate_, panel);  // owned by panel
     onScreenKeyboard_->setObjectName(QStringLiteral("key_fictitious_keyboard"));
     onScreenKeyboard_->setVisible(false);
     column->addWidget(onScreenKeyboard_);
+    // A clicked key is taken as the same key pressed on the real keyboard.
+    connect(onScreenKeyboard_, &OnScreenKeyboard::keyClicked, this, [this](int row) {
+        const profile::KeyCodeRow& key = profile::KeyCodeTable()[static_cast<size_t>(row)];
+        SetCapturedKey(key.scanCode, key.extended);
+    });
 
     auto* buttons = new QHBoxLayout;  // owned by column once added
     buttons->addStretch();
@@ -614,6 +620,10 @@ int CKeySetControlUI::GetModifierCheck() const {
 void CKeySetControlUI::SetKeyName(std::string_view languageKey) {
     if (QLineEdit* name = edit("keyset_keyboard_text_edit")) {
         name->setText(languageKey.empty() ? QString() : translate_(languageKey));
+    }
+    // The on-screen keyboard marks the key the box names.
+    if (onScreenKeyboard_) {
+        onScreenKeyboard_->markKey(languageKey.empty() ? -1 : profile::FindKeyByName(languageKey));
     }
 }
 

@@ -20,6 +20,8 @@ class QStackedWidget;
 
 namespace halvex::panels {
 
+class OnScreenKeyboard;
+
 class CKeySetControlUI : public QWidget {
     Q_OBJECT
 public:
@@ -68,7 +70,8 @@ public:
     void SetKeyName(std::string_view languageKey);
     int CategoryItemIndex(int category) const;
     int CategoryOfItem(int item) const;
-    // A key pressed while the key box has the focus (from the input hook).
+    // A key pressed while the key box has the focus (from the input hook), or clicked on the
+    // on-screen keyboard.
     void SetCapturedKey(uint8_t scanCode, bool extended);
     void SetCapturedCode(const profile::KeyHalf& code) { current_ = code; }
 
@@ -111,7 +114,7 @@ private:
     QPointer<QComboBox> categories_;
     QPointer<QStackedWidget> pages_;
     QPointer<QWidget> categoryArea_;
-    QPointer<QWidget> onScreenKeyboard_;
+    QPointer<OnScreenKeyboard> onScreenKeyboard_;
     QPointer<QWidget> repeatLayout_;
     bool showing_ = false;  // the controls are being filled, not changed by the user
 };
