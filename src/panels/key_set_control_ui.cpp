@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,7 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
     categoryArea_->setObjectName(QStringLiteral("keyset_category_area"));
     auto* area = new QHBoxLayout(categoryArea_);  // owned by the area
     area->setContentsMargins(0, 0, 0, 0);
+    categoryArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     categories_ = new QComboBox(categoryArea_);  // owned by the area
     categories_->setObjectName(QStringLiteral("keyset_function_combo"));
     categories_->setMinimumWidth(160);
@@ -264,8 +266,14 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         auto* button = new QPushButton(translate_(name), panel);  // owned by panel
         button->setObjectName(QString::fromLatin1(name));
         buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this,
-                [this, name] { emit buttonClicked(QString::fromLatin1(name)); });
+        connect(button, &QPushButton::clicked, this, [this, name] {
+            emit buttonClicked(QString::fromLatin1(name));
+            // The key is chosen: the on-screen keyboard gives the room back until the key
+            // box is entered again.
+            if (std::string_view(name) == "key_butt_keysave") {
+                showOnScreenKeyboard(false);
+            }
+        });
     }
     column->addLayout(buttons);
     column->addStretch();
@@ -278,6 +286,9 @@ bool CKeySetControlUI::eventFilter(QObject* watched, QEvent* event) {
         const bool in = event->type() == QEvent::FocusIn;
         const QString name = watched->objectName();
         if (name == QLatin1String("keyset_keyboard_text_edit")) {
+            if (in && selectedCategory() == kKeyboardKey) {
+                showOnScreenKeyboard(true);
+            }
             emit keyCaptureFocus(in);
         } else if (!in && !showing_ && qobject_cast<QLineEdit*>(watched)) {
             // Leaving a number box applies what it holds.
@@ -465,8 +476,30 @@ void CKeySetControlUI::ShowAssignment(const KeyHalf& shown) {
 }
 
 void CKeySetControlUI::showPage(int page) {
-    onScreenKeyboard_->setVisible(page == kKeyboardKey);
+    showOnScreenKeyboard(page == kKeyboardKey);
     pages_->setCurrentIndex(page);
+}
+
+void CKeySetControlUI::showOnScreenKeyboard(bool on) {
+    if (on == !onScreenKeyboard_->isHidden()) {
+        return;
+    }
+    if (on) {
+        emit onScreenKeyboardShown(true);
+        onScreenKeyboard_->setVisible(true);
+    } else {
+        onScreenKeyboard_->setVisible(false);
+        emit onScreenKeyboardShown(false);
+    }
+}
+
+void CKeySetControlUI::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Another panel takes the place: it has the picture back, and the keyboard, which
+    // would still count in the place's size, goes.
+    if (!event->spontaneous()) {
+        showOnScreenKeyboard(false);
+    }
 }
 
 void CKeySetControlUI::categoryChosen(int item) {

@@ -92,13 +92,19 @@ signals:
     void buttonClicked(const QString& name);
     // The key box got (true) or lost (false) the input focus: key capture starts or ends.
     void keyCaptureFocus(bool on);
+    // The on-screen keyboard came into view or went out of it. It needs the room of the
+    // device picture, which the page gives it meanwhile.
+    void onScreenKeyboardShown(bool shown);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void build(const std::vector<int>& categories);
     void showPage(int page);
+    // The room is asked for before the keyboard shows, so the window never has to grow.
+    void showOnScreenKeyboard(bool on);
     void categoryChosen(int item);
     QComboBox* combo(const char* name) const;
     QLineEdit* edit(const char* name) const;

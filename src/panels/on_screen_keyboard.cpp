@@ -11,7 +11,7 @@ namespace halvex::panels {
 
 namespace {
 
-constexpr int kRowHeight = 26;  // pixels
+constexpr int kRowHeight = 30;  // pixels
 constexpr int kLineGap = 6;     // pixels, below the function keys and above the last line
 constexpr int kMinQuarter = 8;  // pixels: narrower, and labels stop being legible
 constexpr int kQuarter = 10;

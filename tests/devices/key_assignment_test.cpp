@@ -298,7 +298,9 @@ TEST_F(KeyAssignmentTest, KeysClickedOnTheOnScreenKeyboardReachTheKeyTable) {
         auto* keyboard = qobject_cast<panels::OnScreenKeyboard*>(
             panel()->control(QStringLiteral("key_fictitious_keyboard")));
         ASSERT_NE(keyboard, nullptr);
+        // It takes the place of the key picture while it shows.
         EXPECT_FALSE(keyboard->isHidden());
+        EXPECT_TRUE(find("keyboard_device_key_light")->isHidden());
         for (const std::string_view name : c.clicks) {
             QPushButton* key = keyboard->keyButton(name);
             ASSERT_NE(key, nullptr) << name;
@@ -307,10 +309,17 @@ TEST_F(KeyAssignmentTest, KeysClickedOnTheOnScreenKeyboardReachTheKeyTable) {
         save();
         EXPECT_EQ(tableCode(kKeyT), c.expected);
         EXPECT_EQ(kb_->profileData().KeyList()[kKeyT].current.code, c.expected);
+        // Applied, the picture is back for the next key.
+        EXPECT_TRUE(keyboard->isHidden());
+        EXPECT_FALSE(find("keyboard_device_key_light")->isHidden());
     }
-    // The keyboard is shown on the keyboard-key page only.
+    // The keyboard is shown on the keyboard-key page only; the picture comes back with any
+    // other.
+    panel()->chooseCategory(CKeySetControlUI::kKeyboardKey);
+    EXPECT_TRUE(find("keyboard_device_key_light")->isHidden());
     panel()->chooseCategory(CKeySetControlUI::kMedia);
     EXPECT_TRUE(panel()->control(QStringLiteral("key_fictitious_keyboard"))->isHidden());
+    EXPECT_FALSE(find("keyboard_device_key_light")->isHidden());
 }
 
 // Every key of the picture is a capturable row of the key table, once, and clicking it names
