@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/hook_messages.h"
+#include "app/registered_messages.h"
 #include "platform/input_hook.h"
 #include "ui/skin/ui_handover.h"
 

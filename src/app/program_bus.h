@@ -1,6 +1,8 @@
 // The program's object on the D-Bus session bus: the registered messages other programs
-// exchange with it, as methods (received) and a signal (broadcast). Every call becomes the
-// window message of the same name, posted to the main window.
+// exchange with it, as methods (received) and a signal (broadcast), one member per bus row
+// of the message table (registered_messages.h). Every call becomes the window message the
+// row registers, posted to the main window. The introspection text below must name the same
+// members with the same registered names; a test holds them to the table.
 #pragma once
 
 #include <QDBusContext>
@@ -92,8 +94,9 @@ signals:
     Q_SCRIPTABLE void UWM_LIGHT_OWNER_MSG(qlonglong wParam, qlonglong lParam);
 
 private:
-    // Posts the registered message of that name, for callers of our own user only.
-    void deliver(const char* messageName, qlonglong wParam, qlonglong lParam);
+    // Posts the registered message of the table's row for that bus member, for callers of
+    // our own user only.
+    void deliver(const char* member, qlonglong wParam, qlonglong lParam);
 
     QPointer<QObject> target_;
 };

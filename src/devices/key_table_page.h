@@ -153,6 +153,8 @@ private:
     void deleteMacro(int index);
     void macroNamesChanged();
     QPointer<panels::CKeySetControlUI> keySetPanel_;
+    // What the on-screen keyboard's room was taken from, to be shown again.
+    std::vector<QPointer<QWidget>> hiddenForKeyboard_;
     QPointer<macro::CMacroControlUI> macroEditor_;
 
     KeyMaps maps_;  // also read by the notification threads, under mapsLock_

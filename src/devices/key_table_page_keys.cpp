@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "devices/key_table_page.h"
 #include "devices/tervalin_mouse_device.h"
@@ -57,6 +58,28 @@ panels::CKeySetControlUI* KeyTablePage::keySetPanel() {
     panel->SetMacroNames(lists().macroNames);
     connect(panel, &Panel::applyWanted, this, [this] { applyKeyAssignment(); });
     connect(panel, &Panel::buttonClicked, this, &KeyTablePage::keySetButton);
+    // The on-screen keyboard takes the place of the key picture while it shows: the page
+    // has no room for both.
+    connect(panel, &Panel::onScreenKeyboardShown, this, [this, place](bool shown) {
+        QWidget* stack = place->parentWidget();
+        QWidget* keyPage = stack ? stack->parentWidget() : nullptr;
+        QLayout* column = keyPage ? keyPage->layout() : nullptr;
+        if (!shown) {
+            for (QWidget* picture : std::exchange(hiddenForKeyboard_, {})) {
+                if (picture) {
+                    picture->setVisible(true);
+                }
+            }
+            return;
+        }
+        for (int i = 0; column && i < column->count(); ++i) {
+            QWidget* item = column->itemAt(i)->widget();
+            if (item && item != stack && !item->isHidden()) {
+                item->setVisible(false);
+                hiddenForKeyboard_.emplace_back(item);
+            }
+        }
+    });
     keySetPanel_ = panel;
     return panel;
 }

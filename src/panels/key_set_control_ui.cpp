@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "panels/on_screen_keyboard.h"
 #include "profile/key_codes.h"
 
 namespace halvex::panels {
@@ -106,6 +108,7 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
     categoryArea_->setObjectName(QStringLiteral("keyset_category_area"));
     auto* area = new QHBoxLayout(categoryArea_);  // owned by the area
     area->setContentsMargins(0, 0, 0, 0);
+    categoryArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     categories_ = new QComboBox(categoryArea_);  // owned by the area
     categories_->setObjectName(QStringLiteral("keyset_function_combo"));
     categories_->setMinimumWidth(160);
@@ -246,10 +249,15 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         }
     }
 
-    onScreenKeyboard_ = new QWidget(panel);  // owned by panel
+    onScreenKeyboard_ = new OnScreenKeyboard(translate_, panel);  // owned by panel
     onScreenKeyboard_->setObjectName(QStringLiteral("key_fictitious_keyboard"));
     onScreenKeyboard_->setVisible(false);
     column->addWidget(onScreenKeyboard_);
+    // A clicked key is taken as the same key pressed on the real keyboard.
+    connect(onScreenKeyboard_, &OnScreenKeyboard::keyClicked, this, [this](int row) {
+        const profile::KeyCodeRow& key = profile::KeyCodeTable()[static_cast<size_t>(row)];
+        SetCapturedKey(key.scanCode, key.extended);
+    });
 
     auto* buttons = new QHBoxLayout;  // owned by column once added
     buttons->addStretch();
@@ -258,8 +266,14 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         auto* button = new QPushButton(translate_(name), panel);  // owned by panel
         button->setObjectName(QString::fromLatin1(name));
         buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this,
-                [this, name] { emit buttonClicked(QString::fromLatin1(name)); });
+        connect(button, &QPushButton::clicked, this, [this, name] {
+            emit buttonClicked(QString::fromLatin1(name));
+            // The key is chosen: the on-screen keyboard gives the room back until the key
+            // box is entered again.
+            if (std::string_view(name) == "key_butt_keysave") {
+                showOnScreenKeyboard(false);
+            }
+        });
     }
     column->addLayout(buttons);
     column->addStretch();
@@ -272,6 +286,9 @@ bool CKeySetControlUI::eventFilter(QObject* watched, QEvent* event) {
         const bool in = event->type() == QEvent::FocusIn;
         const QString name = watched->objectName();
         if (name == QLatin1String("keyset_keyboard_text_edit")) {
+            if (in && selectedCategory() == kKeyboardKey) {
+                showOnScreenKeyboard(true);
+            }
             emit keyCaptureFocus(in);
         } else if (!in && !showing_ && qobject_cast<QLineEdit*>(watched)) {
             // Leaving a number box applies what it holds.
@@ -459,8 +476,30 @@ void CKeySetControlUI::ShowAssignment(const KeyHalf& shown) {
 }
 
 void CKeySetControlUI::showPage(int page) {
-    onScreenKeyboard_->setVisible(page == kKeyboardKey);
+    showOnScreenKeyboard(page == kKeyboardKey);
     pages_->setCurrentIndex(page);
+}
+
+void CKeySetControlUI::showOnScreenKeyboard(bool on) {
+    if (on == !onScreenKeyboard_->isHidden()) {
+        return;
+    }
+    if (on) {
+        emit onScreenKeyboardShown(true);
+        onScreenKeyboard_->setVisible(true);
+    } else {
+        onScreenKeyboard_->setVisible(false);
+        emit onScreenKeyboardShown(false);
+    }
+}
+
+void CKeySetControlUI::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Another panel takes the place: it has the picture back, and the keyboard, which
+    // would still count in the place's size, goes.
+    if (!event->spontaneous()) {
+        showOnScreenKeyboard(false);
+    }
 }
 
 void CKeySetControlUI::categoryChosen(int item) {
@@ -614,6 +653,10 @@ int CKeySetControlUI::GetModifierCheck() const {
 void CKeySetControlUI::SetKeyName(std::string_view languageKey) {
     if (QLineEdit* name = edit("keyset_keyboard_text_edit")) {
         name->setText(languageKey.empty() ? QString() : translate_(languageKey));
+    }
+    // The on-screen keyboard marks the key the box names.
+    if (onScreenKeyboard_) {
+        onScreenKeyboard_->markKey(languageKey.empty() ? -1 : profile::FindKeyByName(languageKey));
     }
 }
 

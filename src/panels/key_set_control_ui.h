@@ -20,6 +20,8 @@ class QStackedWidget;
 
 namespace halvex::panels {
 
+class OnScreenKeyboard;
+
 class CKeySetControlUI : public QWidget {
     Q_OBJECT
 public:
@@ -68,7 +70,8 @@ public:
     void SetKeyName(std::string_view languageKey);
     int CategoryItemIndex(int category) const;
     int CategoryOfItem(int item) const;
-    // A key pressed while the key box has the focus (from the input hook).
+    // A key pressed while the key box has the focus (from the input hook), or clicked on the
+    // on-screen keyboard.
     void SetCapturedKey(uint8_t scanCode, bool extended);
     void SetCapturedCode(const profile::KeyHalf& code) { current_ = code; }
 
@@ -89,13 +92,19 @@ signals:
     void buttonClicked(const QString& name);
     // The key box got (true) or lost (false) the input focus: key capture starts or ends.
     void keyCaptureFocus(bool on);
+    // The on-screen keyboard came into view or went out of it. It needs the room of the
+    // device picture, which the page gives it meanwhile.
+    void onScreenKeyboardShown(bool shown);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void build(const std::vector<int>& categories);
     void showPage(int page);
+    // The room is asked for before the keyboard shows, so the window never has to grow.
+    void showOnScreenKeyboard(bool on);
     void categoryChosen(int item);
     QComboBox* combo(const char* name) const;
     QLineEdit* edit(const char* name) const;
@@ -111,7 +120,7 @@ private:
     QPointer<QComboBox> categories_;
     QPointer<QStackedWidget> pages_;
     QPointer<QWidget> categoryArea_;
-    QPointer<QWidget> onScreenKeyboard_;
+    QPointer<OnScreenKeyboard> onScreenKeyboard_;
     QPointer<QWidget> repeatLayout_;
     bool showing_ = false;  // the controls are being filled, not changed by the user
 };

@@ -6,8 +6,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
@@ -182,6 +185,103 @@ TEST_F(ProgramBusTest, ALaterInstanceActivatesTheRunningOneOnlyWhenAsked) {
     EXPECT_EQ(window.messages[0].lParam, 1);
     peer_->unregisterService(QString::fromLatin1(kBusService));
     peer_->unregisterObject(QString::fromLatin1(kBusPath));
+}
+
+// The bus exports exactly the bus rows of the message table: each as its role, annotated with
+// the name it registers, and a call of each method arrives as that message.
+TEST_F(ProgramBusTest, ExportsTheBusRowsOfTheMessageTable) {
+    SingleInstance instance;
+    ASSERT_EQ(instance.acquire(), SingleInstance::Role::First);
+    MessageSink window;
+    instance.bus()->setTarget(&window);
+    QDBusMessage msg = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage reply = peer_->call(msg, QDBus::BlockWithGui, 3000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString xml = reply.arguments().value(0).toString();
+
+    // Our interface's members as the bus shows them: role, name and annotation.
+    const int start = xml.indexOf(QString::fromLatin1(kBusInterface));
+    ASSERT_GE(start, 0);
+    const QString ours = xml.mid(start, xml.indexOf(QStringLiteral("</interface>"), start) - start);
+    std::set<std::string> exported;
+    const QRegularExpression member(
+        QStringLiteral("<(method|signal) name=\"([^\"]+)\">\\s*<annotation "
+                       "name=\"org.halvex.RegisteredMessage\" value=\"([^\"]+)\"/>"));
+    for (auto it = member.globalMatch(ours); it.hasNext();) {
+        const auto match = it.next();
+        exported.insert(match.captured(1).toStdString() + " " + match.captured(2).toStdString() +
+                        " " + match.captured(3).toStdString());
+    }
+
+    std::set<std::string> expected;
+    std::set<std::string_view> names;
+    std::vector<const RegisteredMessage*> methods;
+    for (const RegisteredMessage& row : RegisteredMessageTable()) {
+        EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
+        if (row.bus == BusRole::None) {
+            EXPECT_TRUE(row.busMember.empty()) << row.name;
+            continue;
+        }
+        expected.insert(std::string(row.bus == BusRole::Method ? "method " : "signal ") +
+                        std::string(row.busMember) + " " + std::string(row.name));
+        EXPECT_EQ(FindBusMember(row.busMember), &row);
+        if (row.bus == BusRole::Method) {
+            methods.push_back(&row);
+        }
+    }
+    EXPECT_EQ(exported, expected);
+
+    for (const RegisteredMessage* row : methods) {
+        const QDBusMessage answer = call(
+            QString::fromUtf8(row->busMember.data(), static_cast<qsizetype>(row->busMember.size())),
+            7, 11);
+        EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << row->busMember;
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.messages.size(), methods.size());
+    for (size_t i = 0; i < methods.size(); ++i) {
+        EXPECT_EQ(window.messages[i].message, platform::registerWindowMessage(methods[i]->name))
+            << methods[i]->busMember;
+        EXPECT_EQ(window.messages[i].wParam, 7);
+        EXPECT_EQ(window.messages[i].lParam, 11);
+    }
+}
+
+// The hook's modes pick their rows of the same table.
+TEST(RegisteredMessageTable, HookModesPickTheirMessages) {
+    const struct {
+        int mode;
+        bool keyboard;
+        const char* name;  // nullptr: the mode sends nothing
+        HookReceiver receiver;
+    } cases[] = {
+        {1, true, "WM_HOOK_KEY_SINGLEKEY_MSG", HookReceiver::KeyCapture},
+        {1, false, nullptr, HookReceiver::None},
+        {2, true, "WM_HOOK_KEY_HITKEY_MSG", HookReceiver::None},
+        {8, true, "WM_HOOK_KEY_KBMACROPREVIOUS_MSG", HookReceiver::MacroInsertBefore},
+        {16, false, "WM_HOOK_KEY_MSMACROLATER_MSG", HookReceiver::MacroInsertAfter},
+        {32, false, "WM_HOOK_KEY_MSMACROSINGLE_MSG", HookReceiver::MacroReplace},
+        {1024, true, "WM_HOOK_MOU_KBMACRO_MSG", HookReceiver::None},
+        {0, false, nullptr, HookReceiver::None},
+        {64, true, nullptr, HookReceiver::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << (c.keyboard ? " keyboard" : " mouse"));
+        const auto message = HookMessageFor(c.mode, c.keyboard);
+        ASSERT_EQ(message.has_value(), c.name != nullptr);
+        if (message) {
+            EXPECT_EQ(message->name, c.name);
+            EXPECT_EQ(message->group, MessageGroup::Hook);
+            EXPECT_EQ(message->receiver, c.receiver);
+            EXPECT_EQ(message->bus, BusRole::None);
+        }
+    }
+    EXPECT_EQ(MessagesOf(MessageGroup::Hook).size(), 19u);
+    EXPECT_EQ(MessagesOf(MessageGroup::Game).front().name, "Game_Start");
+    EXPECT_EQ(gameMessageIndex(platform::registerWindowMessage("Game_Kill")), 2);
+    EXPECT_EQ(gameMessageIndex(platform::registerWindowMessage("WM_HOOK_KEY_HITKEY_MSG")), -1);
 }
 
 }  // namespace

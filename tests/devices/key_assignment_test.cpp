@@ -5,13 +5,18 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
 
 #include "devices/keyboard_keys.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "macro/macro_store.h"
 #include "panels/key_set_control_ui.h"
+#include "panels/on_screen_keyboard.h"
 #include "profile/key_codes.h"
 #include "support/window_fixture.h"
 
@@ -259,6 +264,114 @@ TEST_F(KeyAssignmentTest, CodesShownOnThePanelComeBackAsStored) {
     kb_->selectKey(kKeyT);
     EXPECT_EQ(combo("keyset_macro_combo")->currentIndex(), -1);
     EXPECT_EQ(panel()->GetAssignment().current.code, (KeyAssignment{0x70, 9, 1}));
+}
+
+TEST_F(KeyAssignmentTest, KeysClickedOnTheOnScreenKeyboardReachTheKeyTable) {
+    struct Case {
+        const char* what;
+        std::vector<std::string_view> clicks;  // key-table names, in order
+        KeyAssignment expected;
+    };
+    const Case cases[] = {
+        {"A alone", {"keyboard_key_A"}, {0x20, 0x00, 0x04}},
+        {"F5", {"keyboard_key_F5"}, {0x20, 0x00, 0x3E}},
+        {"keypad Enter, not the main Enter", {"keyboard_key_Num Enter"}, {0x20, 0x00, 0x58}},
+        {"Insert, not keypad 0", {"keyboard_key_Insert"}, {0x20, 0x00, 0x49}},
+        {"left Shift, then Z", {"keyboard_key_LShift", "keyboard_key_Z"}, {0x20, 0x02, 0x1D}},
+        {"right Alt, then Delete",
+         {"keyboard_key_RAlt", "keyboard_key_Delete"},
+         {0x20, 0x04, 0x4C}},
+        {"right Win, then the ISO key",
+         {"keyboard_key_RWin", "keyboard_key_K45"},
+         {0x20, 0x08, 0x64}},
+        // A modifier after the key empties the key box: the modifier alone is kept.
+        {"B, then left Ctrl", {"keyboard_key_B", "keyboard_key_LCtrl"}, {0x20, 0x01, 0x00}},
+        // The last of two keys wins, with the modifier chosen before them.
+        {"Shift, 1, then 2",
+         {"keyboard_key_RShift", "keyboard_key_1", "keyboard_key_2"},
+         {0x20, 0x02, 0x1F}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kb_->selectKey(kKeyT);
+        panel()->chooseCategory(CKeySetControlUI::kKeyboardKey);
+        auto* keyboard = qobject_cast<panels::OnScreenKeyboard*>(
+            panel()->control(QStringLiteral("key_fictitious_keyboard")));
+        ASSERT_NE(keyboard, nullptr);
+        // It takes the place of the key picture while it shows.
+        EXPECT_FALSE(keyboard->isHidden());
+        EXPECT_TRUE(find("keyboard_device_key_light")->isHidden());
+        for (const std::string_view name : c.clicks) {
+            QPushButton* key = keyboard->keyButton(name);
+            ASSERT_NE(key, nullptr) << name;
+            key->click();
+        }
+        save();
+        EXPECT_EQ(tableCode(kKeyT), c.expected);
+        EXPECT_EQ(kb_->profileData().KeyList()[kKeyT].current.code, c.expected);
+        // Applied, the picture is back for the next key.
+        EXPECT_TRUE(keyboard->isHidden());
+        EXPECT_FALSE(find("keyboard_device_key_light")->isHidden());
+    }
+    // The keyboard is shown on the keyboard-key page only; the picture comes back with any
+    // other.
+    panel()->chooseCategory(CKeySetControlUI::kKeyboardKey);
+    EXPECT_TRUE(find("keyboard_device_key_light")->isHidden());
+    panel()->chooseCategory(CKeySetControlUI::kMedia);
+    EXPECT_TRUE(panel()->control(QStringLiteral("key_fictitious_keyboard"))->isHidden());
+    EXPECT_FALSE(find("keyboard_device_key_light")->isHidden());
+}
+
+// Every key of the picture is a capturable row of the key table, once, and clicking it names
+// that key and no other: two keys sharing a scan code would show up here.
+TEST_F(KeyAssignmentTest, EveryOnScreenKeyNamesItsOwnKey) {
+    const auto table = profile::KeyCodeTable();
+    std::set<int> rows;
+    for (const auto line : panels::OnScreenKeyboard::Layout()) {
+        for (const panels::KeyPlace& place : line) {
+            if (place.name.empty()) {
+                continue;
+            }
+            const int row = profile::FindKeyByName(place.name);
+            EXPECT_GE(row, 0) << place.name;
+            EXPECT_LT(row, profile::kCapturableKeyRows) << place.name;
+            EXPECT_TRUE(rows.insert(row).second) << place.name << " twice";
+        }
+    }
+    kb_->selectKey(kKeyT);
+    panel()->chooseCategory(CKeySetControlUI::kKeyboardKey);
+    auto* keyboard = qobject_cast<panels::OnScreenKeyboard*>(
+        panel()->control(QStringLiteral("key_fictitious_keyboard")));
+    ASSERT_NE(keyboard, nullptr);
+    for (const int row : rows) {
+        const profile::KeyCodeRow& key = table[static_cast<size_t>(row)];
+        SCOPED_TRACE(key.name);
+        QPushButton* button = keyboard->keyButton(key.name);
+        ASSERT_NE(button, nullptr);
+        panel()->SetModifierCheck(0);
+        button->click();
+        if (row < 8) {
+            // A modifier checks its box (left and right share one) and names no key.
+            constexpr int kBoxOfModifier[8] = {1, 2, 3, 4, 1, 2, 3, 4};
+            EXPECT_EQ(panel()->GetModifierCheck(), kBoxOfModifier[row]);
+            EXPECT_EQ(panel()->current().code, key.code);
+            EXPECT_EQ(text("keyset_keyboard_text_edit"), QString());
+            EXPECT_FALSE(button->isChecked());
+            continue;
+        }
+        EXPECT_EQ(panel()->current().code, key.code);
+        // The box shows the key's shown name, the text the button carries.
+        EXPECT_EQ(text("keyset_keyboard_text_edit"), button->toolTip());
+        EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("keyboard_key_")));
+        EXPECT_TRUE(button->isChecked());
+    }
+    // The key a stored code names is marked when the key is shown.
+    auto keys = kb_->profileData().KeyList();
+    keys[kKeyT].current.code = {0x20, 0x04, 0x2C};
+    kb_->profileData().WriteKeyList(keys);
+    kb_->selectKey(kKeyT);
+    EXPECT_TRUE(keyboard->keyButton("keyboard_key_Space")->isChecked());
+    EXPECT_FALSE(keyboard->keyButton("keyboard_key_A")->isChecked());
 }
 
 }  // namespace
