@@ -299,8 +299,6 @@ int CTervalinHS6533Device::loadProfile() {
     }
     profile_.LoadProfile(profile_.GetProfilePath());
     profile_.ReadLightList();
-    profile_.LoadLightConfig(profile_.GetLightConfigPath());
-    profile_.ReadCustomEffect();
     loadLighting();
     sound_.load();
     profile_.SaveProfile();
@@ -332,6 +330,8 @@ int CTervalinHS6533Device::loadLighting() {
     block_[blocklight::kRed] = light.red;
     block_[blocklight::kGreen] = light.green;
     block_[blocklight::kBlue] = light.blue;
+    profile_.LoadLightConfig(profile_.GetLightConfigPath());
+    takeCustomEffect();
     applyLightingState(previous != lighting_.mode);
     return 0;
 }
@@ -379,8 +379,8 @@ void CTervalinHS6533Device::firstSync() {
     // not know go back to the headset as it keeps them.
     if (readBlock()) {
         takeBlockLighting();
-        applyLightingState(true);
         storeLighting();
+        loadLighting();
     }
     sound_.readLevels();
     refreshPage();

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "devices/headset_block.h"
 #include "devices/tervalin_hs6533_device.h"
@@ -391,6 +393,43 @@ TEST_F(HeadsetDeviceTest, StatusReachesThePowerIndicator) {
     hs_->readStatus();
     EXPECT_EQ(hs_->status(), expected);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), power->Status().begin()));
+}
+
+// Mode 9 picks entry 9 of the light configuration's row, a one-step effect that holds
+// (1, 2, 3) at full brightness; mode 12 is past the row: nothing to play, the LEDs go
+// dark.
+TEST_F(HeadsetDeviceTest, ACustomModePlaysTheLightsCustomEffect) {
+    const std::filesystem::path config = hs_->profileData().GetLightConfigPath();
+    std::filesystem::create_directories(config.parent_path());
+    {
+        std::ofstream out(config);
+        out << "{ \"LightInfo\" : [ [";
+        for (int i = 0; i < 10; ++i) {
+            out << (i ? ", " : "") << "{ \"Guid\" : \"" << (i == 9 ? "still" : "missing")
+                << "\", \"LightName\" : \"E" << i << "\" }";
+        }
+        out << "] ] }";
+    }
+    std::ofstream(config.parent_path() / "still.light")
+        << R"({ "LEDEffectList" : [ { "LEDREGMode" : 1, "LEDBrightness" : 4, "LEDSpeed" : 4,)"
+           R"( "red" : 1, "green" : 2, "blue" : 3, "Time" : 60000 } ] })";
+    for (const auto& [mode, shown] : {std::pair{9, 0xFF030201u}, std::pair{12, 0u}}) {
+        profile::LightInfoRecord light = hs_->profileData().ReadLightInfo();
+        light.selectItem = static_cast<uint8_t>(mode);
+        ASSERT_TRUE(hs_->applyLightRecord(light));
+        hs_->preview()->setPaused(false);  // the page is not shown
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int led = 0; led < kHeadsetLeds; ++led) {
+                    if (hs_->getKeyColour(led) != shown) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            2000))
+            << "mode " << mode << ": " << std::hex << hs_->getKeyColour(0);
+    }
 }
 
 TEST_F(HeadsetDeviceTest, ColourFramesGoOnTheWireOnlyWhileTheProgramDrivesTheLighting) {
