@@ -4,7 +4,6 @@
 #include <QScreen>
 
 #include "devices/macro_image.h"
-#include "lighting/custom_effect.h"
 #include "macro/macro_store.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
@@ -190,19 +189,6 @@ void KeyTablePage::restoreDefaults() {
     readKindSections();
     loadLighting();
     refreshPage();
-}
-
-void KeyTablePage::takeCustomEffect() {
-    const std::vector<profile::EffectStep> read = basicProfile_.ReadCustomEffect();
-    std::vector<lighting::CustomStep> steps;
-    steps.reserve(read.size());
-    for (const profile::EffectStep& s : read) {
-        steps.push_back({s.ledRegMode, s.ledBrightness, s.ledSpeed, s.ledDirection, s.ledMultiColor,
-                         s.red, s.green, s.blue, s.time});
-    }
-    buffers_.withFrame([&steps](lighting::ColourBuffers::Frame& frame) {
-        lighting::SetCustomEffect(frame.anim, steps);
-    });
 }
 
 BlockLighting KeyTablePage::blockLightingOfProfile() {

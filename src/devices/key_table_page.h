@@ -129,10 +129,6 @@ protected:
     int firstSelected(const char* prefix, int count, int fallback) const;
     static QString optionName(const char* prefix, int index);
 
-    // The custom effect the current light picks (its SelectItem names the light
-    // configuration's entry) goes to the preview's player, for the modes that play it.
-    void takeCustomEffect();
-
     // The lighting bytes of a block and the profile's lighting record.
     BlockLighting blockLightingOfProfile();
     // The profile's lighting record with the block's lighting (the mode as held).

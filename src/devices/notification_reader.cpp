@@ -1,5 +1,6 @@
 #include "devices/notification_reader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace halvex::devices {
 namespace {
 
 constexpr auto kStopWait = std::chrono::milliseconds(500);
+constexpr uint16_t kConsumerPage = 0x0C;
 
 void note(const std::string& text) {
     trace::line(trace::Category::Device, text);
@@ -17,16 +19,21 @@ void note(const std::string& text) {
 
 }  // namespace
 
-uint16_t NotificationCode(const link::CHidDevice& transport) {
+std::optional<uint16_t> NotificationCode(const link::CHidDevice& transport, uint8_t reportId) {
     const auto items = transport.copyInputDataItems();
-    if (items.empty()) {
-        return 0;
+    const auto item = std::find_if(items.begin(), items.end(),
+                                   [reportId](const auto& i) { return i.reportId == reportId; });
+    if (item == items.end()) {
+        return std::nullopt;
     }
-    const auto& item = items.front();
-    if (item.isButton) {
-        return item.usages.empty() ? 0 : item.usages.front();
+    if (item->isButton) {
+        return item->usages.empty() ? uint16_t{0} : item->usages.front();
     }
-    return static_cast<uint16_t>(item.value);
+    // A code sent as a consumer-page value; vendor data is no code.
+    if (item->usagePage == kConsumerPage) {
+        return static_cast<uint16_t>(item->value);
+    }
+    return std::nullopt;
 }
 
 void NotificationReader::start(link::CHidDevice& transport, Handler handler, std::string exitLine) {
@@ -79,11 +86,15 @@ void NotificationReader::run(std::stop_token stop) {
             stop.stop_requested()) {
             continue;
         }
-        if (!transport_->unpackInputReport(report.data(), received)) {
+        if (received == 0 || !transport_->unpackInputReport(report.data(), received)) {
+            continue;
+        }
+        const std::optional<uint16_t> code = NotificationCode(*transport_, report[0]);
+        if (!code) {
             continue;
         }
         note("接收到自动添加设备的同步信息要求  TEST");
-        handler_(NotificationCode(*transport_));
+        handler_(*code);
     }
     note(exitLine_);
     finished_.store(true);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -38,7 +39,9 @@ private:
     std::jthread thread_;
 };
 
-// The first usage of the first data item of the last unpacked report; 0 when none.
-uint16_t NotificationCode(const link::CHidDevice& transport);
+// The code of the last unpacked report, whose id is `reportId`: the first usage of its
+// first data item (or its value, on the consumer page). None for a report of vendor
+// data, such as the protocol's replies on the headset, whose one collection carries both.
+std::optional<uint16_t> NotificationCode(const link::CHidDevice& transport, uint8_t reportId);
 
 }  // namespace halvex::devices

@@ -299,8 +299,6 @@ int CTervalinHS6533Device::loadProfile() {
     }
     profile_.LoadProfile(profile_.GetProfilePath());
     profile_.ReadLightList();
-    profile_.LoadLightConfig(profile_.GetLightConfigPath());
-    profile_.ReadCustomEffect();
     loadLighting();
     sound_.load();
     profile_.SaveProfile();
@@ -332,6 +330,8 @@ int CTervalinHS6533Device::loadLighting() {
     block_[blocklight::kRed] = light.red;
     block_[blocklight::kGreen] = light.green;
     block_[blocklight::kBlue] = light.blue;
+    profile_.LoadLightConfig(profile_.GetLightConfigPath());
+    takeCustomEffect();
     applyLightingState(previous != lighting_.mode);
     return 0;
 }
@@ -373,7 +373,15 @@ void CTervalinHS6533Device::onDeviceTimer(int id) {
 // --- synchronisation ------------------------------------------------------------------
 
 void CTervalinHS6533Device::firstSync() {
+    listenForCodes();
     loadProfile();
+    // What the headset shows goes into the profile; the block's bytes the program does
+    // not know go back to the headset as it keeps them.
+    if (readBlock()) {
+        takeBlockLighting();
+        storeLighting();
+        loadLighting();
+    }
     sound_.readLevels();
     refreshPage();
     startPreview();
@@ -381,24 +389,73 @@ void CTervalinHS6533Device::firstSync() {
     sendToMainWindow(kMsgFirstSyncDone, info_[7], 0);
 }
 
+void CTervalinHS6533Device::listenForCodes() {
+    const link::InterfaceSlot& slot = slotRecord();
+    if (connected() && !slot.path.empty() && !notificationOpen(slot.type)) {
+        connection_.openNotification(slot.path, slot.type);
+    }
+}
+
+void CTervalinHS6533Device::linkClosed() {
+    connection_.closeNotification(slotRecord().type);
+    CTervalinUSBDevice::linkClosed();
+}
+
 void CTervalinHS6533Device::resync() {
     readSettings();
 }
 
-void CTervalinHS6533Device::readSettings() {
-    command_.setSynchronisedLighting(false);
+bool CTervalinHS6533Device::readBlock() {
     if (!connected()) {
-        return;
+        return false;
     }
     std::array<uint8_t, 1> active{static_cast<uint8_t>(activeProfile_)};
-    if (command_.ReadSettings(0, active) == link::kLinkOk) {
-        activeProfile_ = active[0];
+    if (command_.ReadSettings(0, active) != link::kLinkOk) {
+        return false;
     }
+    activeProfile_ = active[0];
     std::array<uint8_t, kHeadsetReadSize> read{};
-    if (command_.ReadSettings(static_cast<uint16_t>(kHeadsetBlockStride * activeProfile_), read) ==
+    if (command_.ReadSettings(static_cast<uint16_t>(kHeadsetBlockStride * activeProfile_), read) !=
         link::kLinkOk) {
-        block_ = HeadsetBlockFromWire(read, block_, lists_.modeCodes());
+        return false;
     }
+    block_ = HeadsetBlockFromWire(read, block_, lists_.modeCodes());
+    return true;
+}
+
+void CTervalinHS6533Device::readSettings() {
+    setSyncLighting(false);
+    const uint8_t previousMode = lighting_.mode;
+    if (readBlock()) {
+        takeBlockLighting();
+    }
+    applyLightingState(previousMode != lighting_.mode);
+}
+
+void CTervalinHS6533Device::takeBlockLighting() {
+    using namespace blocklight;
+    lighting_.mode = block_[kMode];
+    lighting_.brightness = block_[kBrightness];
+    lighting_.speed = block_[kSpeed];
+    lighting_.direction = block_[kDirection];
+    lighting_.multiColour = block_[kMultiColour];
+    lighting_.red = block_[kRed];
+    lighting_.green = block_[kGreen];
+    lighting_.blue = block_[kBlue];
+}
+
+void CTervalinHS6533Device::storeLighting() {
+    profile::LightInfoRecord light = profile_.ReadLightInfo();
+    light.selectItem = lighting_.mode;
+    light.light = lighting_.brightness;
+    light.speed = lighting_.speed;
+    light.fx = lighting_.direction;
+    light.multiColor = lighting_.multiColour;
+    light.red = lighting_.red;
+    light.green = lighting_.green;
+    light.blue = lighting_.blue;
+    profile_.WriteLightInfo(light);
+    profile_.SaveProfile();
 }
 
 int CTervalinHS6533Device::writeSettings(int profileIndex, int, int, int, int) {
@@ -414,8 +471,24 @@ int CTervalinHS6533Device::writeSettings(int profileIndex, int, int, int, int) {
     return 1;
 }
 
+void CTervalinHS6533Device::readStatus() {
+    if (!connected()) {
+        return;
+    }
+    std::array<uint8_t, 6> status{};
+    if (command_.ReadStatus(0, status) != link::kLinkOk) {
+        return;
+    }
+    status[3] = receiverMode() ? 1 : 0;
+    status_ = status;
+    if (auto* power = powerPanel()) {
+        power->ShowPower(batteryDisplay_);
+        power->ShowPowerStatus(status.data(), status.size());
+    }
+}
+
 void CTervalinHS6533Device::onNotification(uint16_t code, bool) {
-    note("接收到自动添加设备的同步信息要求  TEST");
+    // The reader has traced the report; a 0x0401 asks for the block to be read again.
     if (code == 0x0401) {
         note("接收到自动添加设备的同步信息要求");
         mailbox().post([this] { setDeviceTimer(timer::kResync, 500); });

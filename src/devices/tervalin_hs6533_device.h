@@ -36,8 +36,14 @@ public:
     void initControls() override;
     int loadLighting() override;
     void renderColours() override;
+    // Listens for the headset's codes; the profile, then the headset's own block read into
+    // it; the sound levels; the page; the preview.
     void firstSync() override;
     void resync() override;
+    // The status record, its byte 3 saying whether the link runs through a receiver, to
+    // the power indicator; a failed read leaves the indicator as it was.
+    void readStatus() override;
+    void linkClosed() override;
     int loadProfile() override;
     void loadProfileFile() override;
     void refreshPage() override;
@@ -54,7 +60,9 @@ public:
 
     // The page set-up: the LED picture and the panels.
     void initPage();
-    // Reads the active on-board profile's block (kept copy: mode index and speed 0-4).
+    // Reads the active on-board profile's block into the kept copy (mode index and speed
+    // 0-4; a failed read keeps the last one); the preview follows its lighting. Ends this
+    // device's part in synchronised lighting.
     void readSettings();
 
     // Synchronised lighting: a zone is one LED.
@@ -63,6 +71,7 @@ public:
     // The sound settings, for the page's routing and for tests.
     HeadsetSound& sound() { return sound_; }
     const HeadsetBlock& settingsBlock() const { return block_; }
+    const std::array<uint8_t, 6>& status() const { return status_; }
     profile::CHs6533Profiledata& profileData() { return profile_; }
     // Colour frames sent to the headset since the page was made.
     uint64_t framesSent() const { return framesSent_; }
@@ -71,6 +80,15 @@ protected:
     void onDeviceTimer(int id) override;
 
 private:
+    // The headset's one collection carries its codes along with the protocol's replies:
+    // the notification reader listens on the command interface's path.
+    void listenForCodes();
+    // Reads the active profile's block into the kept copy; false when it did not answer.
+    bool readBlock();
+    // The lighting state takes the kept block's lighting bytes.
+    void takeBlockLighting();
+    // The lighting state into the profile's lighting record, saved.
+    void storeLighting();
     // The sound and voice-changer panels show the settings.
     void showSound();
     // The ten band sliders as they stand.
@@ -81,6 +99,7 @@ private:
     headset::ConfLibrary library_;
     HeadsetSound sound_{profile_, library_};
     HeadsetBlock block_{};
+    std::array<uint8_t, 6> status_{};
     int activeProfile_ = 0;
     std::string currentUuid_;
     uint64_t framesSent_ = 0;

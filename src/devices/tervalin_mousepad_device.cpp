@@ -124,7 +124,7 @@ int CTervalinMousePadDevice::loadLighting() {
                                             light.multiColor, light.red, light.green, light.blue});
     rebuildZones();
     profile_.LoadLightConfig(profile_.GetLightConfigPath());
-    profile_.ReadCustomEffect();
+    takeCustomEffect();
     applyLightingState(previous != lighting_.mode);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "lighting/basic_effects.h"
+#include "lighting/custom_effect.h"
 #include "lighting/reactive.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
@@ -372,6 +373,23 @@ void CTervalinUSBDevice::takeLighting(const profile::LightInfoRecord& light) {
     lighting_.blue = light.blue;
     lighting_.reserved = light.zzccLedMode;
     lighting_.customPage = light.customGroup;
+}
+
+void CTervalinUSBDevice::takeCustomEffect() {
+    profile::CBasicProfiledata* data = basicProfile();
+    if (!data) {
+        return;
+    }
+    const std::vector<profile::EffectStep> read = data->ReadCustomEffect();
+    std::vector<lighting::CustomStep> steps;
+    steps.reserve(read.size());
+    for (const profile::EffectStep& s : read) {
+        steps.push_back({s.ledRegMode, s.ledBrightness, s.ledSpeed, s.ledDirection, s.ledMultiColor,
+                         s.red, s.green, s.blue, s.time});
+    }
+    buffers_.withFrame([&steps](lighting::ColourBuffers::Frame& frame) {
+        lighting::SetCustomEffect(frame.anim, steps);
+    });
 }
 
 void CTervalinUSBDevice::applyLightingState(bool restart) {

@@ -243,6 +243,10 @@ protected:
     virtual size_t buildFrame(std::span<uint8_t> /*frame*/) { return 0; }
     // The lighting state takes the profile's lighting record.
     void takeLighting(const profile::LightInfoRecord& light);
+    // The custom effect the current light picks (its SelectItem names the light
+    // configuration's entry) goes to the preview's player, for the modes that play it;
+    // the player starts at its first step.
+    void takeCustomEffect();
     // The preview and the live frames follow the lighting state; `restart` starts the
     // effect over.
     void applyLightingState(bool restart);

@@ -123,10 +123,13 @@ private:
                 return IoStatus::Disconnected;
             }
         }
-        // A real stack refuses reports that do not match the collection's layout.
+        // A real stack refuses reports that do not match the collection's layout; a
+        // report the device's endpoint takes beyond its descriptor goes through as written.
         const auto& info = *state_->info;
-        if (report.empty() || !info.ownsReport(HidReportType::Output, report[0]) ||
-            report.size() != info.caps().outputReportByteLength) {
+        const bool declared = !report.empty() &&
+                              info.ownsReport(HidReportType::Output, report[0]) &&
+                              report.size() == info.caps().outputReportByteLength;
+        if (!declared && !takesUndeclared(report)) {
             return IoStatus::Error;
         }
         if (auto backend = backend_.lock()) {
@@ -141,6 +144,13 @@ private:
         out.controlPipe = controlPipe;
         device_->deliverOutput(out);
         return IoStatus::Ok;
+    }
+
+    bool takesUndeclared(std::span<const uint8_t> report) const {
+        const EmulatedInterface* iface = device_->findInterface(state_->interfaceNumber);
+        return iface && !report.empty() && iface->undeclaredOutput.id != 0 &&
+               report[0] == iface->undeclaredOutput.id &&
+               report.size() == iface->undeclaredOutput.length;
     }
 
     std::weak_ptr<EmulatedBackend> backend_;

@@ -27,6 +27,14 @@ const EmulatedInterface* EmulatedDevice::findInterface(int number) const {
     return nullptr;
 }
 
+void EmulatedDevice::acceptUndeclaredOutput(int interfaceNumber, UndeclaredReport report) {
+    for (auto& iface : interfaces_) {
+        if (iface.number == interfaceNumber) {
+            iface.undeclaredOutput = report;
+        }
+    }
+}
+
 void EmulatedDevice::setOutputHandler(OutputHandler handler) {
     std::lock_guard lock(handlerMutex_);
     handler_ = std::move(handler);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/report_descriptors.h"
 #include "platform/hid_descriptor.h"
 #include "platform/hid_types.h"
 
@@ -21,6 +22,7 @@ struct EmulatedInterface {
     int number = 0;
     std::vector<uint8_t> descriptorBytes;
     platform::HidReportDescriptor descriptor;
+    UndeclaredReport undeclaredOutput;  // id 0: none
 };
 
 class EmulatedDevice {
@@ -44,6 +46,9 @@ public:
     const platform::HidAttributes& attributes() const { return attributes_; }
     const std::vector<EmulatedInterface>& interfaces() const { return interfaces_; }
     const EmulatedInterface* findInterface(int number) const;
+    // The interface's endpoint also takes `report`, which its descriptor leaves out.
+    // Before the device is first plugged in.
+    void acceptUndeclaredOutput(int interfaceNumber, UndeclaredReport report);
 
     void setOutputHandler(OutputHandler handler);
     // Delivers an input report (first byte = report id) to every open handle of the

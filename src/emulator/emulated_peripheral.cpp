@@ -15,7 +15,6 @@ namespace halvex::emulator {
 
 namespace {
 
-constexpr int kConfigInterface = 1;
 constexpr uint8_t kQueryReceiverLink = 0xAA;
 constexpr uint8_t kReadStatus = 0x1A;
 constexpr uint8_t kStreamKeyColours = 0x12;
@@ -32,6 +31,9 @@ EmulatedPeripheral::EmulatedPeripheral(PeripheralKind kind,
       clock_([] { return Clock::now(); }) {
     if (definitionOf(kind).wireless()) {
         receiver_ = makePeripheral(definitionOf(kind).receiverName);
+    }
+    if (definitionOf(kind).config.colourReportId != 0) {
+        lights_ = std::make_unique<HeadsetLights>();
     }
     batteryTime_ = clock_();
     if (!options_.stateDir.empty()) {
@@ -115,7 +117,9 @@ std::string EmulatedPeripheral::path(PeripheralPath which, int collection) const
     }
     for (const auto& p : backend_->pathsOf(*dev)) {
         const auto parts = platform::parseHidPath(p);
-        if (parts.interfaceNumber == 1 && parts.collection == collection) {
+        // Collection 0: the interface has only the one.
+        if (parts.interfaceNumber == definitionOf(kind_).config.number &&
+            (parts.collection == collection || parts.collection == 0)) {
             return p;
         }
     }
@@ -184,13 +188,14 @@ void EmulatedPeripheral::updateBatteryLocked() const {
 }
 
 bool EmulatedPeripheral::notify(uint16_t code) {
-    const uint8_t report[] = {kConsumerReportId, static_cast<uint8_t>(code & 0xFF),
+    const ConfigInterface& config = definitionOf(kind_).config;
+    const uint8_t report[] = {config.codeReportId, static_cast<uint8_t>(code & 0xFF),
                               static_cast<uint8_t>(code >> 8)};
     if (cable_->plugged()) {
-        return cable_->sendInputReport(kConfigInterface, report);
+        return cable_->sendInputReport(config.number, report);
     }
     if (receiverPlugged() && reachable()) {
-        return receiver_->sendInputReport(kConfigInterface, report);
+        return receiver_->sendInputReport(config.number, report);
     }
     return false;
 }
@@ -314,9 +319,16 @@ Report EmulatedPeripheral::answer(PeripheralPath path, const Report& request,
 }
 
 void EmulatedPeripheral::onReport(PeripheralPath path, const EmulatedDevice::OutputReport& report) {
-    // Only the vendor collection of the configuration interface speaks the protocol.
-    if (report.interfaceNumber != kConfigInterface || report.bytes.size() != kReportBytes ||
-        report.bytes[0] != kVendorReportId) {
+    const ConfigInterface& config = definitionOf(kind_).config;
+    if (report.interfaceNumber != config.number || report.bytes.empty()) {
+        return;
+    }
+    if (lights_ && report.bytes[0] == config.colourReportId) {
+        lights_->take(report.bytes);
+        return;
+    }
+    // Only the vendor reports of the configuration interface speak the protocol.
+    if (report.bytes.size() != kReportBytes || report.bytes[0] != kVendorReportId) {
         return;
     }
     Report request;
@@ -368,7 +380,7 @@ void EmulatedPeripheral::onReport(PeripheralPath path, const EmulatedDevice::Out
 
 void EmulatedPeripheral::send(PeripheralPath path, const Report& report) {
     if (const auto& dev = device(path)) {
-        dev->sendInputReport(kConfigInterface, report);
+        dev->sendInputReport(definitionOf(kind_).config.number, report);
     }
 }
 

@@ -1,5 +1,6 @@
-// One emulated keyboard, mouse or mouse pad: its firmware, reachable through its cable
-// device and, for the wireless ones, through its 2.4 GHz receiver at the same time.
+// One emulated keyboard, mouse, mouse pad or headset: its firmware, reachable through its
+// cable device and, for the wireless ones, through its 2.4 GHz receiver at the same time.
+// The headset's firmware also lights its LEDs from its own colour reports.
 // The control side lets tests and demos plug, unplug, switch off, move out of reach,
 // press keys, switch on-board profiles, inject faults and look inside.
 #pragma once
@@ -18,6 +19,7 @@
 #include "emulator/emulated_backend.h"
 #include "emulator/emulated_device.h"
 #include "emulator/firmware.h"
+#include "emulator/headset_lights.h"
 
 namespace halvex::emulator {
 
@@ -71,7 +73,8 @@ public:
     bool receiverPlugged() const;
     const std::shared_ptr<EmulatedDevice>& device(PeripheralPath path) const;
     // Path of collection `collection` of the configuration interface (4: vendor
-    // commands, 3: notifications); empty while that side is unplugged.
+    // commands, 3: notifications); the headset's single collection carries both. Empty
+    // while that side is unplugged.
     std::string path(PeripheralPath path, int collection = 4) const;
 
     // Radio. A switched-off peripheral is still served by its cable (the bus powers
@@ -114,6 +117,8 @@ public:
     std::vector<uint8_t> settingsBlock(int profile) const;
     bool hostLighting() const;
     uint64_t framesShown() const;
+    // What the headset's LEDs show from its colour reports; null for the other kinds.
+    const HeadsetLights* lights() const { return lights_.get(); }
     uint64_t requestCount(uint8_t command) const;
 
 private:
@@ -140,6 +145,7 @@ private:
     const Options options_;
     std::shared_ptr<EmulatedDevice> cable_;
     std::shared_ptr<EmulatedDevice> receiver_;
+    std::unique_ptr<HeadsetLights> lights_;  // has its own lock
     std::string stateWarning_;
 
     mutable std::mutex mutex_;  // everything below

@@ -67,9 +67,6 @@ Emulator::~Emulator() {
             p.reset();
         }
     }
-    if (headset_) {
-        backend_->unplug(headset_);
-    }
     backend_->setReportSink(nullptr);
 }
 
@@ -88,17 +85,6 @@ EmulatedPeripheral& Emulator::peripheral(PeripheralKind kind) {
 }
 
 bool Emulator::plug(std::string_view name) {
-    if (name == kHeadsetName) {
-        if (!headset_) {
-            headset_ = makePeripheral(kHeadsetName);
-            headset_->setOutputHandler(
-                [lights = headsetLights_](EmulatedDevice&, const EmulatedDevice::OutputReport& r) {
-                    lights->take(r.bytes);
-                });
-        }
-        backend_->plug(headset_);
-        return true;
-    }
     const auto side = peripheralSide(name);
     if (!side) {
         return false;
@@ -113,12 +99,6 @@ bool Emulator::plug(std::string_view name) {
 }
 
 bool Emulator::unplug(std::string_view name) {
-    if (name == kHeadsetName) {
-        if (headset_) {
-            backend_->unplug(headset_);
-        }
-        return true;
-    }
     const auto side = peripheralSide(name);
     if (!side) {
         return false;

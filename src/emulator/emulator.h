@@ -46,9 +46,9 @@ public:
     EmulatedPeripheral& keyboard() { return peripheral(PeripheralKind::Keyboard); }
     EmulatedPeripheral& mouse() { return peripheral(PeripheralKind::Mouse); }
     EmulatedPeripheral& mousePad() { return peripheral(PeripheralKind::MousePad); }
-    const std::shared_ptr<EmulatedDevice>& headset() const { return headset_; }
+    EmulatedPeripheral& headset() { return peripheral(PeripheralKind::Headset); }
     // What the headset's LEDs show, from the colour reports it was sent.
-    const HeadsetLights& headsetLights() const { return *headsetLights_; }
+    const HeadsetLights& headsetLights() { return *headset().lights(); }
 
     // What the user should hear about: unusable state files, an unwritable trace file.
     std::vector<std::string> warnings() const;
@@ -57,8 +57,6 @@ private:
     Options options_;
     std::shared_ptr<EmulatedBackend> backend_;
     std::shared_ptr<platform::AppendFile> trace_;
-    std::shared_ptr<EmulatedDevice> headset_;
-    std::shared_ptr<HeadsetLights> headsetLights_ = std::make_shared<HeadsetLights>();
     mutable std::mutex mutex_;  // peripherals_ and warnings_
     std::array<std::unique_ptr<EmulatedPeripheral>, kPeripheralKinds> peripherals_;
     std::vector<std::string> warnings_;

@@ -1,7 +1,8 @@
 // The emulated peripherals that run the vendor firmware, one row per kind: the name the
-// emulation list gives it, how it shows on USB by cable and through its receiver, and the
-// shape of its firmware's memories. A new kind is an enumerator and a row here, plus what
-// it holds when it leaves the factory (factory_data.cpp).
+// emulation list gives it, how it shows on USB by cable and through its receiver, the HID
+// interface its firmware answers on, and the shape of its firmware's memories. A new kind
+// is an enumerator and a row here, plus what it holds when it leaves the factory
+// (factory_data.cpp).
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,7 @@
 namespace halvex::emulator {
 
 // In the order of the rows of kPeripheralDefinitions.
-enum class PeripheralKind { Keyboard, Mouse, MousePad };
+enum class PeripheralKind { Keyboard, Mouse, MousePad, Headset };
 
 inline constexpr int kOnboardProfiles = 5;
 
@@ -34,14 +35,45 @@ struct FirmwareLayout {
     constexpr size_t frameLength() const { return static_cast<size_t>(ledCount) * 3; }
 };
 
+// The HID interface that carries the vendor protocol, the notification codes and, on the
+// headset, the colour reports.
+struct ConfigInterface {
+    int number;
+    std::vector<uint8_t> (*descriptor)();
+    uint8_t codeReportId;  // input report of the notification codes
+    // An output report the interface's endpoint takes although its descriptor does not
+    // list it (0: none); hidraw hands such a report to the device as written.
+    UndeclaredReport undeclaredOutput;
+    uint8_t colourReportId;  // the headset's own colour reports; 0: none
+};
+
+inline constexpr ConfigInterface kGamingInterface{
+    .number = 1,
+    .descriptor = gamingInterfaceDescriptor,
+    .codeReportId = kConsumerReportId,
+    .undeclaredOutput = {},
+    .colourReportId = 0,
+};
+// Interfaces 0-2 are audio; the one HID interface shows a single consumer-control
+// collection, and its descriptor lists the vendor protocol's replies but not its requests.
+inline constexpr ConfigInterface kHeadsetInterface{
+    .number = 3,
+    .descriptor = headsetInterfaceDescriptor,
+    .codeReportId = kHeadsetCodeReportId,
+    .undeclaredOutput = {kVendorReportId, 64},
+    .colourReportId = kHeadsetColourReportId,
+};
+
 struct PeripheralDefinition {
     PeripheralKind kind;
     std::string_view name;  // its cable in the emulation list; names its state file
     platform::HidAttributes cable;
     std::string_view receiverName;  // empty: no receiver, so no radio and no battery
     platform::HidAttributes receiver;
-    // Interface 0; interface 1 is the configuration interface every kind shares.
+    // Interface 0; null when the peripheral has no HID interface before its
+    // configuration interface.
     std::vector<uint8_t> (*bootDescriptor)();
+    ConfigInterface config;
     FirmwareLayout layout;
 
     constexpr bool wireless() const { return !receiverName.empty(); }
@@ -56,6 +88,7 @@ inline constexpr PeripheralDefinition kPeripheralDefinitions[] = {
      .receiverName = "keyboard-receiver",
      .receiver = {kPeripheralVendorId, 0x5088, 0x0101},
      .bootDescriptor = bootKeyboardDescriptor,
+     .config = kGamingInterface,
      .layout = {.keyPositions = 132,
                 .macroUnits = 0x20,
                 .ledCount = 132,
@@ -70,6 +103,7 @@ inline constexpr PeripheralDefinition kPeripheralDefinitions[] = {
      .receiverName = "mouse-receiver",
      .receiver = {kPeripheralVendorId, 0x221D, 0x0101},
      .bootDescriptor = bootMouseDescriptor,
+     .config = kGamingInterface,
      .layout = {.keyPositions = 16,
                 .macroUnits = 0x10,
                 .ledCount = 15,
@@ -84,9 +118,25 @@ inline constexpr PeripheralDefinition kPeripheralDefinitions[] = {
      .receiverName = {},
      .receiver = {},
      .bootDescriptor = bootKeyboardDescriptor,
+     .config = kGamingInterface,
      .layout = {.keyPositions = 0,
                 .macroUnits = 0,
                 .ledCount = 15,
+                .blockSize = 64,
+                .blockStride = 64,
+                .nibbleByte = -1,
+                .hasKeyTable = false,
+                .hasRecoil = false}},
+    {.kind = PeripheralKind::Headset,
+     .name = "headset",
+     .cable = {0x0C76, 0x1630, 0x0100},
+     .receiverName = {},
+     .receiver = {},
+     .bootDescriptor = nullptr,
+     .config = kHeadsetInterface,
+     .layout = {.keyPositions = 0,
+                .macroUnits = 0,
+                .ledCount = 13,
                 .blockSize = 64,
                 .blockStride = 64,
                 .nibbleByte = -1,
@@ -110,7 +160,7 @@ static_assert(
 constexpr const PeripheralDefinition& definitionOf(PeripheralKind kind) {
     return kPeripheralDefinitions[static_cast<size_t>(kind)];
 }
-// "keyboard", "mouse", "mousepad".
+// "keyboard", "mouse", "mousepad", "headset".
 constexpr std::string_view kindName(PeripheralKind kind) {
     return definitionOf(kind).name;
 }

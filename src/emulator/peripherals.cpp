@@ -3,15 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "emulator/report_descriptors.h"
-
 namespace halvex::emulator {
-
-namespace {
-
-constexpr platform::HidAttributes kHeadset{0x0C76, 0x1630, 0x0100};
-
-}  // namespace
 
 const std::vector<std::string_view>& peripheralNames() {
     static const std::vector<std::string_view> names = [] {
@@ -22,7 +14,6 @@ const std::vector<std::string_view>& peripheralNames() {
                 v.push_back(definition.receiverName);
             }
         }
-        v.push_back(kHeadsetName);
         return v;
     }();
     return names;
@@ -34,7 +25,6 @@ const std::vector<std::string_view>& defaultPeripherals() {
         for (const auto& definition : kPeripheralDefinitions) {
             v.push_back(definition.name);
         }
-        v.push_back(kHeadsetName);
         return v;
     }();
     return names;
@@ -53,23 +43,25 @@ std::optional<PeripheralSide> peripheralSide(std::string_view name) {
 }
 
 std::shared_ptr<EmulatedDevice> makePeripheral(std::string_view name) {
-    std::vector<std::pair<int, std::vector<uint8_t>>> interfaces;
-    if (name == kHeadsetName) {
-        // Interfaces 0-2 are audio; only the HID interface shows up here.
-        interfaces.emplace_back(3, headsetInterfaceDescriptor());
-        return std::make_shared<EmulatedDevice>(std::string(name), kHeadset, std::move(interfaces));
-    }
     const auto side = peripheralSide(name);
     if (!side) {
         return nullptr;
     }
     const auto& definition = definitionOf(side->kind);
-    interfaces.emplace_back(0, definition.bootDescriptor());
-    interfaces.emplace_back(1, gamingInterfaceDescriptor());
-    return std::make_shared<EmulatedDevice>(
+    const ConfigInterface& config = definition.config;
+    std::vector<std::pair<int, std::vector<uint8_t>>> interfaces;
+    if (definition.bootDescriptor) {
+        interfaces.emplace_back(0, definition.bootDescriptor());
+    }
+    interfaces.emplace_back(config.number, config.descriptor());
+    auto device = std::make_shared<EmulatedDevice>(
         std::string(name),
         side->path == PeripheralPath::Receiver ? definition.receiver : definition.cable,
         std::move(interfaces));
+    if (config.undeclaredOutput.id != 0) {
+        device->acceptUndeclaredOutput(config.number, config.undeclaredOutput);
+    }
+    return device;
 }
 
 bool parseEmulationList(std::string_view list, std::vector<std::string>& names,

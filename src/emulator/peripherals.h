@@ -20,11 +20,8 @@ const std::vector<std::string_view>& peripheralNames();
 // What a bare --emulate serves: every peripheral by cable.
 const std::vector<std::string_view>& defaultPeripherals();
 
-// The headset has no firmware here, only its HID interface.
-inline constexpr std::string_view kHeadsetName = "headset";
-
-// The peripheral with firmware, and the side of it, that a name of the emulation list
-// stands for; none for the headset and for unknown names.
+// The peripheral, and the side of it, that a name of the emulation list stands for;
+// none for unknown names.
 struct PeripheralSide {
     PeripheralKind kind;
     PeripheralPath path;

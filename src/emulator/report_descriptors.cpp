@@ -168,6 +168,10 @@ std::vector<uint8_t> headsetInterfaceDescriptor() {
         0x75, 0x08,  //   Report Size (8)
         0x95, 0x10,  //   Report Count (16)
         0x91, 0x02,  //   Output (Data, Variable, Absolute)
+        0x85, 0x04,  //   Report ID (4)
+        0x09, 0x02,  //   Usage (2)
+        0x95, 0x3F,  //   Report Count (63)
+        0x81, 0x02,  //   Input (Data, Variable, Absolute)
         0xC0,        // End Collection
     };
 }

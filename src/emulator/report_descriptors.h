@@ -16,8 +16,16 @@ std::vector<uint8_t> bootMouseDescriptor();
 // (0x0C/0x01, one 16-bit code), 4 vendor (0xFF1C/0x92, 63 data bytes each way).
 std::vector<uint8_t> gamingInterfaceDescriptor();
 // The headset's HID interface: one consumer-control collection with a 16-bit code
-// input report (id 1) and a 16-byte vendor output report (id 0xFF).
+// input report (id 1), a 16-byte vendor output report (id 0xFF) for its colours and the
+// 63-byte vendor input report (id 4) that carries the protocol's replies.
 std::vector<uint8_t> headsetInterfaceDescriptor();
+
+// A report an interface's endpoint takes beyond those its descriptor lists: its id and
+// its length with the id byte.
+struct UndeclaredReport {
+    uint8_t id = 0;
+    uint16_t length = 0;
+};
 
 // Report ids used by the descriptors above.
 inline constexpr uint8_t kSystemControlReportId = 1;

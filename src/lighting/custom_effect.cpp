@@ -27,6 +27,12 @@ KeyColour StepColour(const CustomStep& step, uint8_t factor) {
     return {step.red, step.green, step.blue, factor};
 }
 
+void PaintLed(std::span<KeyColour> colours, size_t led, const KeyColour& colour) {
+    if (led < colours.size()) {
+        colours[led] = colour;
+    }
+}
+
 // More than `ms` milliseconds in `ticks` ticks of 1/64 s.
 bool Passed(uint64_t ticks, int32_t ms) {
     return ticks * 1000 > static_cast<uint64_t>(std::max(ms, 0)) * kTicksPerSecond;
@@ -134,6 +140,12 @@ bool PlayCustomEffect(const LightingState& state, AnimationState& anim,
         play.changeTick = anim.ticks;
     }
     return true;
+}
+
+bool PlayCustomEffectAlongLeds(const LightingState& state, AnimationState& anim,
+                               std::span<KeyColour> colours) {
+    const CustomEffectShape shape{colours.size(), PaintLed, kStepPace};
+    return PlayCustomEffect(state, anim, colours, shape);
 }
 
 }  // namespace halvex::lighting

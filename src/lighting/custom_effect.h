@@ -1,6 +1,6 @@
 // The player of the user-made effects: it plays the profile's custom effect steps one
-// after the other, each for its time, over and over. Keyboard and mouse play them alike;
-// only the columns their wave runs over differ.
+// after the other, each for its time, over and over. Every kind plays them alike; only
+// the columns their wave runs over differ.
 #pragma once
 
 #include <cstddef>
@@ -35,5 +35,11 @@ void SetCustomEffect(AnimationState& anim, std::span<const CustomStep> steps);
 // Returns whether the frame keeps changing by itself (there are steps).
 bool PlayCustomEffect(const LightingState& state, AnimationState& anim,
                       std::span<KeyColour> colours, const CustomEffectShape& shape);
+
+// The player over a strip of LEDs (the mouse pad's and the headset's): the wave runs along
+// the LEDs, one column each, and the flash blinks every 8, 6, 4, 2 or 1 x 200 ms by the
+// device's speed. A step function of the preview, for the modes that play the effect.
+bool PlayCustomEffectAlongLeds(const LightingState& state, AnimationState& anim,
+                               std::span<KeyColour> colours);
 
 }  // namespace halvex::lighting

@@ -1,6 +1,8 @@
 #include "lighting/headset_effects.h"
 
 #include "lighting/basic_effects.h"
+#include "lighting/custom_effect.h"
+#include "lighting/mousepad_effects.h"
 #include "lighting/tables.h"
 
 namespace halvex::lighting {
@@ -20,14 +22,26 @@ EffectMode MakeMode(int mode) {
         case 2:
             m.step = EffectBreath;
             break;
+        case 3:
+            m.step = StepStatic;
+            break;
         case 4:
             m.step = StepFlash<MousePadThresholds, 4>;
+            break;
+        case 6:
+            m.step = StepRunningChase;
+            m.init = InitChase;
+            break;
+        case 7:
+            m.step = StepMirroredChase;
+            m.init = InitChase;
             break;
         case 8:
             m.step = StepOff;
             break;
-        default:  // 3; the reactive chases (6, 7) and custom effects (5, 9 and above) later
-            m.step = StepStatic;
+        default:  // 5 and past off: the custom effect, without a threshold
+            m.step = PlayCustomEffectAlongLeds;
+            m.thresholds = {};
             break;
     }
     return m;

@@ -1,6 +1,7 @@
 // The headset's lighting modes as the preview runs them, over its 13 LEDs: 0 wave,
-// 1 spectrum, 2 breathing, 3 static, 4 flash, 8 off. Every mode steps at 8, 6, 4, 2 or
-// 1 ticks by speed 0-4.
+// 1 spectrum, 2 breathing, 3 static, 4 flash, 6 and 7 the mouse pad's running lights,
+// 8 off; 5 and the modes past off play the profile's custom effect on every pass. The
+// other modes step at 8, 6, 4, 2 or 1 ticks by speed 0-4.
 #pragma once
 
 #include <span>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lighting/basic_effects.h"
+#include "lighting/custom_effect.h"
 #include "lighting/reactive.h"
 #include "lighting/tables.h"
 
@@ -40,19 +41,58 @@ bool StepWave(const LightingState& state, AnimationState& anim, std::span<KeyCol
     return true;
 }
 
-// Modes 6 and 7 start with one light on the ring.
-void InitChase(const LightingState&, AnimationState& anim) {
-    anim.reactive.ring[0] = 1;
-}
-
 // Every second step the lit ring places light their LEDs; then the ring turns.
 bool ChaseTurn(AnimationState& anim) {
     return (anim.counters.step++ & 1) == 0;
 }
 
+EffectMode MakeMode(int mode) {
+    EffectMode m{StepStatic, nullptr, nullptr, MousePadThresholds(mode), false};
+    switch (mode) {
+        case kMousePadWaveMode:
+            m.step = StepWave;
+            break;
+        case 1:
+            m.step = EffectSpectrum;
+            break;
+        case 2:
+            m.step = EffectBreath;
+            break;
+        case 4:
+            m.step = StepFlash<MousePadThresholds, 4>;
+            break;
+        case 3:
+            break;
+        case kMousePadRunningMode:
+            m.step = StepRunningChase;
+            m.init = InitChase;
+            break;
+        case kMousePadMirroredMode:
+            m.step = StepMirroredChase;
+            m.init = InitChase;
+            break;
+        case kMousePadOffMode:
+            m.step = StepOff;
+            break;
+        default:  // 5 and past off: the custom effect, without a threshold
+            m.step = PlayCustomEffectAlongLeds;
+            m.thresholds = {};
+            break;
+    }
+    return m;
+}
+
+}  // namespace
+
+// Modes 6 and 7 start with one light on the ring.
+void InitChase(const LightingState&, AnimationState& anim) {
+    anim.reactive.ring[0] = 1;
+}
+
 // Mode 6: lights running round the pad. Ring place i lights LED i; LEDs fade behind the
 // light.
-bool StepRunning(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours) {
+bool StepRunningChase(const LightingState& state, AnimationState& anim,
+                      std::span<KeyColour> colours) {
     auto& reactive = anim.reactive;
     const size_t leds = std::min({colours.size(), kRingSize, kReactiveKeys});
     if (ChaseTurn(anim)) {
@@ -78,7 +118,8 @@ bool StepRunning(const LightingState& state, AnimationState& anim, std::span<Key
 
 // Mode 7: the same chase mirrored: ring place k lights the pair of LEDs k + 1 and 14 - k,
 // the first eight places turning the other way round.
-bool StepMirrored(const LightingState& state, AnimationState& anim, std::span<KeyColour> colours) {
+bool StepMirroredChase(const LightingState& state, AnimationState& anim,
+                       std::span<KeyColour> colours) {
     auto& reactive = anim.reactive;
     if (ChaseTurn(anim)) {
         for (size_t k = 0; k < kMousePadPairs; ++k) {
@@ -111,40 +152,6 @@ bool StepMirrored(const LightingState& state, AnimationState& anim, std::span<Ke
     anim.counters.position = static_cast<uint8_t>((position + 1) % kWheelSize);
     return true;
 }
-
-EffectMode MakeMode(int mode) {
-    EffectMode m{StepStatic, nullptr, nullptr, MousePadThresholds(mode), false};
-    switch (mode) {
-        case kMousePadWaveMode:
-            m.step = StepWave;
-            break;
-        case 1:
-            m.step = EffectSpectrum;
-            break;
-        case 2:
-            m.step = EffectBreath;
-            break;
-        case 4:
-            m.step = StepFlash<MousePadThresholds, 4>;
-            break;
-        case kMousePadRunningMode:
-            m.step = StepRunning;
-            m.init = InitChase;
-            break;
-        case kMousePadMirroredMode:
-            m.step = StepMirrored;
-            m.init = InitChase;
-            break;
-        case kMousePadOffMode:
-            m.step = StepOff;
-            break;
-        default:  // 3 static; 5 and the custom effects show it too, for now
-            break;
-    }
-    return m;
-}
-
-}  // namespace
 
 const EffectMode& MousePadMode(int mode) {
     return ModeOf<kModeCount, MakeMode>(mode);

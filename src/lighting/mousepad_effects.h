@@ -22,9 +22,20 @@ inline constexpr int kMousePadOffMode = 8;
 // partner and stays dark in that mode).
 inline constexpr int kMousePadPairs = 7;
 
-// The pad's mode `mode`. The custom effects (mode 5 and modes above 8) show the static
-// colour until the custom effect player comes.
+// The pad's mode `mode`. Mode 5 and the modes past off play the profile's custom effect,
+// on every pass of the preview.
 const EffectMode& MousePadMode(int mode);
+
+// The running lights of modes 6 and 7, which the headset runs alike over its LEDs. Every
+// second step the lit ring places light their LEDs to full and the ring turns; LEDs fade
+// behind. Mode 6: ring place i lights LED i, the ring turning with the direction setting.
+// Mode 7: ring place k lights the pair of LEDs k + 1 and 14 - k (k below 7; LEDs past the
+// span are left out), the first eight places turning against it.
+void InitChase(const LightingState& state, AnimationState& anim);
+bool StepRunningChase(const LightingState& state, AnimationState& anim,
+                      std::span<KeyColour> colours);
+bool StepMirroredChase(const LightingState& state, AnimationState& anim,
+                       std::span<KeyColour> colours);
 
 // Byte positions of a zone record: the zone's own effect and its parameters.
 namespace zonerec {

@@ -16,6 +16,8 @@ constexpr uint32_t kDirectTimeoutMs = 1000;
 constexpr uint32_t kReceiverTimeoutMs = 5000;
 constexpr uint32_t kReceiverQuietTimeoutMs = 500;
 constexpr uint32_t kAreaLimit = 0x10000;  // offsets are 16 bits wide
+// At most a full input queue of them.
+constexpr int kForeignReportsPassed = 64;
 
 // "命令" or "返回", then the report as two rows of 32 bytes in the usual grouping.
 void traceReport(const char* title, std::span<const uint8_t, kReportSize> r) {
@@ -168,12 +170,22 @@ int CDeviceLink::transfer(const uint8_t* request, size_t requestLength, uint8_t*
         } else {
             readDone = true;
             bool matched = false;
-            for (int attempt = 0; attempt < 2; ++attempt) {
+            int foreign = 0;
+            int attempts = 0;
+            while (attempts < 2) {
                 in.fill(0);
                 result = hid.read(in.data(), kReportSize, &got, timeout) ? kLinkOk : kLinkNoReply;
                 if (result != kLinkOk) {
                     break;
                 }
+                // Where the replies share their collection with other input reports (the
+                // headset's notification codes), those are passed over, not taken as a
+                // wrong echo.
+                if (in[0] != out[0] && foreign < kForeignReportsPassed) {
+                    ++foreign;
+                    continue;
+                }
+                ++attempts;
                 if (in[3] == out[3]) {
                     matched = true;
                     break;

@@ -1,5 +1,5 @@
-// Same mode and the synchronised effect over the emulated keyboard, mouse and mouse pad,
-// found through the main window's discovery.
+// Same mode and the synchronised effect over the emulated keyboard, mouse, mouse pad and
+// headset, found through the main window's discovery.
 #include "app/sync_lighting.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +25,14 @@ using namespace std::chrono_literals;
 namespace blocklight = devices::blocklight;
 
 // One row per device taking part: its kind row, the name it is plugged by, and its mode
-// code for breathing. The headset joins with {3, "headset", 2} once its device reads and
-// writes its block.
+// code for breathing.
 struct Member {
     int kind;
     const char* name;
     uint8_t breathing;
 };
 constexpr std::array kMembers = {Member{1, "keyboard", 3}, Member{0, "mouse", 2},
-                                 Member{2, "mousepad", 2}};
+                                 Member{2, "mousepad", 2}, Member{3, "headset", 2}};
 constexpr int kKeyboardKind = 1;
 
 class SyncLightingTest : public test::MainWindowFixture {

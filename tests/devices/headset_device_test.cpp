@@ -1,17 +1,24 @@
 // The headset device against the emulated headset, found through the main window's
 // discovery, with the simulated configuration library: its page, the sound controls
-// reaching the library and the profile, and its colour frames on the wire.
+// reaching the library and the profile, its settings block and status on the wire, its
+// codes, and its colour frames on the wire.
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "devices/headset_block.h"
 #include "devices/tervalin_hs6533_device.h"
+#include "emulator/firmware.h"
+#include "profile/json_access.h"
+#include "profile/json_file.h"
 #include "support/emulated_link.h"
 #include "support/sim_conf_lib.h"
 #include "support/window_fixture.h"
@@ -23,6 +30,13 @@ namespace halvex::devices {
 namespace {
 
 constexpr int kHeadsetKind = 3;  // the headset's row of the kind table
+constexpr int kHeadsetType = 7;
+// The headset plays its third on-board profile when it is plugged in.
+constexpr int kActiveProfile = 2;
+constexpr size_t kActiveBase = kHeadsetBlockStride * kActiveProfile;
+
+using emulator::Region;
+using halvex::testing::Chunk;
 
 class HeadsetDeviceTest : public test::MainWindowFixture {
 protected:
@@ -40,6 +54,14 @@ protected:
         CTervalinHS6533Device::setConfLibFolder(test::SimConfLib::programFolder());
         MainWindowFixture::SetUp();
         wire_ = std::make_unique<halvex::testing::WireRecorder>(*emu_->backend());
+        // Breathing (code 2) at brightness 3, stored speed 0 (speed 4), direction 1, one
+        // colour, and bytes of the headset's own past the lighting.
+        headset().withFirmware(
+            [](emulator::Firmware& f) { return f.selectProfile(kActiveProfile); });
+        poke(kActiveBase + 1, {2, 3, 0, 1, 0, 0x11, 0x22, 0x33});
+        for (size_t at = 9; at < kHeadsetReadSize; ++at) {
+            poke(kActiveBase + at, {static_cast<uint8_t>(0x80 + at)});
+        }
         emu_->plug({"headset"});
         settle();
         hs_ = qobject_cast<CTervalinHS6533Device*>(window_->devicePage(kHeadsetKind));
@@ -50,6 +72,15 @@ protected:
         MainWindowFixture::TearDown();
         CTervalinHS6533Device::setConfLibFolder({});
     }
+    emulator::EmulatedPeripheral& headset() { return emu_->headset(); }
+    void poke(size_t at, std::initializer_list<uint8_t> bytes) {
+        headset().withFirmware([&](emulator::Firmware& firmware) {
+            auto memory = firmware.mutableRegion(Region::Settings);
+            std::copy(bytes.begin(), bytes.end(), memory.begin() + static_cast<ptrdiff_t>(at));
+            return 0;
+        });
+    }
+    std::vector<Chunk> requests() { return halvex::testing::chunksOf(wire_->vendor('>')); }
     // The property names written since the calls were last forgotten.
     std::vector<std::string> written() {
         std::vector<std::string> out;
@@ -193,6 +224,212 @@ TEST_F(HeadsetDeviceTest, SoundControlsReachTheLibraryAndTheProfile) {
     EXPECT_EQ(messages, 1);
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_EQ(combo->count(), 1);
+}
+
+// The first synchronisation reads the active profile's block and takes what the headset
+// shows into the profile; nothing is written to the headset.
+TEST_F(HeadsetDeviceTest, FirstSynchronisationReadsTheActiveBlockIntoTheProfile) {
+    const std::vector<Chunk> expected = {{0x05, 1, 0},
+                                         {0x05, 56, static_cast<uint16_t>(kActiveBase)},
+                                         {0x05, 8, static_cast<uint16_t>(kActiveBase + 56)}};
+    EXPECT_EQ(requests(), expected);
+
+    using namespace blocklight;
+    const HeadsetBlock& kept = hs_->settingsBlock();
+    EXPECT_EQ(kept[kMode], 2);
+    EXPECT_EQ(kept[kBrightness], 3);
+    EXPECT_EQ(kept[kSpeed], 4);
+    EXPECT_EQ(kept[kDirection], 1);
+    EXPECT_EQ(kept[kRed], 0x11);
+    EXPECT_EQ(kept[20], 0x80 + 20);
+
+    const profile::LightInfoRecord light = hs_->profileData().ReadLightInfo();
+    EXPECT_EQ(light.selectItem, 2);
+    EXPECT_EQ(light.light, 3);
+    EXPECT_EQ(light.speed, 4);
+    EXPECT_EQ(light.fx, 1);
+    EXPECT_EQ(light.multiColor, 0);
+    EXPECT_EQ((std::array{light.red, light.green, light.blue}),
+              (std::array<uint8_t, 3>{0x11, 0x22, 0x33}));
+    // Saved, and shown on the page; the preview follows it.
+    const Json::Value file = profile::ReadJsonFile(hs_->profileName());
+    const Json::Value& saved =
+        profile::Member(profile::Element(profile::Member(file, "Device"), 0), "LightInfo");
+    EXPECT_EQ(profile::IntOf(profile::Member(saved, "SelectItem")), 2);
+    EXPECT_EQ(profile::IntOf(profile::Member(saved, "Speed")), 4);
+    EXPECT_EQ(profile::IntOf(profile::Member(saved, "Blue")), 0x33);
+    ASSERT_NE(hs_->lightPanel(), nullptr);
+    EXPECT_EQ(hs_->lightPanel()->GetEffectIndex(), 2);
+    EXPECT_EQ(hs_->lightingState().mode, 2);
+    EXPECT_EQ(hs_->lightingState().speed, 4);
+}
+
+// Byte 3 = 0 reads as speed 4 and speed 4 goes back as 0; what goes back is 21 bytes at
+// 64 x profile, the headset's own bytes as it keeps them, the same block every time.
+TEST_F(HeadsetDeviceTest, SettingsBlockOnTheWire) {
+    struct Case {
+        int profile;
+        uint8_t storedSpeed;  // byte 3 on the headset
+        uint8_t speed;        // as read
+        uint8_t written;      // the profile's speed, written back
+        uint8_t sentByte;     // byte 3 after the write
+    };
+    for (const Case c : {
+             Case{0, 0, 4, 4, 0},
+             Case{0, 4, 0, 0, 4},
+             Case{3, 1, 3, 4, 0},
+             Case{1, 2, 2, 1, 3},
+         }) {
+        SCOPED_TRACE("profile " + std::to_string(c.profile) +
+                     " byte 3 = " + std::to_string(c.storedSpeed));
+        const size_t base = kHeadsetBlockStride * static_cast<size_t>(c.profile);
+        ASSERT_TRUE(headset().switchProfile(c.profile));
+        for (size_t at = 9; at < kHeadsetReadSize; ++at) {
+            poke(base + at, {static_cast<uint8_t>(0x90 + at + c.profile)});
+        }
+        poke(base + blocklight::kMode, {4});
+        poke(base + blocklight::kSpeed, {c.storedSpeed});
+        poke(base + blocklight::kRed, {static_cast<uint8_t>(0x30 + c.profile)});
+        // Reading ends the headset's part in synchronised lighting.
+        hs_->setSyncLighting(true);
+        wire_->clear();
+        hs_->readSettings();
+        EXPECT_FALSE(hs_->commandLink().synchronisedLighting());
+        const std::vector<Chunk> read = {{0x05, 1, 0},
+                                         {0x05, 56, static_cast<uint16_t>(base)},
+                                         {0x05, 8, static_cast<uint16_t>(base + 56)}};
+        EXPECT_EQ(requests(), read);
+        EXPECT_EQ(hs_->lightingState().speed, c.speed);
+        EXPECT_EQ(hs_->lightingState().mode, 4);
+        EXPECT_EQ(hs_->settingsBlock()[blocklight::kSpeed], c.speed);
+        EXPECT_EQ(hs_->settingsBlock()[blocklight::kRed], 0x30 + c.profile);
+        EXPECT_EQ(hs_->settingsBlock()[20], static_cast<uint8_t>(0x90 + 20 + c.profile));
+
+        profile::LightInfoRecord light = hs_->profileData().ReadLightInfo();
+        light.speed = c.written;
+        light.selectItem = 3;
+        light.red = 0x5A;
+        hs_->profileData().WriteLightInfo(light);
+        hs_->loadLighting();
+        wire_->clear();
+        ASSERT_EQ(hs_->writeSettings(c.profile, 0, 1, 0, 0), 1);
+        ASSERT_EQ(hs_->writeSettings(c.profile, 0, 1, 0, 0), 1);
+        const Chunk write{0x06, 21, static_cast<uint16_t>(base)};
+        EXPECT_EQ(requests(),
+                  (std::vector<Chunk>{
+                      {0x01, 0, 0}, write, {0x02, 0, 0}, {0x01, 0, 0}, write, {0x02, 0, 0}}));
+        const auto sent = wire_->vendor('>');
+        ASSERT_EQ(sent.size(), 6u);
+        EXPECT_EQ(sent[1].bytes, sent[4].bytes) << "the same block both times";
+
+        const std::vector<uint8_t> b = headset().settingsBlock(c.profile);
+        EXPECT_EQ(b[blocklight::kSpeed], c.sentByte);
+        EXPECT_EQ(b[blocklight::kMode], 3);
+        EXPECT_EQ(b[blocklight::kRed], 0x5A);
+        for (size_t at = 9; at < kHeadsetReadSize; ++at) {
+            EXPECT_EQ(b[at], static_cast<uint8_t>(0x90 + at + c.profile)) << "byte " << at;
+        }
+        // The kept copy stays in the program's terms.
+        EXPECT_EQ(hs_->settingsBlock()[blocklight::kSpeed], c.written);
+    }
+}
+
+// A 0x0401 from the headset reads its block again, once: the replies that share the
+// collection with the codes start nothing. Once the headset is gone nothing reaches it and
+// the kept block stays.
+TEST_F(HeadsetDeviceTest, SettingsCodeResynchronisesUntilTheHeadsetIsGone) {
+    ASSERT_TRUE(hs_->notificationOpen(kHeadsetType));
+    poke(kActiveBase + blocklight::kRed, {0x42});
+    poke(kActiveBase + blocklight::kSpeed, {2});
+    wire_->clear();
+    ASSERT_TRUE(headset().notifySettingsChanged());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return hs_->settingsBlock()[blocklight::kRed] == 0x42; }, 2000));
+    EXPECT_EQ(hs_->lightingState().speed, 2);
+    QTest::qWait(800);  // a second resynchronisation would have started by now
+    const auto reads = requests();
+    EXPECT_EQ(std::count_if(reads.begin(), reads.end(),
+                            [](const Chunk& c) { return c.command == 0x05 && c.length == 1; }),
+              1);
+
+    const HeadsetBlock kept = hs_->settingsBlock();
+    emu_->unplug("headset");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hs_->commandLink().isOpen(); }, 3000));
+    EXPECT_FALSE(hs_->notificationOpen(kHeadsetType));
+    wire_->clear();
+    hs_->readSettings();
+    EXPECT_EQ(hs_->writeSettings(0, 0, 1, 0, 0), 1);
+    EXPECT_TRUE(wire_->all().empty());
+    EXPECT_EQ(hs_->settingsBlock(), kept);
+}
+
+// The status record reaches the power indicator with byte 3 saying the link is no
+// receiver's; a refused read leaves both as they were.
+TEST_F(HeadsetDeviceTest, StatusReachesThePowerIndicator) {
+    auto* power = hs_->powerPanel();
+    ASSERT_NE(power, nullptr);
+    const auto pokeStatus = [&](std::initializer_list<uint8_t> bytes) {
+        headset().withFirmware([&](emulator::Firmware& firmware) {
+            auto status = firmware.mutableRegion(Region::Status);
+            std::copy(bytes.begin(), bytes.end(), status.begin() + 2);
+            return 0;
+        });
+    };
+    pokeStatus({0x33, 0x07, 0x44, 0x55});
+    wire_->clear();
+    hs_->readStatus();
+    EXPECT_EQ(requests(), (std::vector<Chunk>{{0x1A, 6, 0}}));
+    const std::array<uint8_t, 6> expected{100, 2, 0x33, 0, 0x44, 0x55};
+    EXPECT_EQ(hs_->status(), expected);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), power->Status().begin()));
+    // The headset shows no battery.
+    QWidget* layout =
+        ui::CPaintManagerUI::FindSubControlByName(power, QStringLiteral("device_power_Layout"));
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(layout->isHidden());
+
+    pokeStatus({0x66, 0x07, 0x66, 0x66});
+    headset().injectFault({emulator::FaultPlan::Kind::Status, 0x1A});
+    hs_->readStatus();
+    EXPECT_EQ(hs_->status(), expected);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), power->Status().begin()));
+}
+
+// Mode 9 picks entry 9 of the light configuration's row, a one-step effect that holds
+// (1, 2, 3) at full brightness; mode 12 is past the row: nothing to play, the LEDs go
+// dark.
+TEST_F(HeadsetDeviceTest, ACustomModePlaysTheLightsCustomEffect) {
+    const std::filesystem::path config = hs_->profileData().GetLightConfigPath();
+    std::filesystem::create_directories(config.parent_path());
+    {
+        std::ofstream out(config);
+        out << "{ \"LightInfo\" : [ [";
+        for (int i = 0; i < 10; ++i) {
+            out << (i ? ", " : "") << "{ \"Guid\" : \"" << (i == 9 ? "still" : "missing")
+                << "\", \"LightName\" : \"E" << i << "\" }";
+        }
+        out << "] ] }";
+    }
+    std::ofstream(config.parent_path() / "still.light")
+        << R"({ "LEDEffectList" : [ { "LEDREGMode" : 1, "LEDBrightness" : 4, "LEDSpeed" : 4,)"
+           R"( "red" : 1, "green" : 2, "blue" : 3, "Time" : 60000 } ] })";
+    for (const auto& [mode, shown] : {std::pair{9, 0xFF030201u}, std::pair{12, 0u}}) {
+        profile::LightInfoRecord light = hs_->profileData().ReadLightInfo();
+        light.selectItem = static_cast<uint8_t>(mode);
+        ASSERT_TRUE(hs_->applyLightRecord(light));
+        hs_->preview()->setPaused(false);  // the page is not shown
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int led = 0; led < kHeadsetLeds; ++led) {
+                    if (hs_->getKeyColour(led) != shown) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            2000))
+            << "mode " << mode << ": " << std::hex << hs_->getKeyColour(0);
+    }
 }
 
 TEST_F(HeadsetDeviceTest, ColourFramesGoOnTheWireOnlyWhileTheProgramDrivesTheLighting) {

@@ -1,10 +1,13 @@
-// The headset's wave: where the wheel and the wave table meet its 13 LEDs.
+// The headset's wave, where the wheel and the wave table meet its 13 LEDs, and its
+// running lights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "lighting/basic_effects.h"
 #include "lighting/headset_effects.h"
+#include "lighting/mousepad_effects.h"
 #include "lighting/tables.h"
 
 namespace halvex::lighting {
@@ -71,6 +74,55 @@ TEST(HeadsetWave, AFixedColourRisesAndFallsTenWaveEntriesApart) {
     // The wave is never dark.
     for (const KeyColour& c : colours) {
         EXPECT_GT(c.factor, 0);
+    }
+}
+
+// Mode 6 runs a light along the LEDs, one place every second step, the ones behind it
+// fading; mode 7 lights the pairs (k + 1, 14 - k), whose LEDs past the 13th are left out:
+// LEDs 1 and 2 light alone, LED 0 stays dark.
+TEST(HeadsetChases, RunningLightsGoAlongTheLedsAndTheMirroredOnesInPairs) {
+    LightingState state;
+    state.brightness = 4;
+    state.direction = 1;
+    state.red = 10;
+    state.green = 20;
+    state.blue = 30;
+    std::array<KeyColour, kLeds> colours{};
+
+    state.mode = 6;
+    const EffectMode& chase = HeadsetMode(6);
+    ASSERT_NE(chase.init, nullptr);
+    AnimationState running;
+    chase.init(state, running);
+    std::vector<size_t> brightest;
+    for (int step = 0; step < 8; ++step) {
+        chase.step(state, running, colours);
+        const auto top = std::max_element(colours.begin(), colours.end(),
+                                          [](auto& a, auto& b) { return a.factor < b.factor; });
+        brightest.push_back(static_cast<size_t>(top - colours.begin()));
+        EXPECT_EQ(top->red, 10);
+    }
+    EXPECT_EQ(brightest, (std::vector<size_t>{0, 0, 1, 1, 2, 2, 3, 3}));
+
+    state.mode = 7;
+    const EffectMode& pairs = HeadsetMode(7);
+    AnimationState mirrored;
+    pairs.init(state, mirrored);
+    std::array<bool, kLeds> lit{};
+    for (int step = 0; step < 32; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        pairs.step(state, mirrored, colours);
+        EXPECT_EQ(colours[0], KeyColour{});
+        for (size_t k = 2; k < 7; ++k) {
+            EXPECT_EQ(colours[k + 1], colours[14 - k]) << "pair " << k;
+        }
+        for (size_t led = 0; led < kLeds; ++led) {
+            lit[led] = lit[led] || colours[led].factor > 0;
+        }
+    }
+    EXPECT_FALSE(lit[0]);
+    for (size_t led = 1; led < kLeds; ++led) {
+        EXPECT_TRUE(lit[led]) << "LED " << led;
     }
 }
 

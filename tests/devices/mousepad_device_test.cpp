@@ -4,6 +4,8 @@
 
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "devices/mousepad_block.h"
 #include "devices/tervalin_mousepad_device.h"
@@ -136,6 +138,34 @@ TEST_F(MousePadDeviceTest, SettingsNotificationResynchronises) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return mp_->settingsBlock()[padblock::kRed] == 0x42; }, 2000));
     EXPECT_EQ(mp_->lightingState().speed, 4);
+}
+
+// Mode 5 picks entry 5 of the light configuration's row, a one-step effect that holds
+// (1, 2, 3) at full brightness; mode 9 names a missing step file: the LEDs go dark.
+TEST_F(MousePadDeviceTest, ACustomModePlaysTheLightsCustomEffect) {
+    const std::filesystem::path config = mp_->profileData().GetLightConfigPath();
+    std::filesystem::create_directories(config.parent_path());
+    {
+        std::ofstream out(config);
+        out << "{ \"LightInfo\" : [ [";
+        for (int i = 0; i < 10; ++i) {
+            out << (i ? ", " : "") << "{ \"Guid\" : \"" << (i == 5 ? "still" : "missing")
+                << "\", \"LightName\" : \"E" << i << "\" }";
+        }
+        out << "] ] }";
+    }
+    std::ofstream(config.parent_path() / "still.light")
+        << R"({ "LEDEffectList" : [ { "LEDREGMode" : 1, "LEDBrightness" : 4, "LEDSpeed" : 4,)"
+           R"( "red" : 1, "green" : 2, "blue" : 3, "Time" : 60000 } ] })";
+    for (const auto& [mode, shown] :
+         {std::pair{5, lighting::KeyColour{1, 2, 3, 255}}, std::pair{9, lighting::KeyColour{}}}) {
+        profile::LightInfoRecord light = mp_->profileData().ReadLightInfo();
+        light.selectItem = static_cast<uint8_t>(mode);
+        ASSERT_TRUE(mp_->applyLightRecord(light));
+        mp_->preview()->setPaused(false);  // the page is not shown
+        const std::vector<lighting::KeyColour> all(lighting::kMousePadLeds, shown);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return colours() == all; }, 2000)) << "mode " << mode;
+    }
 }
 
 // The profile's area records become the zone records, and the preview lays the zones'

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "emulator/emulator.h"
+#include "link/device_link.h"
 #include "platform/hid_backend.h"
 
 namespace halvex::devices {
@@ -94,6 +97,49 @@ TEST_F(NotificationReaderTest, ReadsResumeAfterTheTransportReopens) {
         transport_, [&](uint16_t) { ++seen; }, "exit");
     ASSERT_TRUE(emu_.keyboard().notify(0x0402));
     EXPECT_TRUE(waitFor([&] { return seen.load() == 1; }, 2s));
+}
+
+// The headset's one collection carries the replies of the vendor protocol too: those are
+// no codes, and a code after them is still handed over as itself.
+TEST(NotificationReaderShared, RepliesOnTheHeadsetsCollectionAreNoCodes) {
+    emulator::Emulator emu;
+    platform::setHidBackend(emu.backend());
+    ASSERT_TRUE(emu.plug("headset"));
+    const std::string path = emu.headset().path(emulator::PeripheralPath::Cable);
+    link::CHidDevice transport;
+    ASSERT_TRUE(transport.open(path, true, true, true, false));
+    std::mutex mutex;
+    std::vector<uint16_t> codes;
+    NotificationReader reader;
+    reader.start(
+        transport,
+        [&](uint16_t code) {
+            std::lock_guard lock(mutex);
+            codes.push_back(code);
+        },
+        "exit");
+    {
+        link::CDeviceLink command;
+        ASSERT_TRUE(command.openOn(path, false));
+        ASSERT_TRUE(emu.headset().notify(0x0402));
+        std::array<uint8_t, 21> block{};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(command.ReadSettings(0, block), 1);
+        }
+        ASSERT_TRUE(emu.headset().notifySettingsChanged());
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::lock_guard lock(mutex);
+            return codes.size() >= 2;
+        },
+        2s));
+    std::this_thread::sleep_for(50ms);  // anything more would have come by now
+    reader.stop();
+    transport.close();
+    platform::setHidBackend(nullptr);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x0402, 0x0401}));
 }
 
 }  // namespace

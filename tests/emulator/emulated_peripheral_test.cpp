@@ -147,6 +147,69 @@ TEST_F(PeripheralTest, ReceiverAloneServesWithoutTheCable) {
     EXPECT_EQ(radio.link.ReadDeviceInfo(info), -1) << "the transport is gone";
 }
 
+// The headset's one collection carries its colour reports, its codes and the vendor
+// protocol: each report goes through at its own size only, and the protocol reaches the
+// firmware's memories as on the other kinds.
+TEST_F(PeripheralTest, HeadsetTakesColoursAndAnswersTheProtocolOnItsOneCollection) {
+    emulator.plug("headset");
+    auto& headset = emulator.headset();
+    ASSERT_NE(headset.lights(), nullptr);
+    HostLink cable(headset, PeripheralPath::Cable);
+    ASSERT_TRUE(cable.opened);
+    EXPECT_EQ(cable.link.directTransport().capabilities().usagePage, 0x0C);
+
+    std::vector<uint8_t> block(21);
+    for (size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<uint8_t>(0x40 + i);
+    }
+    ASSERT_EQ(cable.link.WriteSettings(128, block), 1);
+    const auto kept = headset.settingsBlock(2);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), kept.begin()));
+    std::array<uint8_t, 6> status{};
+    ASSERT_EQ(cable.link.ReadStatus(0, status), 1);
+    EXPECT_EQ(status[0], 100);
+    EXPECT_EQ(status[1], 2) << "powered by the bus";
+
+    auto& hid = cable.link.directTransport();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> report;
+        bool taken;
+    };
+    std::vector<uint8_t> red(17, 0);
+    red[0] = 0xFF;
+    red[1] = 0x22;
+    red[2] = 0xAA;
+    for (uint8_t led = 0; led < 7; ++led) {
+        red[4 + led] = static_cast<uint8_t>(10 * (led + 1));
+    }
+    std::vector<uint8_t> longColour = red;
+    longColour.resize(64);
+    std::vector<uint8_t> shortRequest = red;
+    shortRequest[0] = 4;
+    const Case cases[] = {
+        {"a colour report at its size", red, true},
+        {"a colour report at the protocol's size", longColour, false},
+        {"a protocol report at the colour size", shortRequest, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hid.setOutputReport(c.report.data(), static_cast<uint32_t>(c.report.size())),
+                  c.taken);
+    }
+    EXPECT_EQ(headset.lights()->leds()[6], (HeadsetLights::Colour{70, 0, 0}));
+    EXPECT_EQ(headset.lights()->refused(), 0u);
+
+    // Codes come on the same collection, with their own report id.
+    ASSERT_TRUE(headset.notifySettingsChanged());
+    std::array<uint8_t, 64> code{};
+    uint32_t got = 0;
+    ASSERT_TRUE(hid.read(code.data(), code.size(), &got, 500));
+    ASSERT_EQ(got, 3u);
+    EXPECT_EQ(code[0], 1);
+    EXPECT_EQ(code[1] | (code[2] << 8), 0x0401);
+}
+
 // State and trace files of the emulator.
 class EmulatorFilesTest : public ::testing::Test {
 protected:

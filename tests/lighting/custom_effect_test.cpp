@@ -1,5 +1,6 @@
 // The player of the user-made effects, on the keyboard (every mode without a step of its
-// own) and on the mouse (every mode past its list).
+// own), on the mouse (every mode past its list), and along the LEDs of the mouse pad and
+// the headset (mode 5 and the modes past off).
 #include "lighting/custom_effect.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "lighting/headset_effects.h"
 #include "lighting/keyboard_effects.h"
 #include "lighting/mouse_effects.h"
+#include "lighting/mousepad_effects.h"
 
 namespace halvex::lighting {
 namespace {
@@ -148,6 +151,79 @@ TEST(CustomEffect, FlashTogglesByTheDevicesSpeedRow) {
             EXPECT_EQ(toggles[i].colour, c.toggles[i].colour) << i;
         }
         EXPECT_EQ(toggles.size(), c.toggles.size());
+    }
+}
+
+// The mouse pad (15 LEDs) and the headset (13) play the custom effect in mode 5 and past
+// off, on every pass: each step for just over its time, then the next, over and over; a
+// wave runs along the LEDs, 12 wheel entries apart; without steps every LED is dark.
+TEST(CustomEffect, PadAndHeadsetPlayItAlongTheirLeds) {
+    struct Kind {
+        const char* name;
+        const EffectMode& (*mode)(int);
+        size_t leds;
+        std::vector<int> modes;
+    };
+    const KeyColour first{1, 2, 3, 255};
+    const KeyColour second{4, 5, 6, 195};
+    const std::array<CustomStep, 2> steps = {{
+        {1, 4, 4, 0, 0, 1, 2, 3, 1000},  // static, one second
+        {1, 3, 4, 0, 0, 4, 5, 6, 500},   // static, half a second
+    }};
+    for (const Kind& k : {Kind{"pad", MousePadMode, kMousePadLeds, {5, 9, 40}},
+                          Kind{"headset", HeadsetMode, 13, {5, 9, 12}}}) {
+        for (const int m : k.modes) {
+            SCOPED_TRACE(std::string(k.name) + " mode " + std::to_string(m));
+            const EffectMode& mode = k.mode(m);
+            ASSERT_NE(mode.step, nullptr);
+            EXPECT_EQ(mode.thresholds, (SpeedThresholds{0, 0, 0, 0, 0}));
+            LightingState state;
+            state.mode = static_cast<uint8_t>(m);
+            AnimationState anim;
+            std::vector<KeyColour> colours(k.leds, kUntouched);
+            EXPECT_FALSE(mode.step(state, anim, colours));
+            EXPECT_EQ(colours, std::vector<KeyColour>(k.leds, KeyColour{}));
+
+            // Pass n at tick n of 1/64 s: a step gives way at the end of the first pass
+            // that finds more than its time passed since it began, and the next shows
+            // from the pass after: the first began at tick 1 and gives way at tick 66
+            // ((66 - 1) x 1000 / 64 > 1000), the second at 99 ((99 - 66) x 1000 / 64 >
+            // 500), the first again at 164 and the second at 197.
+            SetCustomEffect(anim, steps);
+            std::vector<int> changes;
+            KeyColour shown = kUntouched;
+            for (int tick = 1; tick <= 200; ++tick) {
+                anim.ticks = static_cast<uint64_t>(tick);
+                EXPECT_TRUE(mode.step(state, anim, colours));
+                ASSERT_EQ(colours, std::vector<KeyColour>(k.leds, colours[0]));
+                if (!(colours[0] == shown)) {
+                    shown = colours[0];
+                    changes.push_back(tick);
+                    EXPECT_EQ(shown, changes.size() % 2 == 1 ? first : second);
+                }
+            }
+            EXPECT_EQ(changes, (std::vector<int>{1, 67, 100, 165, 198}));
+
+            // A wave: after its first pass at position 1, d = 2 and LED i shows wheel
+            // entry 2 + 12 i, or the step's colour at W[2 + 12 (i + 1)].
+            for (const uint8_t multi : {1, 0}) {
+                const CustomStep wave{4, 4, 4, 0, multi, 50, 60, 70, 1000};
+                SetCustomEffect(anim, std::span(&wave, 1));
+                anim.restart();
+                anim.ticks = 1;
+                mode.step(state, anim, colours);
+                for (size_t i = 0; i < k.leds; ++i) {
+                    const Rgb& w = kColourWheel[(2 + 12 * i) % kWheelSize];
+                    const KeyColour expected =
+                        multi != 0
+                            ? KeyColour{w.red, w.green, w.blue, 255}
+                            : KeyColour{50, 60, 70,
+                                        static_cast<uint8_t>(
+                                            255 * kWaveTable[(2 + 12 * (i + 1)) % kWaveSize] >> 8)};
+                    EXPECT_EQ(colours[i], expected) << "LED " << i << " multicolour " << int{multi};
+                }
+            }
+        }
     }
 }
 

@@ -339,6 +339,28 @@ TEST(DeviceLinkFaults, TwoWrongEchoesAreNoReplyAndTheLateReplyIsSkippedNext) {
     EXPECT_EQ(status[0], 100);
 }
 
+// On the headset the replies share their collection with the notification codes: codes
+// queued before a reply are no wrong echoes, however many there are, and leave the reply
+// its place.
+TEST(DeviceLinkFaults, CodesQueuedOnASharedCollectionAreNoReplies) {
+    EmulatedLink setup({"headset"}, "headset");
+    const std::vector<uint8_t> block = pattern(21, 9);
+    ASSERT_EQ(setup.link.WriteSettings(64, block), 1);
+    for (const int codes : {1, 3}) {
+        SCOPED_TRACE(std::to_string(codes) + " codes");
+        for (int i = 0; i < codes; ++i) {
+            ASSERT_TRUE(setup.peripheral().notifySettingsChanged());
+        }
+        std::vector<uint8_t> back(21);
+        EXPECT_EQ(setup.link.ReadSettings(64, back), 1);
+        EXPECT_EQ(back, block);
+        // Nothing is left over for the next command.
+        std::array<uint8_t, 6> status{};
+        EXPECT_EQ(setup.link.ReadStatus(0, status), 1);
+        EXPECT_EQ(status[0], 100);
+    }
+}
+
 TEST(DeviceLinkFaults, StatusStopsAChunkedWriteAfterThatChunk) {
     struct Case {
         uint8_t status;

@@ -22,7 +22,8 @@ std::vector<WireReport> WireRecorder::all() const {
 std::vector<WireReport> WireRecorder::vendor(char direction) const {
     std::vector<WireReport> out;
     for (auto& r : all()) {
-        if (r.direction == direction && r.path.ends_with("&col04")) {
+        if (r.direction == direction && r.bytes.size() == link::kReportSize &&
+            r.bytes[0] == link::kVendorReportId) {
             out.push_back(std::move(r));
         }
     }

@@ -23,7 +23,8 @@ class WireRecorder {
 public:
     explicit WireRecorder(emulator::EmulatedBackend& backend);
     std::vector<WireReport> all() const;
-    // Reports in one direction on vendor collections (col04).
+    // Reports of the vendor protocol (report id 4, 64 bytes) in one direction, whichever
+    // collection carries them (the headset's one collection carries other reports too).
     std::vector<WireReport> vendor(char direction) const;
     void clear();
 
