@@ -28,6 +28,31 @@ TEST(ShippedStyleSheet, ParsesAndStylesAWindow) {
     const QString sheet = resources.GetStyleSheet();
     ASSERT_FALSE(sheet.isEmpty());
 
+    // Qt accepts a rule opened inside another one without a word and drops what follows,
+    // so the nesting is checked here: every rule closes before the next one opens.
+    int depth = 0;
+    int line = 1;
+    for (qsizetype i = 0; i < sheet.size(); ++i) {
+        if (sheet.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sheet.indexOf(QLatin1String("*/"), i + 2);
+            ASSERT_GE(end, 0) << "comment left open at line " << line;
+            line += static_cast<int>(sheet.mid(i, end - i).count(QLatin1Char('\n')));
+            i = end + 1;
+            continue;
+        }
+        const QChar c = sheet.at(i);
+        if (c == QLatin1Char('\n')) {
+            ++line;
+        } else if (c == QLatin1Char('{')) {
+            EXPECT_EQ(depth, 0) << "rule opened inside another at line " << line;
+            ++depth;
+        } else if (c == QLatin1Char('}')) {
+            EXPECT_EQ(depth, 1) << "brace closed twice at line " << line;
+            depth = 0;
+        }
+    }
+    EXPECT_EQ(depth, 0) << "the last rule is left open";
+
     gWarnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collect);
     {
