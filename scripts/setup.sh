@@ -15,7 +15,7 @@ packages=(
     xvfb xauth dbus dbus-x11
     fonts-dejavu-core
     fonts-wqy-microhei
-    appstream desktop-file-utils librsvg2-bin dpkg-dev
+    appstream desktop-file-utils librsvg2-bin dpkg-dev file
 )
 
 missing=()
