@@ -252,9 +252,8 @@ bool CTervalinUSBDevice::applyLightRecord(const profile::LightInfoRecord& light)
     saveProfile();
     loadLighting();
     // The mouse's block also carries the screen's size.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->size() : QSize();
-    writeSettings(0, 0, 1, size.width(), size.height());
+    const QSize screen = screenSize();
+    writeSettings(0, 0, 1, screen.width(), screen.height());
     refreshPage();
     return true;
 }

@@ -95,6 +95,42 @@ void onSuccess(pa_context*, int success, void* userdata) {
     wait->done = true;
 }
 
+// One list query: every entry goes to `take`; the list ends at eol (negative: failed).
+template <typename Take>
+struct ListWait : Wait {
+    Take take;
+};
+
+template <typename Info, typename Take>
+pa_operation* startList(pa_context* context,
+                        pa_operation* (*query)(pa_context*,
+                                               void (*)(pa_context*, const Info*, int, void*),
+                                               void*),
+                        ListWait<Take>& wait) {
+    return query(
+        context,
+        [](pa_context*, const Info* info, int eol, void* userdata) {
+            auto* s = static_cast<ListWait<Take>*>(userdata);
+            if (eol != 0) {
+                s->ok = eol > 0;
+                s->done = true;
+                return;
+            }
+            s->take(*info);
+        },
+        &wait);
+}
+
+// The headset's own endpoints are known by the USB ids the server gives them.
+void noteHeadset(const pa_proplist* properties, const char* name,
+                 std::vector<std::string>* headset) {
+    const char* vendor = pa_proplist_gets(properties, "device.vendor.id");
+    const char* product = pa_proplist_gets(properties, "device.product.id");
+    if (headset && vendor && product && IsHeadset(vendor, product) && IsSafeName(name)) {
+        headset->push_back(name);
+    }
+}
+
 }  // namespace
 
 PulseHeadset::~PulseHeadset() {
@@ -182,108 +218,47 @@ int PulseHeadset::connect() {
 // --- queries ----------------------------------------------------------------------------
 
 bool PulseHeadset::listSinks(std::vector<Endpoint>& out, std::vector<std::string>* headset) {
-    struct State : Wait {
-        std::vector<Endpoint>* out;
-        std::vector<std::string>* headset;
-    } state;
-    state.out = &out;
-    state.headset = headset;
     out.clear();
-    pa_operation* op = pa_context_get_sink_info_list(
-        context_,
-        [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
-            auto* s = static_cast<State*>(userdata);
-            if (eol != 0) {
-                s->ok = eol > 0;
-                s->done = true;
-                return;
-            }
-            s->out->push_back({info->index, info->name, info->volume, info->mute != 0});
-            const char* vendor = pa_proplist_gets(info->proplist, "device.vendor.id");
-            const char* product = pa_proplist_gets(info->proplist, "device.product.id");
-            if (s->headset && vendor && product && IsHeadset(vendor, product) &&
-                IsSafeName(info->name)) {
-                s->headset->push_back(info->name);
-            }
-        },
-        &state);
-    return finish(op, state.done, state.ok);
+    auto take = [&](const pa_sink_info& info) {
+        out.push_back({info.index, info.name, info.volume, info.mute != 0});
+        noteHeadset(info.proplist, info.name, headset);
+    };
+    ListWait<decltype(take)> state{{}, take};
+    return finish(startList(context_, pa_context_get_sink_info_list, state), state.done, state.ok);
 }
 
 bool PulseHeadset::listSources(std::vector<Endpoint>& out, std::vector<std::string>* headset) {
-    struct State : Wait {
-        std::vector<Endpoint>* out;
-        std::vector<std::string>* headset;
-    } state;
-    state.out = &out;
-    state.headset = headset;
     out.clear();
-    pa_operation* op = pa_context_get_source_info_list(
-        context_,
-        [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
-            auto* s = static_cast<State*>(userdata);
-            if (eol != 0) {
-                s->ok = eol > 0;
-                s->done = true;
-                return;
-            }
-            s->out->push_back({info->index, info->name, info->volume, info->mute != 0});
-            // A monitor records an output; the microphone is a source of its own.
-            if (info->monitor_of_sink != PA_INVALID_INDEX) {
-                return;
-            }
-            const char* vendor = pa_proplist_gets(info->proplist, "device.vendor.id");
-            const char* product = pa_proplist_gets(info->proplist, "device.product.id");
-            if (s->headset && vendor && product && IsHeadset(vendor, product) &&
-                IsSafeName(info->name)) {
-                s->headset->push_back(info->name);
-            }
-        },
-        &state);
-    return finish(op, state.done, state.ok);
+    auto take = [&](const pa_source_info& info) {
+        out.push_back({info.index, info.name, info.volume, info.mute != 0});
+        // A monitor records an output; the microphone is a source of its own.
+        if (info.monitor_of_sink == PA_INVALID_INDEX) {
+            noteHeadset(info.proplist, info.name, headset);
+        }
+    };
+    ListWait<decltype(take)> state{{}, take};
+    return finish(startList(context_, pa_context_get_source_info_list, state), state.done,
+                  state.ok);
 }
 
 bool PulseHeadset::listModules(std::vector<Module>& out) {
-    struct State : Wait {
-        std::vector<Module>* out;
-    } state;
-    state.out = &out;
     out.clear();
-    pa_operation* op = pa_context_get_module_info_list(
-        context_,
-        [](pa_context*, const pa_module_info* info, int eol, void* userdata) {
-            auto* s = static_cast<State*>(userdata);
-            if (eol != 0) {
-                s->ok = eol > 0;
-                s->done = true;
-                return;
-            }
-            s->out->push_back(
-                {info->index, info->name ? info->name : "", info->argument ? info->argument : ""});
-        },
-        &state);
-    return finish(op, state.done, state.ok);
+    auto take = [&](const pa_module_info& info) {
+        out.push_back({info.index, info.name ? info.name : "", info.argument ? info.argument : ""});
+    };
+    ListWait<decltype(take)> state{{}, take};
+    return finish(startList(context_, pa_context_get_module_info_list, state), state.done,
+                  state.ok);
 }
 
 bool PulseHeadset::listSinkInputs(std::vector<SinkInput>& out) {
-    struct State : Wait {
-        std::vector<SinkInput>* out;
-    } state;
-    state.out = &out;
     out.clear();
-    pa_operation* op = pa_context_get_sink_input_info_list(
-        context_,
-        [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
-            auto* s = static_cast<State*>(userdata);
-            if (eol != 0) {
-                s->ok = eol > 0;
-                s->done = true;
-                return;
-            }
-            s->out->push_back({info->index, info->sink, info->owner_module, info->volume});
-        },
-        &state);
-    return finish(op, state.done, state.ok);
+    auto take = [&](const pa_sink_input_info& info) {
+        out.push_back({info.index, info.sink, info.owner_module, info.volume});
+    };
+    ListWait<decltype(take)> state{{}, take};
+    return finish(startList(context_, pa_context_get_sink_input_info_list, state), state.done,
+                  state.ok);
 }
 
 bool PulseHeadset::defaultSink(std::string& name) {
@@ -302,32 +277,30 @@ bool PulseHeadset::defaultSink(std::string& name) {
     return finish(op, state.done, state.ok);
 }
 
-bool PulseHeadset::findSink(const std::string& name, Endpoint& out) {
-    std::vector<Endpoint> sinks;
-    if (!listSinks(sinks, nullptr)) {
-        return false;
-    }
+namespace {
+
+// Sinks and sources alike: the one of that name.
+template <typename Item>
+bool FindNamed(const std::vector<Item>& list, const std::string& name, Item& out) {
     const auto it =
-        std::find_if(sinks.begin(), sinks.end(), [&](const Endpoint& e) { return e.name == name; });
-    if (it == sinks.end()) {
+        std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == name; });
+    if (it == list.end()) {
         return false;
     }
     out = *it;
     return true;
 }
 
+}  // namespace
+
+bool PulseHeadset::findSink(const std::string& name, Endpoint& out) {
+    std::vector<Endpoint> sinks;
+    return listSinks(sinks, nullptr) && FindNamed(sinks, name, out);
+}
+
 bool PulseHeadset::findSource(const std::string& name, Endpoint& out) {
     std::vector<Endpoint> sources;
-    if (!listSources(sources, nullptr)) {
-        return false;
-    }
-    const auto it = std::find_if(sources.begin(), sources.end(),
-                                 [&](const Endpoint& e) { return e.name == name; });
-    if (it == sources.end()) {
-        return false;
-    }
-    out = *it;
-    return true;
+    return listSources(sources, nullptr) && FindNamed(sources, name, out);
 }
 
 // --- changes ----------------------------------------------------------------------------
