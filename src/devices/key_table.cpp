@@ -1,6 +1,7 @@
 #include "devices/key_table.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace halvex::devices {
 
@@ -42,6 +43,10 @@ KeyMaps BuildKeyMaps(const KeySet& set, std::span<const uint8_t> factoryTable,
     const size_t count = std::min({static_cast<size_t>(std::max(positions, 0)),
                                    factoryTable.size() / 3, size_t{kNoPosition}});
     const size_t ids = std::min(set.defaults.size(), size_t{kKeyboardKeyIds});
+    // Ids sharing a default code (104 and the spare ids 126-169) share its position; the
+    // LED belongs to the first of them, so that the others, which have no light of their
+    // own, never paint over it.
+    std::bitset<kNoPosition> lit;
     for (size_t id = 0; id < ids; ++id) {
         for (size_t k = 0; k < count; ++k) {
             if (codeAt(factoryTable, k) == set.defaults[id]) {
@@ -50,7 +55,8 @@ KeyMaps BuildKeyMaps(const KeySet& set, std::span<const uint8_t> factoryTable,
             }
         }
         const uint8_t p = maps.position[id];
-        if (p != kNoPosition && p < ledMap.size()) {
+        if (p != kNoPosition && p < ledMap.size() && !lit.test(p)) {
+            lit.set(p);
             maps.led[id] = ledMap[p];
         }
     }

@@ -42,7 +42,8 @@ struct KeyMaps {
 };
 
 // Each key id takes the first of the `positions` key positions whose factory code is the
-// id's default code; a code found nowhere leaves the key unmapped. `factoryTable` holds
+// id's default code; a code found nowhere leaves the key unmapped. A position's LED goes to
+// the first id at that position only. `factoryTable` holds
 // 3 bytes per position and `ledMap` one byte per position (may be empty); positions
 // beyond either buffer are not looked at.
 KeyMaps BuildKeyMaps(const KeySet& keys, std::span<const uint8_t> factoryTable,

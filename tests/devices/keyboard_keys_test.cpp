@@ -93,10 +93,13 @@ TEST(KeyboardKeys, MapsTakeTheFirstPositionOfEachDefaultCode) {
     EXPECT_EQ(maps.led[0], 40);
     EXPECT_EQ(maps.position[1], 1);
     EXPECT_EQ(maps.led[1], 41);
-    // Every id without a key shares the first empty position.
+    // Every id without a key shares the first empty position; its LED is key 104's alone.
     EXPECT_EQ(maps.position[104], 3);
-    EXPECT_EQ(maps.position[126], 3);
-    EXPECT_EQ(maps.position[169], 3);
+    EXPECT_EQ(maps.led[104], 43);
+    for (const size_t spare : {126, 140, 169}) {
+        EXPECT_EQ(maps.position[spare], 3) << spare;
+        EXPECT_EQ(maps.led[spare], kNoPosition) << spare;
+    }
     // A code found nowhere leaves the key unmapped.
     EXPECT_EQ(maps.position[2], kNoPosition);
     EXPECT_EQ(maps.led[2], kNoPosition);

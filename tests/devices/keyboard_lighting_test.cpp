@@ -180,6 +180,37 @@ TEST_F(KeyboardLightingTest, MusicModeStreamsScaledFramesWhileKeyTablesStillGoTh
     EXPECT_FALSE(kb_->frameWriter().running());
 }
 
+// Key 104 shares its factory code with the spare ids 126-169, which have no light of
+// their own: its LED carries key 104's colour on the page and in the music frames.
+TEST_F(KeyboardLightingTest, Key104KeepsItsLedOnThePageAndInTheFrames) {
+    const int led = ledOf(104);
+    ASSERT_NE(led, 0xFF);
+    const auto at = static_cast<size_t>(3 * led);
+    std::vector<profile::CustomKeyColor> colours(170);
+    colours[104] = {0x10, 0x80, 0xFF, 0};
+    kb_->profileData().WriteCustomColors(colours, 3);
+    ASSERT_TRUE(kb_->profileData().SaveProfile());
+    applyLighting(lighting::kKeyboardCustomPageMode, 4, 3);
+    const auto written = page(3);
+    EXPECT_EQ((std::vector<uint8_t>{written[at], written[at + 1], written[at + 2]}),
+              (std::vector<uint8_t>{(0x10 * 255) >> 8, (0x80 * 255) >> 8, (0xFF * 255) >> 8}));
+
+    // Without sound the music mode shows every key in the background colour, key 104 too.
+    profile::AudioLightRecord audio = kb_->profileData().ReadAudioLight();
+    audio.bkColorR = 0;
+    audio.bkColorG = 0xFF;
+    audio.bkColorB = 0;
+    kb_->setAudioLight(audio);
+    applyLighting(lighting::kKeyboardMusicMode, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return emu_->keyboard().framesShown() >= 5; }, 3000));
+    const auto frame = emu_->keyboard().region(Region::Frame);
+    ASSERT_LT(at + 2, frame.size());
+    const auto reference = static_cast<size_t>(3 * ledOf(44));
+    EXPECT_EQ(frame[reference + 1], 254);
+    EXPECT_EQ((std::vector<uint8_t>{frame[at], frame[at + 1], frame[at + 2]}),
+              (std::vector<uint8_t>{0, 254, 0}));
+}
+
 TEST_F(KeyboardLightingTest, UnpluggingStopsTheStream) {
     applyLighting(lighting::kKeyboardScreenMode, 4);
     ASSERT_TRUE(kb_->frameWriter().running());

@@ -70,7 +70,17 @@ TEST(MouseEffects, EachModeRunsItsCommonEffectOrItsOwnStep) {
         const LightingState state = stateFor(c.mode);
         EXPECT_TRUE(equal(run(mode.step, state), run(c.effect, state))) << "mode " << c.mode;
         EXPECT_EQ(mode.hostDriven, c.mode == kMouseMusicMode) << c.mode;
-        EXPECT_EQ(mode.thresholds, MouseThresholds(c.mode)) << c.mode;
+    }
+    // The tick counts per speed 0-4 as the mode table gives them: 8, 6, 4, 2, 1 for every
+    // mode but the running light 5 and its faster twin 9, and the music frames of mode 11
+    // on every second tick.
+    const SpeedThresholds common{8, 6, 4, 2, 1};
+    const SpeedThresholds rows[12] = {
+        common, common, common, common,          common, {16, 12, 8, 4, 2},
+        common, common, common, {4, 3, 2, 1, 1}, common, {2, 2, 2, 2, 2},
+    };
+    for (int mode = 0; mode < 12; ++mode) {
+        EXPECT_EQ(MouseMode(mode).thresholds, rows[mode]) << "mode " << mode;
     }
     // The effects tell apart: spectrum is not the static colour.
     EXPECT_FALSE(equal(run(MouseMode(1).step, stateFor(1)), run(StepStatic, stateFor(1))));
@@ -80,9 +90,6 @@ TEST(MouseEffects, EachModeRunsItsCommonEffectOrItsOwnStep) {
     }
     EXPECT_TRUE(MouseMode(kMouseMusicMode).hostDriven);
     EXPECT_NE(MouseMode(kMouseReactiveMode).trigger, nullptr);
-    // Mode 11 steps every second tick whatever the speed; mode 5 at its own pace.
-    EXPECT_EQ(MouseMode(kMouseMusicMode).thresholds, (SpeedThresholds{2, 2, 2, 2, 2}));
-    EXPECT_EQ(MouseMode(5).thresholds, (SpeedThresholds{16, 12, 8, 4, 2}));
     // Past the list the custom effect player runs, on every pass of the thread.
     for (const int mode : {12, 13, 40, 255, -1}) {
         EXPECT_EQ(MouseMode(mode).step, MouseMode(12).step) << mode;
