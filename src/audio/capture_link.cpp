@@ -196,9 +196,14 @@ CaptureLink::SessionEnd CaptureLink::session(std::stop_token stop, bool first,
     platform::OutputDevice output;
     if (!source->connect(error) || !source->defaultOutput(output, error)) {
         setError("no capture: " + error);
-        if (first) {
+        // A server that is not up yet (the program started before it at login) is tried
+        // again like one that went away; Start does not wait for the retries.
+        if (first && !timing_.retryFirst) {
             signalStart(StartState::Failed);
             return SessionEnd::NotStarted;
+        }
+        if (first) {
+            signalStart(StartState::Retrying);
         }
         if (stop.stop_requested()) {
             return SessionEnd::Stopped;

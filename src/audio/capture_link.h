@@ -8,8 +8,8 @@
 // server event that says the default output may have changed triggers the same check. A
 // changed output, a vanished output or server ends the session with the stopped and error
 // notices; the thread then starts over on the default output of that moment, at once after
-// a change, after a growing pause after a failure, and gives up after a few failures in a
-// row.
+// a change, after a growing pause after a failure (a first connection that fails included),
+// and gives up after a few failures in a row.
 #pragma once
 
 #include <atomic>
@@ -62,6 +62,9 @@ struct CaptureTiming {
     int maxFailures = 5;
     // A session that captured this long ends a row of failures.
     std::chrono::milliseconds healthy{5000};
+    // Whether a first connection that fails is retried too (the music mode, which may
+    // start before the sound server at login); a one-off caller wants to know at once.
+    bool retryFirst = true;
 };
 
 // The poll period of a device period given in 100-nanosecond units: half of it, in whole
@@ -87,8 +90,10 @@ public:
     // Takes the listener; succeeds at once when already opened.
     bool Open(IPlaybackCaptureEvent* listener);
     // Fails unless opened; succeeds at once while the thread runs. Otherwise starts the
-    // thread and waits until it has reached the sound server and knows the default output
-    // (success) or could not (it is then stopped, and Start fails).
+    // thread and waits for its first try to reach the sound server and learn the default
+    // output. A failed try is retried like every later failure (the thread runs on, and
+    // Start succeeds) unless the timing says otherwise: then, as without any loopback
+    // source, the thread is stopped and Start fails.
     bool Start();
     // Asks the thread to end, without waiting for it; clears the opened flag.
     void Stop();
@@ -109,7 +114,7 @@ public:
 
 private:
     enum class SessionEnd { NotStarted, Stopped, Failed, OutputChanged };
-    enum class StartState { Pending, Started, Failed };
+    enum class StartState { Pending, Started, Retrying, Failed };
 
     void run(std::stop_token stop);
     SessionEnd session(std::stop_token stop, bool first, std::chrono::milliseconds& captured);

@@ -93,7 +93,10 @@ int spectrumOfOutput(const CtlOptions& options, std::ostream& out, std::ostream&
                      const std::atomic<bool>& interrupted) {
     audio::DirectDelivery direct;
     Printer printer(out, options.packets);
-    audio::CaptureLink link(platform::makePulseLoopbackSource, direct);
+    // No sound server is a failure at once here, not something to wait for.
+    audio::CaptureTiming timing;
+    timing.retryFirst = false;
+    audio::CaptureLink link(platform::makePulseLoopbackSource, direct, timing);
     if (!link.Open(&printer) || !link.Start()) {
         err << "halvexctl: cannot capture what the default output plays: " << link.lastError()
             << '\n';

@@ -240,5 +240,53 @@ TEST_F(MusicOnPulseTest, AToneRaisesTheKeyboardsBandWhileTheMusicModeIsShown) {
     EXPECT_FALSE(router->audio().manager().link().hasThread());
 }
 
+// Halvex started at login before the sound server: the music mode is shown 3 s before a
+// server answers, and capture begins once it does, without waiting for the window's
+// 30 s retry.
+class MusicBeforeTheServerTest : public AudioRouterTest {
+protected:
+    void setUpEnvironment() override {
+        pulse_ = std::make_unique<test::PrivatePulse>(test::PrivatePulse::When::Later);
+        if (!pulse_->installed()) {
+            GTEST_SKIP() << pulse_->reason();
+        }
+    }
+    void TearDown() override {
+        AudioRouterTest::TearDown();
+        pulse_.reset();
+    }
+    std::unique_ptr<test::PrivatePulse> pulse_;
+};
+
+TEST_F(MusicBeforeTheServerTest, CaptureStartsWhenTheServerComesUpLate) {
+    AudioRouter* router = window_->audioRouter();
+    const audio::CaptureLink& link = router->audio().manager().link();
+    const auto shown = std::chrono::steady_clock::now();
+    applyLighting(lighting::kKeyboardMusicMode, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->capturing(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.lastError().empty(); }, 2000));
+    EXPECT_EQ(link.sessions(), 0u);
+    const auto waited = std::chrono::steady_clock::now() - shown;
+    if (waited < 3s) {
+        QTest::qWait(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(3s - waited).count()));
+    }
+    // Still trying, three seconds on.
+    EXPECT_TRUE(link.hasThread()) << link.lastError();
+    ASSERT_TRUE(pulse_->start()) << pulse_->reason();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.sessions() == 1; }, 10000)) << link.lastError();
+    // And the music reaches the keyboard's bands.
+    auto player = pulse_->play("halvex_a", test::stereoTone(1500, 3, 0.05));
+    ASSERT_NE(player, nullptr);
+    int peak = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            peak = std::max(peak, router->bands().keyboardLevels()[3]);
+            return peak > 1000;
+        },
+        5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - shown, AudioRouter::kCaptureRetry);
+}
+
 }  // namespace
 }  // namespace halvex::app

@@ -171,20 +171,57 @@ TEST(CaptureLinkTest, AVanishedServerIsRetriedWithGrowingPausesThenGivenUp) {
     link.Close();
 }
 
-TEST(CaptureLinkTest, WithoutAServerStartFailsAndNothingIsSaid) {
+// A server that comes up after the program (as at login) is reached by the retries of the
+// first connection, at the same growing pauses as after any failure.
+TEST(CaptureLinkTest, AServerThatIsNotUpYetIsRetriedUntilItComes) {
+    FakeServer server;
+    server.setReachable(false);
+    RecordingListener listener;
+    DirectDelivery direct;
+    CaptureLink link(server.factory(), direct, {10ms, 40ms, 5, 5000ms});
+    ASSERT_TRUE(link.Open(&listener));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.Start());
+    EXPECT_TRUE(link.hasThread());
+    // Tries at 0, 40 and 120 ms fail; the server is there for the one at 280 ms.
+    ASSERT_TRUE(server.waitFor([&] { return server.connects() == 3; }));
+    server.setReachable(true);
+    ASSERT_TRUE(server.waitFor([&] { return listener.count("started") == 1; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 120ms);
+    EXPECT_EQ(server.connects(), 4);
+    EXPECT_EQ(listener.count("error"), 3u);
+    EXPECT_EQ(link.sessions(), 1u);
+    link.Close();
+}
+
+// Without a server at all the first connection's tries count towards giving up; a caller
+// that does not want to wait is told at once.
+TEST(CaptureLinkTest, WithoutAServerTheTriesEndAndNothingIsCaptured) {
     FakeServer server;
     server.setReachable(false);
     RecordingListener listener;
     DirectDelivery direct;
     CaptureLink link(server.factory(), direct, kFast);
     ASSERT_TRUE(link.Open(&listener));
-    EXPECT_FALSE(link.Start());
-    EXPECT_FALSE(link.hasThread());
-    EXPECT_FALSE(link.opened());
-    EXPECT_FALSE(link.Start());  // Stop cleared the opened flag
+    EXPECT_TRUE(link.Start());
+    ASSERT_TRUE(server.waitFor([&] { return !link.hasThread(); }));
+    EXPECT_EQ(server.connects(), 3);
+    EXPECT_EQ(listener.notices(), (std::vector<std::string>{"error", "error", "error"}));
+    EXPECT_NE(link.lastError().find("given up"), std::string::npos) << link.lastError();
     link.Close();
-    EXPECT_TRUE(listener.notices().empty());
-    EXPECT_EQ(server.connects(), 1);
+
+    CaptureTiming once = kFast;
+    once.retryFirst = false;
+    RecordingListener told;
+    CaptureLink oneOff(server.factory(), direct, once);
+    ASSERT_TRUE(oneOff.Open(&told));
+    EXPECT_FALSE(oneOff.Start());
+    EXPECT_FALSE(oneOff.hasThread());
+    EXPECT_FALSE(oneOff.opened());
+    EXPECT_FALSE(oneOff.Start());  // Stop cleared the opened flag
+    oneOff.Close();
+    EXPECT_TRUE(told.notices().empty());
+    EXPECT_EQ(server.connects(), 4);
 }
 
 TEST(CaptureLinkTest, StoppingDuringARetryPauseIsPrompt) {

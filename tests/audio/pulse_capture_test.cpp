@@ -150,10 +150,11 @@ TEST_F(PulseCaptureTest, AServerThatDiesEndsTheErrorPathWithoutAHang) {
     const auto before = std::chrono::steady_clock::now();
     link.Close();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
-    // Starting without a server fails at once.
-    ASSERT_TRUE(link.Open(&listener));
+    // Starting without a server fails at once for a caller that does not wait for one.
+    CaptureLink oneOff(platform::makePulseLoopbackSource, direct, {10ms, 50ms, 3, 5000ms, false});
+    ASSERT_TRUE(oneOff.Open(&listener));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(link.Start());
+    EXPECT_FALSE(oneOff.Start());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 

@@ -21,7 +21,7 @@ std::string readTail(const std::string& file) {
 
 }  // namespace
 
-PrivatePulse::PrivatePulse() {
+PrivatePulse::PrivatePulse(When when) {
     const std::string daemon = findProgram("pulseaudio");
     if (daemon.empty() || findProgram("pactl").empty() || findProgram("pacat").empty()) {
         reason_ = "PulseAudio is not installed (pulseaudio, pactl and pacat are needed)";
@@ -35,14 +35,31 @@ PrivatePulse::PrivatePulse() {
     ::chmod((root / "run").c_str(), 0700);
     const std::string socket = (root / "native").string();
     server_ = "unix:" + socket;
-    const std::string script = dir_.file("server.pa");
-    std::ofstream(script) << "load-module module-native-protocol-unix socket=" << socket
-                          << " auth-anonymous=1\n"
-                          << "load-module module-null-sink sink_name=halvex_a rate=" << kRate
-                          << " channels=2\n"
-                          << "load-module module-null-sink sink_name=halvex_b rate=" << kRate
-                          << " channels=2\n"
-                          << "set-default-sink halvex_a\n";
+    script_ = dir_.file("server.pa");
+    std::ofstream(script_) << "load-module module-native-protocol-unix socket=" << socket
+                           << " auth-anonymous=1\n"
+                           << "load-module module-null-sink sink_name=halvex_a rate=" << kRate
+                           << " channels=2\n"
+                           << "load-module module-null-sink sink_name=halvex_b rate=" << kRate
+                           << " channels=2\n"
+                           << "set-default-sink halvex_a\n";
+    if (const char* old = std::getenv("PULSE_SERVER")) {
+        hadServer_ = true;
+        oldServer_ = old;
+    }
+    ::setenv("PULSE_SERVER", server_.c_str(), 1);
+    if (when == When::Now) {
+        start();
+    } else {
+        reason_ = "the server has not been started";
+    }
+}
+
+bool PrivatePulse::start() {
+    if (!installed_ || daemon_.running()) {
+        return available_;
+    }
+    const auto& root = dir_.path();
     const std::vector<std::string> env = {
         "HOME=" + (root / "home").string(),
         "XDG_RUNTIME_DIR=" + (root / "run").string(),
@@ -52,17 +69,14 @@ PrivatePulse::PrivatePulse() {
         "DISPLAY=",
     };
     const std::string log = dir_.file("server.log");
-    if (!daemon_.start({daemon, "-n", "-F", script, "--daemonize=no", "--use-pid-file=no",
-                        "--exit-idle-time=-1", "--log-target=stderr", "--log-level=notice"},
-                       env, log)) {
+    if (!daemon_.start(
+            {findProgram("pulseaudio"), "-n", "-F", script_, "--daemonize=no", "--use-pid-file=no",
+             "--exit-idle-time=-1", "--log-target=stderr", "--log-level=notice"},
+            env, log)) {
         reason_ = "pulseaudio did not start";
-        return;
+        return false;
     }
-    if (const char* old = std::getenv("PULSE_SERVER")) {
-        hadServer_ = true;
-        oldServer_ = old;
-    }
-    ::setenv("PULSE_SERVER", server_.c_str(), 1);
+    const std::string socket = (root / "native").string();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < end) {
         if (!daemon_.running()) {
@@ -70,11 +84,13 @@ PrivatePulse::PrivatePulse() {
         }
         if (std::filesystem::exists(socket) && pactl({"info"})) {
             available_ = true;
-            return;
+            reason_.clear();
+            return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     reason_ = "pulseaudio did not come up: " + readTail(log);
+    return false;
 }
 
 PrivatePulse::~PrivatePulse() {

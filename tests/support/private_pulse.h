@@ -16,10 +16,19 @@ class PrivatePulse {
 public:
     static constexpr int kRate = 48000;
 
-    PrivatePulse();
+    // Now: the server is up when the constructor returns. Later: PULSE_SERVER already
+    // names its socket, but the server only comes with start(), as one that starts after
+    // the program would.
+    enum class When { Now, Later };
+
+    explicit PrivatePulse(When when = When::Now);
     ~PrivatePulse();
     PrivatePulse(const PrivatePulse&) = delete;
     PrivatePulse& operator=(const PrivatePulse&) = delete;
+
+    // Starts a server made with When::Later and waits until it answers; false (with a
+    // reason) when it does not come up.
+    bool start();
 
     // False when PulseAudio is not installed or did not come up; reason() says which.
     bool available() const { return available_; }
@@ -42,6 +51,7 @@ private:
     std::string reason_;
     bool available_ = false;
     bool installed_ = false;
+    std::string script_;
     std::string oldServer_;
     bool hadServer_ = false;
     int files_ = 0;
