@@ -2,6 +2,8 @@
 // the registered window messages, the lighting broadcast goes out as a signal.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,6 +18,7 @@
 #include "app/registered_messages.h"
 #include "app/single_instance.h"
 #include "platform/registered_message.h"
+#include "support/child_process.h"
 #include "support/private_bus.h"
 #include "ui/skin/window_message.h"
 
@@ -247,6 +250,120 @@ TEST_F(ProgramBusTest, ExportsTheBusRowsOfTheMessageTable) {
         EXPECT_EQ(window.messages[i].wParam, 7);
         EXPECT_EQ(window.messages[i].lParam, 11);
     }
+}
+
+// A Game_Start as a game program sends it: dbus-send without waiting for the reply, on
+// `address`, as the user `asUser` when given (needs root).
+std::vector<std::string> gameStart(const QString& address, int lParam,
+                                   std::optional<uint32_t> asUser = {}) {
+    std::vector<std::string> args;
+    if (asUser) {
+        const std::string id = std::to_string(*asUser);
+        args = {test::findProgram("setpriv"), "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+    }
+    for (const std::string& arg :
+         {test::findProgram("dbus-send"), "--bus=" + address.toStdString(),
+          std::string("--type=method_call"), std::string("--dest=") + kBusService,
+          std::string(kBusPath), std::string(kBusInterface) + ".Game_Start", std::string("int64:0"),
+          "int64:" + std::to_string(lParam)}) {
+        args.push_back(arg);
+    }
+    return args;
+}
+
+constexpr uint32_t kNobody = 65534;
+
+bool canCallAsAnotherUser() {
+    return ::geteuid() == 0 && !test::findProgram("setpriv").empty();
+}
+
+// Calls whose senders did not wait for the reply are looked at after the senders left (this
+// thread runs each dbus-send to its end before it serves the bus): all are taken.
+TEST_F(ProgramBusTest, EveryCallOfACallerThatDidNotWaitIsTaken) {
+    if (test::findProgram("dbus-send").empty()) {
+        GTEST_SKIP() << "dbus-send is not installed";
+    }
+    SingleInstance instance;
+    ASSERT_EQ(instance.acquire(), SingleInstance::Role::First);
+    MessageSink window;
+    instance.bus()->setTarget(&window);
+    constexpr int kCalls = 100;
+    for (int i = 0; i < kCalls; ++i) {
+        ASSERT_EQ(test::runProgram(gameStart(bus_->address(), i), {}), 0) << i;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.messages.size() >= kCalls; }, 10000))
+        << window.messages.size() << " of " << kCalls;
+    QTest::qWait(50);
+    ASSERT_EQ(window.messages.size(), size_t{kCalls});
+    for (int i = 0; i < kCalls; ++i) {
+        EXPECT_EQ(window.messages[static_cast<size_t>(i)].message,
+                  platform::registerWindowMessage("Game_Start"));
+        EXPECT_EQ(window.messages[static_cast<size_t>(i)].lParam, i);
+    }
+}
+
+// What makes a caller that left safe to take: a session bus admits no other user at all.
+TEST_F(ProgramBusTest, AnotherUserCannotCallOverASessionBus) {
+    if (!canCallAsAnotherUser() || test::findProgram("dbus-send").empty()) {
+        GTEST_SKIP() << "needs root, setpriv and dbus-send to call as another user";
+    }
+    SingleInstance instance;
+    ASSERT_EQ(instance.acquire(), SingleInstance::Role::First);
+    MessageSink window;
+    instance.bus()->setTarget(&window);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(test::runProgram(gameStart(bus_->address(), i, kNobody), {}), 0);
+    }
+    QTest::qWait(200);
+    EXPECT_TRUE(window.messages.empty());
+    // The same call of this user goes through.
+    ASSERT_EQ(test::runProgram(gameStart(bus_->address(), 7), {}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.messages.size() == 1; }, 5000));
+}
+
+// On a bus whose daemon runs as someone else, other users may be on it: a caller that left
+// cannot be told apart and is refused, one that waits is asked about and taken when it is us.
+TEST(ProgramBusOfAnotherUser, CallersThatLeftAreRefusedAndThoseThatWaitAreChecked) {
+    if (!canCallAsAnotherUser() || test::findProgram("dbus-send").empty()) {
+        GTEST_SKIP() << "needs root, setpriv and dbus-send to run a bus as another user";
+    }
+    test::PrivateBus bus(test::PrivateBus::Access::AnyUser, kNobody);
+    ASSERT_TRUE(bus.available()) << bus.reason().toStdString();
+    {
+        QDBusConnection service =
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("nobodys-bus"));
+        ASSERT_TRUE(service.isConnected()) << service.lastError().message().toStdString();
+        ASSERT_EQ(service.interface()->serviceUid(QStringLiteral("org.freedesktop.DBus")).value(),
+                  kNobody);
+        ProgramBus program;
+        MessageSink window;
+        program.setTarget(&window);
+        ASSERT_TRUE(service.registerObject(QString::fromLatin1(kBusPath), &program,
+                                           QDBusConnection::ExportScriptableSlots));
+        ASSERT_TRUE(service.registerService(QString::fromLatin1(kBusService)));
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(test::runProgram(gameStart(bus.address(), i), {}), 0);
+            ASSERT_EQ(test::runProgram(gameStart(bus.address(), 10 + i, kNobody), {}), 0);
+        }
+        QTest::qWait(300);
+        EXPECT_TRUE(window.messages.empty());
+
+        // A caller of ours that is still there when asked about.
+        QDBusConnection caller =
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("nobodys-bus-caller"));
+        ASSERT_TRUE(caller.isConnected());
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBusService), QString::fromLatin1(kBusPath),
+            QString::fromLatin1(kBusInterface), QStringLiteral("Game_Start"));
+        msg << qlonglong{0} << qlonglong{42};
+        const QDBusMessage reply = caller.call(msg, QDBus::BlockWithGui, 3000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.messages.size(), 1u);
+        EXPECT_EQ(window.messages[0].lParam, 42);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("nobodys-bus-caller"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("nobodys-bus"));
 }
 
 // The hook's modes pick their rows of the same table.

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace halvex::test {
 
@@ -32,7 +34,7 @@ constexpr char kAnyUserConfig[] = R"(<!DOCTYPE busconfig PUBLIC
 
 }  // namespace
 
-PrivateBus::PrivateBus(Access access) {
+PrivateBus::PrivateBus(Access access, std::optional<uint32_t> runAs) {
     const std::string program = findProgram("dbus-daemon");
     if (program.empty()) {
         reason_ = QStringLiteral("dbus-daemon is not installed");
@@ -53,10 +55,27 @@ PrivateBus::PrivateBus(Access access) {
         const auto file = folder_.path() / "any-user.conf";
         std::ofstream(file) << kAnyUserConfig;
         config = "--config-file=" + file.string();
+        // A daemon of another user reads it too.
+        ::chmod(folder_.path().c_str(), 0755);
+        ::chmod(file.c_str(), 0644);
     }
-    const bool started =
-        daemon_.start({program, config, "--nofork", "--print-address=" + std::to_string(writeEnd)},
-                      {}, {}, writeEnd);
+    std::vector<std::string> args;
+    if (runAs) {
+        const std::string setpriv = findProgram("setpriv");
+        if (setpriv.empty()) {
+            ::close(readEnd);
+            ::close(writeEnd);
+            reason_ = QStringLiteral("setpriv is not installed");
+            return;
+        }
+        const std::string id = std::to_string(*runAs);
+        args = {setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+    }
+    for (const std::string& arg : {program, config, std::string("--nofork"),
+                                   "--print-address=" + std::to_string(writeEnd)}) {
+        args.push_back(arg);
+    }
+    const bool started = daemon_.start(args, {}, {}, writeEnd);
     ::close(writeEnd);
     if (!started) {
         ::close(readEnd);

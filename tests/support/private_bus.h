@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -17,7 +19,9 @@ public:
     // tests of what a program does with calls from others.
     enum class Access { OwnUser, AnyUser };
 
-    explicit PrivateBus(Access access = Access::OwnUser);
+    // `runAs` (a user id; needs root) runs the daemon as another user, as on a bus that
+    // belongs to someone else.
+    explicit PrivateBus(Access access = Access::OwnUser, std::optional<uint32_t> runAs = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
