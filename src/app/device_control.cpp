@@ -54,6 +54,8 @@ std::vector<DeviceControl::Device> DeviceControl::devices() const {
             if (status[0] != 0 || status[1] != 0) {
                 device.battery = status[0];
             }
+        }
+        if (devices::CTervalinUSBDevice* page = window_.devicePage(kind)) {
             device.profile = currentProfileName(*page);
         }
         list.push_back(device);
@@ -154,14 +156,14 @@ DeviceControl::Outcome DeviceControl::changeLighting(const QString& device,
     if (!page) {
         return outcome;
     }
-    auto* keys = qobject_cast<devices::KeyTablePage*>(page);
-    if (!keys || !page->basicProfile()) {
+    // Every kind whose profile holds a lighting record and whose page lists its effects.
+    if (!page->basicProfile() || page->lists().modes.empty()) {
         return failed(Result::NotSupported, QStringLiteral("no lighting control for this device"));
     }
     if (change.empty()) {
         return failed(Result::BadArgument, QStringLiteral("nothing to change"));
     }
-    if (const std::string error = devices::CheckLightingChange(change, keys->lists());
+    if (const std::string error = devices::CheckLightingChange(change, page->lists());
         !error.empty()) {
         return failed(Result::BadArgument, QString::fromStdString(error));
     }

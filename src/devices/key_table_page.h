@@ -59,7 +59,6 @@ public:
     int activeProfile() const { return activeProfile_; }
     std::span<const uint8_t> factoryTable() const { return factoryTable_; }
     const std::array<uint8_t, 6>& status() const { return status_; }
-    const DeviceLists& lists() const { return lists_; }
     // The shown name of a key's current code.
     QString keyName(int id);
 

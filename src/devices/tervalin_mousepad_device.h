@@ -52,7 +52,6 @@ public:
     // Read-only views.
     const MousePadBlock& settingsBlock() const { return block_; }
     profile::CBasicProfiledata& profileData() { return profile_; }
-    const DeviceLists& lists() const { return lists_; }
 
 private:
     // Reads the active profile's block; false when the pad did not answer.

@@ -168,6 +168,8 @@ public:
     std::vector<int> lightingModeCodes() const { return lists_.modeCodes(); }
     // The kind's profile data; null for kinds without one.
     virtual profile::CBasicProfiledata* basicProfile() { return nullptr; }
+    // The lists the page shows: lighting modes (in the device's list order), macro names.
+    const DeviceLists& lists() const { return lists_; }
 
     // Skin notifications of controls on this page.
     void Notify(ui::Notification& msg) override;

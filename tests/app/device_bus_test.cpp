@@ -530,6 +530,50 @@ TEST_F(DeviceBusTest, HalvexctlWritesThroughTheRunningProgram) {
     EXPECT_EQ(keyboardHolds(), before);
 }
 
+// The mouse pad and the headset have lighting records too: halvexctl changes them through
+// the running program, each in its own settings block (mode code, brightness, 4 - speed,
+// colour at bytes 1-8).
+TEST_F(DeviceBusTest, HalvexctlSetsTheLightingOfThePadAndTheHeadset) {
+    plug("mousepad");
+    plug("headset");
+    const auto ctl = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), HALVEXCTL_PATH);
+        return runClient(args);
+    };
+    const struct {
+        const char* device;
+        emulator::PeripheralKind kind;
+        const char* mode;
+        uint8_t code;
+    } cases[] = {
+        {"MousePad", emulator::PeripheralKind::MousePad, "2", 2},
+        {"HD", emulator::PeripheralKind::Headset, "7", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        auto [status, text] = ctl({"--device", c.device, "lighting", "set", c.mode, "--brightness",
+                                   "1", "--speed", "3", "--colour", "102030"});
+        ASSERT_EQ(status, 0) << text;
+        const auto block = emu_->peripheral(c.kind).settingsBlock(0);
+        ASSERT_GE(block.size(), 9u);
+        EXPECT_EQ((std::vector<uint8_t>(block.begin() + 1, block.begin() + 9)),
+                  (std::vector<uint8_t>{c.code, 1, 1, block[4], block[5], 0x10, 0x20, 0x30}));
+        // One value at a time, over the bus as well.
+        const QDBusMessage reply = call("SetBrightness", {QString::fromLatin1(c.device), 4});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+        EXPECT_EQ(emu_->peripheral(c.kind).settingsBlock(0)[2], 4);
+        // Effects the device does not offer are refused and change nothing.
+        std::tie(status, text) = ctl({"--device", c.device, "lighting", "set", "5"});
+        EXPECT_EQ(status, 2) << text;
+        EXPECT_NE(text.find("not offered"), std::string::npos) << text;
+        EXPECT_EQ(emu_->peripheral(c.kind).settingsBlock(0)[1], c.code);
+    }
+    // Both are listed with their profiles, so commands without --device reach them too.
+    auto [status, text] = ctl({"profile", "list"});
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_EQ(text, "MousePad\tprofile1\tcurrent\nHD\tprofile1\tcurrent\n");
+}
+
 // Without a running program halvexctl runs the program's window hidden in its own
 // process, on the emulation HALVEX_EMULATE names: the keyboard gets the same settings
 // block as through the running program. With the program on the bus, the client's

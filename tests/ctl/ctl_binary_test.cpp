@@ -253,7 +253,7 @@ TEST_F(CtlDirect, WritesTheKeyboardWithoutHalvexAndKeepsTheExitStatuses) {
         {"keyboard", "profile switch profile9", 2, "no profile called \"profile9\""},
         {"keyboard", "lighting set 40", 2, "not in the device's list"},
         {"keyboard", "--device mouse apply", 3, "no connected device is called \"mouse\""},
-        {"headset", "apply", 3, "no device with profiles"},
+        {"headset", "lighting set 5", 2, "not offered"},
     };
     for (const auto& c : refused) {
         run = direct(c.emulate, c.args);
