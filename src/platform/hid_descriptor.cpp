@@ -126,6 +126,14 @@ struct UsageEntry {
     uint32_t length() const { return static_cast<uint32_t>(max) - min + 1; }
 };
 
+// One usage (or range) of the list a main item takes, with the other usages of its
+// delimiter set: aliases of the same control, in descriptor order. The first usage of a set
+// is the preferred one; a range is never aliased.
+struct UsageSlot {
+    UsageEntry usage;
+    std::vector<UsageEntry> aliases;
+};
+
 // One half of a usage range, waiting for the other.
 struct RangeEnd {
     bool present = false;
@@ -301,7 +309,7 @@ private:
                     return fail("nested delimiter");
                 }
                 delimiterOpen_ = true;
-                ++delimiterSets_;
+                setStarted_ = false;
             } else if (item.value == 0) {
                 if (!delimiterOpen_) {
                     return fail("delimiter close without open");
@@ -314,10 +322,6 @@ private:
         }
         if (item.tag != kUsage && item.tag != kUsageMin && item.tag != kUsageMax) {
             return true;  // designators and strings are of no use here
-        }
-        // Only the first of several alternative usage sets is kept.
-        if (delimiterOpen_ && delimiterSets_ > 1) {
-            return true;
         }
         // A four-byte usage carries its own page; a shorter one takes the page in effect now.
         const bool extended = item.size == 4;
@@ -351,19 +355,30 @@ private:
 
     bool addUsage(const UsageEntry& entry) {
         // Every usage can become a cap, so a longer list could never be accepted.
-        if (usages_.size() >= kMaxCapsPerCollection) {
+        if (localUsages_ >= kMaxCapsPerCollection) {
             return fail("too many usages");
         }
-        usages_.push_back(entry);
+        if (delimiterOpen_ && setStarted_) {
+            // Another name of the set's control; ranges cannot be aliased and are dropped.
+            if (!entry.isRange && !usages_.back().usage.isRange) {
+                usages_.back().aliases.push_back(entry);
+                ++localUsages_;
+            }
+            return true;
+        }
+        setStarted_ = delimiterOpen_;
+        usages_.push_back(UsageSlot{entry, {}});
+        ++localUsages_;
         return true;
     }
 
     void clearLocals() {
         usages_.clear();
+        localUsages_ = 0;
         rangeMin_ = RangeEnd{};
         rangeMax_ = RangeEnd{};
         delimiterOpen_ = false;
-        delimiterSets_ = 0;
+        setStarted_ = false;
     }
 
     bool mainItem(const Item& item) {
@@ -389,6 +404,7 @@ private:
                     ok = fail("end collection without collection");
                 } else {
                     --depth_;
+                    links_.pop_back();
                 }
                 break;
             default:
@@ -402,15 +418,26 @@ private:
         if (depth_ >= kMaxNesting) {
             return fail("collections nested too deeply");
         }
+        Link link;
+        if (!usages_.empty()) {
+            link.usagePage = usages_.front().usage.page;
+            link.usage = usages_.front().usage.min;
+        }
         if (depth_ == 0) {
             HidCollectionInfo info;
-            if (!usages_.empty()) {
-                info.caps_.usagePage = usages_.front().page;
-                info.caps_.usage = usages_.front().min;
-            }
+            info.caps_.usagePage = link.usagePage;
+            info.caps_.usage = link.usage;
             collections_.push_back(std::move(info));
             pending_.emplace_back();
+            linkCount_ = 0;
         }
+        // The top-level collection is link collection 0, the ones inside it follow in
+        // descriptor order.
+        if (linkCount_ >= kMaxCapsPerCollection) {
+            return fail("too many collections");
+        }
+        link.index = linkCount_++;
+        links_.push_back(link);
         ++depth_;
         return true;
     }
@@ -470,6 +497,7 @@ private:
                                             global_.logicalMaxRaw, global_.logicalMaxSize);
         const auto bitField = static_cast<uint16_t>(data & 0x1FF);
 
+        const Link& link = links_.back();
         auto buttonCap = [&](const UsageEntry& entry, bool isRange, uint16_t usageMax,
                              uint32_t bitPosition, uint32_t reportCount) {
             HidButtonCaps cap;
@@ -479,6 +507,9 @@ private:
             cap.isArray = !variable;
             cap.isAbsolute = !relative;
             cap.bitField = bitField;
+            cap.linkCollection = link.index;
+            cap.linkUsagePage = link.usagePage;
+            cap.linkUsage = link.usage;
             cap.usageMin = entry.min;
             cap.usageMax = usageMax;
             cap.bitPosition = bitPosition;
@@ -490,26 +521,58 @@ private:
         };
 
         if (!variable) {
+            // The array's indexes walk the usage list in descriptor order; its caps are
+            // listed the other way round. An array's usages have no aliases.
+            if (capCount() + usages_.size() > kMaxCapsPerCollection) {
+                return fail("too many capabilities in one collection");
+            }
+            std::vector<uint32_t> firstIndex;
             uint32_t index = 0;
-            for (const UsageEntry& entry : usages_) {
-                if (capCount() >= kMaxCapsPerCollection) {
-                    return fail("too many capabilities in one collection");
-                }
+            for (const UsageSlot& slot : usages_) {
+                firstIndex.push_back(index);
+                index += slot.usage.length();
+            }
+            for (size_t k = usages_.size(); k-- > 0;) {
+                const UsageEntry& entry = usages_[k].usage;
                 info.buttonCaps_[t].push_back(
                     buttonCap(entry, entry.isRange, entry.max, start, count));
-                info.buttonLinks_[t].push_back({field, index});
-                index += entry.length();
+                info.buttonLinks_[t].push_back({field, firstIndex[k]});
             }
             return true;
         }
 
-        // Field i takes usage i of the list; once the list runs out its last usage repeats.
+        // Field i takes usage i of the list; once the list runs out its last usage (the last
+        // of a range) answers for the rest, within the last usage's own cap.
         uint32_t left = count;
         uint32_t bitPosition = start;
         for (size_t k = 0; k < usages_.size() && left > 0; ++k) {
-            const UsageEntry& entry = usages_[k];
+            const UsageSlot& slot = usages_[k];
+            const UsageEntry& entry = slot.usage;
             const bool last = k + 1 == usages_.size();
-            uint32_t taken = std::min(entry.length(), left);
+            const uint32_t named = std::min(entry.length(), left);
+            const uint32_t fields = last ? left : named;
+            const auto runMax = static_cast<uint16_t>(entry.min + (entry.isRange ? named - 1 : 0));
+            if (size == 1) {
+                // A set of aliases: the others first, in reverse order and marked, then the
+                // preferred usage, all over the same fields.
+                if (capCount() + slot.aliases.size() + 1 > kMaxCapsPerCollection) {
+                    return fail("too many capabilities in one collection");
+                }
+                for (size_t a = slot.aliases.size(); a-- > 0;) {
+                    const UsageEntry& alias = slot.aliases[a];
+                    HidButtonCaps cap = buttonCap(alias, false, alias.max, bitPosition, fields);
+                    cap.isAlias = true;
+                    info.buttonCaps_[t].push_back(cap);
+                    info.buttonLinks_[t].push_back({field, 0});
+                }
+                info.buttonCaps_[t].push_back(
+                    buttonCap(entry, entry.isRange, runMax, bitPosition, fields));
+                info.buttonLinks_[t].push_back({field, 0});
+                bitPosition += fields;
+                left -= fields;
+                continue;
+            }
+            uint32_t taken = named;
             uint32_t repeated = 0;
             if (last && left > taken) {
                 if (entry.isRange) {
@@ -525,8 +588,7 @@ private:
                 uint32_t fields;
             };
             const Run runs[2] = {
-                {entry.min, static_cast<uint16_t>(entry.min + (entry.isRange ? taken - 1 : 0)),
-                 entry.isRange, taken},
+                {entry.min, runMax, entry.isRange, taken},
                 {entry.max, entry.max, false, repeated},
             };
             for (const Run& run : runs) {
@@ -536,33 +598,29 @@ private:
                 if (capCount() >= kMaxCapsPerCollection) {
                     return fail("too many capabilities in one collection");
                 }
-                const UsageEntry runEntry{entry.page, run.min, run.max, run.isRange};
-                if (size == 1) {
-                    info.buttonCaps_[t].push_back(
-                        buttonCap(runEntry, run.isRange, run.max, bitPosition, run.fields));
-                    info.buttonLinks_[t].push_back({field, 0});
-                } else {
-                    HidValueCaps cap;
-                    cap.usagePage = entry.page;
-                    cap.reportId = static_cast<uint8_t>(id);
-                    cap.isRange = run.isRange;
-                    cap.isAbsolute = !relative;
-                    cap.hasNull = nullState;
-                    cap.bitField = bitField;
-                    cap.usageMin = run.min;
-                    cap.usageMax = run.max;
-                    cap.bitPosition = bitPosition;
-                    cap.bitSize = static_cast<uint16_t>(size);
-                    cap.reportCount = static_cast<uint16_t>(run.fields);
-                    cap.logicalMin = logicalMin;
-                    cap.logicalMax = logicalMax;
-                    cap.physicalMin = global_.physicalMin;
-                    cap.physicalMax = rangeMax(global_.physicalMin, global_.physicalMax,
-                                               global_.physicalMaxRaw, global_.physicalMaxSize);
-                    cap.units = global_.unit;
-                    cap.unitsExponent = global_.unitExponent;
-                    info.valueCaps_[t].push_back(cap);
-                }
+                HidValueCaps cap;
+                cap.usagePage = entry.page;
+                cap.reportId = static_cast<uint8_t>(id);
+                cap.isRange = run.isRange;
+                cap.isAbsolute = !relative;
+                cap.hasNull = nullState;
+                cap.bitField = bitField;
+                cap.usageMin = run.min;
+                cap.usageMax = run.max;
+                cap.bitPosition = bitPosition;
+                cap.bitSize = static_cast<uint16_t>(size);
+                cap.reportCount = static_cast<uint16_t>(run.fields);
+                cap.logicalMin = logicalMin;
+                cap.logicalMax = logicalMax;
+                cap.physicalMin = global_.physicalMin;
+                cap.physicalMax = rangeMax(global_.physicalMin, global_.physicalMax,
+                                           global_.physicalMaxRaw, global_.physicalMaxSize);
+                cap.units = global_.unit;
+                cap.unitsExponent = global_.unitExponent;
+                cap.linkCollection = link.index;
+                cap.linkUsagePage = link.usagePage;
+                cap.linkUsage = link.usage;
+                info.valueCaps_[t].push_back(cap);
                 bitPosition += run.fields * size;
                 left -= run.fields;
             }
@@ -606,12 +664,23 @@ private:
     std::string error_;
     GlobalState global_;
     std::vector<GlobalState> stack_;
-    std::vector<UsageEntry> usages_;
+    // A collection as the caps name it: its index within its top-level collection and its
+    // usage.
+    struct Link {
+        uint16_t index = 0;
+        uint16_t usagePage = 0;
+        uint16_t usage = 0;
+    };
+
+    std::vector<UsageSlot> usages_;
+    size_t localUsages_ = 0;  // aliases included
     RangeEnd rangeMin_;
     RangeEnd rangeMax_;
     bool delimiterOpen_ = false;
-    int delimiterSets_ = 0;
+    bool setStarted_ = false;  // the open delimiter set has its preferred usage
     int depth_ = 0;
+    std::vector<Link> links_;  // the open collections, innermost last
+    uint16_t linkCount_ = 0;   // of the current top-level collection
     bool sawReportId_ = false;
     bool idZeroField_ = false;
     // Next free bit of every report, counted after the id byte.
@@ -673,10 +742,12 @@ uint32_t HidCollectionInfo::maxUsageListLength(HidReportType type, uint16_t usag
                 ++end;
             }
         }
-        // An array field holds at most reportCount usages however many caps it has.
-        const bool matches = std::any_of(caps.begin() + i, caps.begin() + end, [&](const auto& c) {
-            return usagePage == 0 || c.usagePage == usagePage;
-        });
+        // An array field holds at most reportCount usages however many caps it has; an alias
+        // adds none of its own.
+        const bool matches = !caps[i].isAlias &&
+                             std::any_of(caps.begin() + i, caps.begin() + end, [&](const auto& c) {
+                                 return usagePage == 0 || c.usagePage == usagePage;
+                             });
         if (matches) {
             total += caps[i].reportCount;
         }
@@ -744,7 +815,8 @@ HidStatus HidCollectionInfo::getUsages(HidReportType type, uint16_t usagePage,
         }
         const size_t groupStart = i;
         i = end;
-        if (cap.reportId != id ||
+        // A control with aliases is told by its preferred usage only.
+        if (cap.isAlias || cap.reportId != id ||
             !std::any_of(caps.begin() + groupStart, caps.begin() + end, pageMatches)) {
             continue;
         }
@@ -753,9 +825,12 @@ HidStatus HidCollectionInfo::getUsages(HidReportType type, uint16_t usagePage,
             return HidStatus::InvalidReportLength;
         }
         if (!cap.isArray) {
+            // Fields past a range's usages carry its last one.
+            const uint32_t named = uint32_t{cap.usageMax} - cap.usageMin;
             for (uint32_t bit = 0; bit < cap.reportCount; ++bit) {
                 if (readBits(data, cap.bitPosition + bit, 1) != 0) {
-                    emit(cap.isRange ? static_cast<uint16_t>(cap.usageMin + bit) : cap.usageMin);
+                    emit(cap.isRange ? static_cast<uint16_t>(cap.usageMin + std::min(bit, named))
+                                     : cap.usageMin);
                 }
             }
             continue;

@@ -52,7 +52,15 @@ struct HidButtonCaps {
     bool isRange = false;
     bool isArray = false;
     bool isAbsolute = true;
+    // Another name of the control the next cap without the mark describes (the usages of a
+    // delimiter set: the others first, in reverse order, then the preferred first one).
+    bool isAlias = false;
     uint16_t bitField = 0;  // data bits of the main item (constant, variable, relative, ...)
+    // The collection the control sits in: 0 the top-level one, then the collections inside
+    // it in descriptor order; and that collection's usage.
+    uint16_t linkCollection = 0;
+    uint16_t linkUsagePage = 0;
+    uint16_t linkUsage = 0;
     uint16_t usageMin = 0;  // equal to usageMax when not a range
     uint16_t usageMax = 0;
     uint32_t bitPosition = 0;  // first bit of the field, counted from the byte after the id
@@ -70,6 +78,9 @@ struct HidValueCaps {
     bool isAbsolute = true;
     bool hasNull = false;
     uint16_t bitField = 0;
+    uint16_t linkCollection = 0;  // as for buttons
+    uint16_t linkUsagePage = 0;
+    uint16_t linkUsage = 0;
     uint16_t usageMin = 0;  // equal to usageMax when not a range
     uint16_t usageMax = 0;
     uint32_t bitPosition = 0;

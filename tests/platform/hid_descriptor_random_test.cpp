@@ -358,8 +358,10 @@ void checkCollection(const HidCollectionInfo& info, bool usesIds, Random& rng) {
                 continue;
             }
             ASSERT_EQ(cap.bitSize, 1);
+            // A range names a field each; fields past it (the item's last usage) take its
+            // last usage.
             if (cap.isRange) {
-                ASSERT_EQ(cap.reportCount, cap.usageMax - cap.usageMin + 1);
+                ASSERT_GE(cap.reportCount, cap.usageMax - cap.usageMin + 1);
             } else {
                 ASSERT_EQ(cap.usageMin, cap.usageMax);
             }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -111,6 +112,14 @@ std::vector<uint8_t> inCollection(const std::vector<uint8_t>& body) {
     std::vector<uint8_t> bytes = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01};
     bytes.insert(bytes.end(), body.begin(), body.end());
     bytes.push_back(0xC0);
+    return bytes;
+}
+
+std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> pieces) {
+    std::vector<uint8_t> bytes;
+    for (const auto& piece : pieces) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
     return bytes;
 }
 
@@ -409,11 +418,12 @@ TEST(HidDescriptorButtons, VariableBitsRepeatLastUsage) {
         parseOk(inCollection({0x05, 0x09, 0x19, 0x01, 0x29, 0x03, 0x15, 0x00, 0x25, 0x01, 0x75,
                               0x01, 0x95, 0x05, 0x81, 0x06, 0x75, 0x03, 0x95, 0x01, 0x81, 0x01}));
     const HidCollectionInfo& info = desc.collections[0];
-    ASSERT_EQ(info.buttonCaps(kIn).size(), 2u);
+    // One cap for the range, covering all five fields.
+    ASSERT_EQ(info.buttonCaps(kIn).size(), 1u);
     EXPECT_FALSE(info.buttonCaps(kIn)[0].isAbsolute);
     EXPECT_EQ(info.buttonCaps(kIn)[0].bitField, 0x06);
-    EXPECT_EQ(info.buttonCaps(kIn)[1].usageMin, 3);
-    EXPECT_EQ(info.buttonCaps(kIn)[1].reportCount, 2);
+    EXPECT_EQ(info.buttonCaps(kIn)[0].usageMax, 3);
+    EXPECT_EQ(info.buttonCaps(kIn)[0].reportCount, 5);
     EXPECT_EQ(info.maxUsageListLength(kIn, 0x09), 5u);
     EXPECT_THAT(usagesOn(info, kIn, 0x09, {0x00, 0x19}), ElementsAre(1, 3, 3));
 }
@@ -428,14 +438,15 @@ TEST(HidDescriptorButtons, ArrayIndexesWalkTheUsageList) {
     const HidCollectionInfo& info = desc.collections[0];
     const auto& caps = info.buttonCaps(kIn);
     ASSERT_EQ(caps.size(), 4u);
-    const uint16_t pages[] = {0x0C, 0x0C, 0x01, 0x07};
+    // Listed the other way round from the descriptor.
+    const uint16_t pages[] = {0x07, 0x01, 0x0C, 0x0C};
     for (size_t i = 0; i < caps.size(); ++i) {
         EXPECT_EQ(caps[i].usagePage, pages[i]);
         EXPECT_TRUE(caps[i].isArray);
         EXPECT_EQ(caps[i].bitPosition, 0u);
         EXPECT_EQ(caps[i].reportCount, 2);
     }
-    EXPECT_TRUE(caps[2].isRange);
+    EXPECT_TRUE(caps[1].isRange);
 
     struct Case {
         uint8_t slot0;
@@ -462,6 +473,145 @@ TEST(HidDescriptorButtons, ArrayIndexesWalkTheUsageList) {
     EXPECT_EQ(info.maxUsageListLength(kIn, 0), 2u);
     EXPECT_EQ(info.maxUsageListLength(kIn, 0x01), 2u);
     EXPECT_EQ(info.maxUsageListLength(kIn, 0x09), 0u);
+}
+
+// The button caps a descriptor gives, one line each: page and usage (or range), variable or
+// array, alias mark, report id, first bit, fields, link collection and its usage.
+std::vector<std::string> buttonCapLines(const HidCollectionInfo& info, HidReportType type) {
+    std::vector<std::string> lines;
+    for (const HidButtonCaps& c : info.buttonCaps(type)) {
+        char usage[32];
+        if (c.isRange) {
+            std::snprintf(usage, sizeof usage, "%02x:%x-%x", c.usagePage, c.usageMin, c.usageMax);
+        } else {
+            std::snprintf(usage, sizeof usage, "%02x:%x", c.usagePage, c.usageMin);
+        }
+        char line[128];
+        std::snprintf(line, sizeof line, "%s %s%s id%u @%u x%u link%u=%02x:%x", usage,
+                      c.isArray ? "array" : "var", c.isAlias ? " alias" : "", unsigned{c.reportId},
+                      unsigned{c.bitPosition}, unsigned{c.reportCount}, unsigned{c.linkCollection},
+                      unsigned{c.linkUsagePage}, unsigned{c.linkUsage});
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+// How the HID parser of the other big platform groups usages into button caps, as its
+// documentation of button capability arrays and usage aliases gives it: a cap per usage or
+// usage range of a main item (never merged, never split by report or collection, as each
+// main item has one report id and sits in one collection), the last usage answering for
+// buttons past the list within its own cap, usages past the buttons dropped, a delimiter
+// set's usages as aliases of one button (the others first in reverse order and marked, the
+// preferred first usage last), ranges never aliased, and an array's caps in the reverse order
+// of its usages. Each row is a descriptor written for one rule, with the documented caps.
+TEST(HidDescriptorButtons, CapsFollowTheDocumentedGroupingRules) {
+    // Button page, logical 0..1, one-bit fields.
+    const std::vector<uint8_t> bits = {0x05, 0x09, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01};
+    const auto variable = [&](std::vector<uint8_t> usages, uint8_t count) {
+        std::vector<uint8_t> body = bits;
+        body.insert(body.end(), usages.begin(), usages.end());
+        body.insert(body.end(), {0x95, count, 0x81, 0x02});
+        return inCollection(body);
+    };
+    const struct {
+        const char* rule;
+        std::vector<uint8_t> descriptor;
+        HidReportType type;
+        std::vector<std::string> caps;
+    } cases[] = {
+        {"a usage range is one cap",
+         variable({0x19, 0x01, 0x29, 0x03}, 3),
+         kIn,
+         {"09:1-3 var id0 @0 x3 link0=ff00:1"}},
+        {"a list of usages is one cap each, even in a run",
+         variable({0x09, 1, 0x09, 2, 0x09, 3}, 3),
+         kIn,
+         {"09:1 var id0 @0 x1 link0=ff00:1", "09:2 var id0 @1 x1 link0=ff00:1",
+          "09:3 var id0 @2 x1 link0=ff00:1"}},
+        {"buttons past a range take its last usage in the range's cap (a mouse: 3 of 5)",
+         variable({0x19, 0x01, 0x29, 0x03}, 5),
+         kIn,
+         {"09:1-3 var id0 @0 x5 link0=ff00:1"}},
+        {"buttons past a list take its last usage in that usage's cap",
+         variable({0x09, 1, 0x09, 2}, 4),
+         kIn,
+         {"09:1 var id0 @0 x1 link0=ff00:1", "09:2 var id0 @1 x3 link0=ff00:1"}},
+        {"usages past the buttons are dropped",
+         variable({0x09, 1, 0x09, 2, 0x09, 3}, 2),
+         kIn,
+         {"09:1 var id0 @0 x1 link0=ff00:1", "09:2 var id0 @1 x1 link0=ff00:1"}},
+        {"a range past the buttons is cut",
+         variable({0x19, 0x01, 0x29, 0x08}, 3),
+         kIn,
+         {"09:1-3 var id0 @0 x3 link0=ff00:1"}},
+        {"a new cap per main item",
+         inCollection(concat({bits,
+                              {0x19, 0x01, 0x29, 0x03, 0x95, 0x03, 0x81, 0x02},  //
+                              {0x19, 0x01, 0x29, 0x03, 0x81, 0x02}})),
+         kIn,
+         {"09:1-3 var id0 @0 x3 link0=ff00:1", "09:1-3 var id0 @3 x3 link0=ff00:1"}},
+        {"a new cap per report id",
+         inCollection(concat({bits,
+                              {0x95, 0x01, 0x85, 0x01, 0x09, 0x04, 0x81, 0x02},  //
+                              {0x85, 0x02, 0x09, 0x04, 0x81, 0x02}})),
+         kIn,
+         {"09:4 var id1 @0 x1 link0=ff00:1", "09:4 var id2 @0 x1 link0=ff00:1"}},
+        {"a new cap per link collection, numbered in descriptor order",
+         inCollection(
+             concat({bits,
+                     {0x95, 0x02, 0x09, 0x30, 0xA1, 0x02, 0x19, 0x01, 0x29, 0x02, 0x81, 0x02, 0xC0},
+                     {0x09, 0x31, 0xA1, 0x02, 0x19, 0x01, 0x29, 0x02, 0x81, 0x02},
+                     {0x09, 0x32, 0xA1, 0x00, 0x09, 0x05, 0x81, 0x02, 0xC0, 0xC0}})),
+         kIn,
+         {"09:1-2 var id0 @0 x2 link1=09:30", "09:1-2 var id0 @2 x2 link2=09:31",
+          "09:5 var id0 @4 x2 link3=09:32"}},
+        {"a delimiter set names one button: aliases first, reversed",
+         variable({0xA9, 0x01, 0x09, 0x05, 0x09, 0x06, 0x09, 0x07, 0xA9, 0x00, 0x09, 0x02}, 2),
+         kIn,
+         {"09:7 var alias id0 @0 x1 link0=ff00:1", "09:6 var alias id0 @0 x1 link0=ff00:1",
+          "09:5 var id0 @0 x1 link0=ff00:1", "09:2 var id0 @1 x1 link0=ff00:1"}},
+        {"each delimiter set is one button of the list",
+         variable(
+             {0xA9, 0x01, 0x09, 0x01, 0xA9, 0x00, 0xA9, 0x01, 0x09, 0x07, 0xA9, 0x00, 0x09, 0x02},
+             2),
+         kIn,
+         {"09:1 var id0 @0 x1 link0=ff00:1", "09:7 var id0 @1 x1 link0=ff00:1"}},
+        {"a range is never aliased",
+         variable({0xA9, 0x01, 0x19, 0x01, 0x29, 0x02, 0x09, 0x09, 0xA9, 0x00}, 2),
+         kIn,
+         {"09:1-2 var id0 @0 x2 link0=ff00:1"}},
+        {"a feature button with a second name (a headset's) is two caps",
+         inCollection(concat({bits,
+                              {0x85, 0x05, 0x95, 0x01, 0xA9, 0x01, 0x09, 0x20, 0x05, 0x0C, 0x09,
+                               0xE2, 0xA9, 0x00, 0xB1, 0x02}})),
+         kFeat,
+         {"0c:e2 var alias id5 @0 x1 link0=ff00:1", "09:20 var id5 @0 x1 link0=ff00:1"}},
+        {"an array's caps come in the reverse order of its usages",
+         inCollection({0x05, 0x09, 0x09, 0x04, 0x19, 0x10, 0x29, 0x12, 0x09, 0x20,
+                       0x15, 0x01, 0x25, 0x05, 0x75, 0x08, 0x95, 0x02, 0x81, 0x00}),
+         kIn,
+         {"09:20 array id0 @0 x2 link0=ff00:1", "09:10-12 array id0 @0 x2 link0=ff00:1",
+          "09:4 array id0 @0 x2 link0=ff00:1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const auto desc = parseOk(c.descriptor);
+        ASSERT_EQ(desc.collections.size(), 1u);
+        EXPECT_EQ(buttonCapLines(desc.collections[0], c.type), c.caps);
+    }
+}
+
+// A button with aliases is told by its preferred usage, once.
+TEST(HidDescriptorButtons, AnAliasedButtonReportsItsPreferredUsage) {
+    const auto desc = parseOk(inCollection({0x05, 0x09, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0xA9,
+                                            0x01, 0x09, 0x05, 0x09, 0x06, 0xA9, 0x00, 0x09, 0x02,
+                                            0x95, 0x02, 0x81, 0x02, 0x95, 0x06, 0x81, 0x01}));
+    const HidCollectionInfo& info = desc.collections[0];
+    EXPECT_THAT(usagesOn(info, kIn, 0x09, {0x00, 0x03}), ElementsAre(5, 2));
+    EXPECT_THAT(usagesOn(info, kIn, 0x09, {0x00, 0x01}), ElementsAre(5));
+    EXPECT_EQ(info.maxUsageListLength(kIn, 0x09), 2u);
+    EXPECT_EQ(info.caps().numberInputButtonCaps, 3);
+    EXPECT_EQ(info.caps().inputReportByteLength, 2);
 }
 
 TEST(HidDescriptorButtons, ArrayWithNegativeLogicalMinimum) {
@@ -761,8 +911,8 @@ TEST(HidDescriptorLayout, CollectionTakesItsFirstUsage) {
 }
 
 TEST(HidDescriptorLayout, IgnoredAndSkippedItems) {
-    // Main items outside collections, a long item, designators and strings, a reserved
-    // item type and a second delimiter set change nothing.
+    // Main items outside collections, a long item, designators and strings and a reserved
+    // item type change nothing.
     const std::vector<uint8_t> noise = {
         0x75, 0x08, 0x95, 0x04, 0x81, 0x02,  // input outside any collection
         0xFE, 0x03, 0x10, 0xC0, 0xC0, 0xC0,  // long item
@@ -770,8 +920,7 @@ TEST(HidDescriptorLayout, IgnoredAndSkippedItems) {
     };
     std::vector<uint8_t> bytes = noise;
     const std::vector<uint8_t> body = inCollection({
-        0x05, 0x09, 0xA9, 0x01, 0x09, 0x01, 0xA9, 0x00,  // first set: button 1
-        0xA9, 0x01, 0x09, 0x07, 0xA9, 0x00,              // alternative set: button 7
+        0x05, 0x09, 0x09, 0x01, 0x39, 0x04,  // button 1, designator
         0x09, 0x02, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x02, 0x81, 0x02,  // buttons 1 and 2
         0x95, 0x06, 0x81, 0x03, 0x79, 0x05,  // constant padding, string index
     });
@@ -817,14 +966,6 @@ std::vector<uint8_t> repeated(const std::vector<uint8_t>& unit, size_t times) {
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < times; ++i) {
         bytes.insert(bytes.end(), unit.begin(), unit.end());
-    }
-    return bytes;
-}
-
-std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> pieces) {
-    std::vector<uint8_t> bytes;
-    for (const auto& piece : pieces) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
     }
     return bytes;
 }
