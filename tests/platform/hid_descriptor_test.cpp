@@ -497,9 +497,9 @@ std::vector<std::string> buttonCapLines(const HidCollectionInfo& info, HidReport
 }
 
 // How Windows' HID parser groups usages into button caps, as its documentation of button
-// capability arrays and usage aliases gives it: a cap per usage or
-// usage range of a main item (never merged, never split by report or collection, as each
-// main item has one report id and sits in one collection), the last usage answering for
+// capability arrays and usage aliases gives it: a cap per usage or usage range of a main
+// item (never merged, never split by report or collection, as each main item has one
+// report id and sits in one collection), the last usage answering for
 // buttons past the list within its own cap, usages past the buttons dropped, a delimiter
 // set's usages as aliases of one button (the others first in reverse order and marked, the
 // preferred first usage last), ranges never aliased, and an array's caps in the reverse order
