@@ -326,8 +326,35 @@ void CTervalinMouseDevice::typeStageDpi(int stage, const QString& text) {
 
 void CTervalinMouseDevice::readKindSections() {
     profile_.ReadDpiStages();
+    holdStagesToTheSensor();
     profile_.ReadMouseSettings();
     profile_.ReadSurfaceTuning();
+}
+
+void CTervalinMouseDevice::holdStagesToTheSensor() {
+    // Known once the mouse was read; a step past the sensor's highest is its highest.
+    const unsigned highest = dpiScale().highestStep;
+    if (highest == 0) {
+        return;
+    }
+    std::vector<profile::DpiStage> stages = profile_.DpiStages();
+    bool changed = false;
+    const auto held = [&](uint16_t step) {
+        if (step <= highest) {
+            return step;
+        }
+        note("DPI step " + std::to_string(step) + " held to the highest, " +
+             std::to_string(highest));
+        changed = true;
+        return static_cast<uint16_t>(highest);
+    };
+    for (profile::DpiStage& stage : stages) {
+        stage.stageDpiX = held(stage.stageDpiX);
+        stage.stageDpiY = held(stage.stageDpiY);
+    }
+    if (changed) {
+        profile_.WriteDpiStages(stages);
+    }
 }
 
 int CTervalinMouseDevice::loadLighting() {
@@ -353,6 +380,7 @@ bool CTervalinMouseDevice::readButtonTable() {
         return false;
     }
     setDpiLimits();
+    holdStagesToTheSensor();
     return true;
 }
 

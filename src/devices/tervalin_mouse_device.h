@@ -64,6 +64,8 @@ public:
 protected:
     void initPage() override;
     void readKindSections() override;
+    // DPI steps of the profile past the sensor's highest step become the highest.
+    void holdStagesToTheSensor();
     void onPageNotification(const ui::Notification& msg) override;
     void onDeviceEvent(uint16_t code, bool receiver) override;
     void onProfileNibble(int nibble) override;

@@ -1,5 +1,6 @@
 #include "macro/macro_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "profile/data_paths.h"
@@ -9,14 +10,15 @@
 namespace halvex::macro {
 namespace {
 
-// An integral JSON value's low bits; anything else reads as 0. jsoncpp's asInt() would
-// throw on out-of-range values, so every access is checked first.
-uint64_t LowBits(const Json::Value& value) {
+// An integral JSON value held to [0, max] (a value past it is max, a negative one 0);
+// anything else reads as 0. jsoncpp's asInt() would throw on out-of-range values, so every
+// access is checked first.
+uint8_t HeldTo(const Json::Value& value, uint8_t max) {
     if (value.isUInt64()) {
-        return value.asUInt64();
+        return static_cast<uint8_t>(std::min<uint64_t>(value.asUInt64(), max));
     }
     if (value.isInt64()) {
-        return static_cast<uint64_t>(value.asInt64());
+        return static_cast<uint8_t>(std::clamp<int64_t>(value.asInt64(), 0, max));
     }
     return 0;
 }
@@ -81,9 +83,10 @@ MacroEvent EventFromJson(const Json::Value& value) {
     }
     const Json::Value& action = value["Action"];
     event.down = action.isString() && action.asString() == "down";
-    // Out-of-range values keep their low bits, so "Type" never reaches the "down" bit.
-    event.button = static_cast<uint8_t>(LowBits(value["Button"]) & 0xFF);
-    event.type = static_cast<uint8_t>(LowBits(value["Type"]) & 0x7F);
+    // Each goes into its byte (the type into seven bits, below the "down" bit); a value
+    // past it is the byte's highest, never its low bits (a recoil move of 300 is not 44).
+    event.button = HeldTo(value["Button"], 0xFF);
+    event.type = HeldTo(value["Type"], 0x7F);
     event.delay = ParseDelay(value["Delay"]);
     return event;
 }

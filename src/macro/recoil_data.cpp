@@ -151,11 +151,16 @@ bool RecoilFiles::SaveBullet(int gun, int bullet, const Bullet& value) {
         events = Json::Value(Json::arrayValue);
     }
     const auto first = static_cast<Json::ArrayIndex>(kRecoilEventsPerBullet * bullet);
+    // A move is one byte on the mouse and a pause two: typed values past them are held to
+    // their highest before they are stored.
+    const int x = std::clamp(value.x, 0, kMaxRecoilMove);
+    const int y = std::clamp(value.y, 0, kMaxRecoilMove);
+    const int pause = std::clamp(value.pause, 0, int{kMaxDelay});
     // The left button pressed and released, the two moves, two moves of 0.
     events[first] = Event(true, 1, 10, step_type::kMouseButton);
     events[first + 1] = Event(false, 1, 0, step_type::kMouseButton);
-    events[first + 2] = Event(value.left, value.x, 5, step_type::kMoveHorizontal);
-    events[first + 3] = Event(value.up, value.y, value.pause, step_type::kMoveVertical);
+    events[first + 2] = Event(value.left, x, 5, step_type::kMoveHorizontal);
+    events[first + 3] = Event(value.up, y, pause, step_type::kMoveVertical);
     events[first + 4] = Event(value.left, 0, 0, step_type::kMoveHorizontal);
     events[first + 5] = Event(value.up, 0, 0, step_type::kMoveVertical);
     std::error_code ec;

@@ -17,6 +17,8 @@ namespace halvex::macro {
 inline constexpr int kRecoilGuns = 4;
 inline constexpr int kRecoilBullets = 30;
 inline constexpr int kRecoilEventsPerBullet = 6;
+// The largest move of a bullet: the mouse keeps it in one byte.
+inline constexpr int kMaxRecoilMove = 255;
 
 // One bullet as the panel edits it.
 struct Bullet {

@@ -1,6 +1,7 @@
 #include "profile/json_access.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace halvex::profile {
@@ -49,6 +50,39 @@ int64_t IntOf(const Json::Value& value) {
         default:
             return 0;
     }
+}
+
+int64_t ClampedIntOf(const Json::Value& value, int64_t min, int64_t max) {
+    int64_t number = 0;
+    switch (value.type()) {
+        case Json::intValue:
+            number = value.asInt64();
+            break;
+        case Json::uintValue:
+            number = value.asUInt64() > static_cast<uint64_t>(INT64_MAX)
+                         ? INT64_MAX
+                         : static_cast<int64_t>(value.asUInt64());
+            break;
+        case Json::booleanValue:
+            number = value.asBool() ? 1 : 0;
+            break;
+        case Json::realValue: {
+            const double d = value.asDouble();
+            if (std::isnan(d)) {
+                number = 0;
+            } else if (d >= 9223372036854775807.0) {
+                number = INT64_MAX;
+            } else if (d <= -9223372036854775808.0) {
+                number = INT64_MIN;
+            } else {
+                number = static_cast<int64_t>(d);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return number < min ? min : number > max ? max : number;
 }
 
 bool BoolOf(const Json::Value& value) {

@@ -19,6 +19,10 @@ const Json::Value& Element(const Json::Value& value, int64_t index);
 // An integer, doubles truncated toward zero, booleans as 0 or 1; 0 for anything else.
 int64_t IntOf(const Json::Value& value);
 
+// An integer (doubles truncated toward zero, booleans as 0 or 1, anything else 0) brought
+// into [min, max]: numbers past either end, however large, become that end.
+int64_t ClampedIntOf(const Json::Value& value, int64_t min, int64_t max);
+
 // True for `true` and for any non-zero number.
 bool BoolOf(const Json::Value& value);
 

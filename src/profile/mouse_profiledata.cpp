@@ -11,7 +11,8 @@ namespace halvex::profile {
 std::vector<DpiStage> CMouseProfiledata::ReadDpiStages() {
     const Json::Value& stages = Member(WorkingEntry(), section::kDpiStages);
     if (stages.isObject()) {
-        activeStage_ = FieldOf<int32_t>(Member(stages, section::kActiveStage));
+        activeStage_ = static_cast<int32_t>(
+            ClampedIntOf(Member(stages, section::kActiveStage), 0, kMaxDpiStages - 1));
     }
     const Json::Value& stored = Member(stages, section::kStageDpis);
     if (stored.isArray()) {

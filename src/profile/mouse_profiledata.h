@@ -12,7 +12,11 @@ namespace halvex::profile {
 
 class CMouseProfiledata : public CBasicProfiledata {
 public:
-    // "DPIStages": the active stage from "StageActive" (kept when the section is missing)
+    // The mouse has five DPI stages.
+    static constexpr int32_t kMaxDpiStages = 5;
+
+    // "DPIStages": the active stage from "StageActive" (kept when the section is missing;
+    // held to 0 .. kMaxDpiStages - 1)
     // and the stages of "StageDPIs", merged position by position into the stages held:
     // stored stages replace or extend them, held stages beyond the stored ones stay, so
     // the list never shrinks. Returns the stages held.

@@ -8,8 +8,10 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -84,6 +86,19 @@ template <typename Record>
 using FieldSlot = std::variant<uint8_t Record::*, uint16_t Record::*, int32_t Record::*,
                                FieldAccess<Record>, TextAccess<Record>>;
 
+// The values a number may take. A number read from a file outside them becomes the nearer
+// end (never its low bits), so a hand-edited profile cannot send a device a value past its
+// range. Unset, the member's own width is the range.
+struct FieldRange {
+    int64_t min = std::numeric_limits<int64_t>::min();
+    int64_t max = std::numeric_limits<int64_t>::max();
+};
+
+// Ranges several tables share.
+inline constexpr FieldRange kLevelRange{0, 4};      // brightness and speed levels
+inline constexpr FieldRange kChannelRange{0, 255};  // a colour channel
+inline constexpr FieldRange kSwitchRange{0, 1};     // a setting that is on or off
+
 // One key of a JSON object and the record member it fills.
 template <typename Record>
 struct Field {
@@ -91,23 +106,28 @@ struct Field {
     FieldSlot<Record> slot;
     FieldKind kind = FieldKind::Number;
     FieldUse use = FieldUse::ReadWrite;
+    FieldRange range = {};
 };
 
 // --- The tables ------------------------------------------------------------------------
 
 // "LightInfo". Positions 8 to 10 of the record (spares and the light-list presence mark)
 // have no key.
+// The keyboard's colour pages of its custom effect.
+inline constexpr FieldRange kColourPageRange{0, 7};
+
 inline constexpr Field<LightInfoRecord> kLightInfoFields[] = {
     {"SelectItem", &LightInfoRecord::selectItem},
-    {"Light", &LightInfoRecord::light},
-    {"Speed", &LightInfoRecord::speed},
-    {"Fx", &LightInfoRecord::fx},
+    {"Light", &LightInfoRecord::light, FieldKind::Number, FieldUse::ReadWrite, kLevelRange},
+    {"Speed", &LightInfoRecord::speed, FieldKind::Number, FieldUse::ReadWrite, kLevelRange},
+    {"Fx", &LightInfoRecord::fx, FieldKind::Number, FieldUse::ReadWrite, kSwitchRange},
     {"MultiColor", &LightInfoRecord::multiColor, FieldKind::Flag},
     {"Red", &LightInfoRecord::red},
     {"Green", &LightInfoRecord::green},
     {"Blue", &LightInfoRecord::blue},
     {"ZZCCLedMode", &LightInfoRecord::zzccLedMode},
-    {"CustomGroup", &LightInfoRecord::customGroup},
+    {"CustomGroup", &LightInfoRecord::customGroup, FieldKind::Number, FieldUse::ReadWrite,
+     kColourPageRange},
     {"OldLedmode", &LightInfoRecord::oldLedmode},
 };
 
@@ -115,8 +135,8 @@ inline constexpr Field<LightInfoRecord> kLightInfoFields[] = {
 // section is only ever read; the presence mark (position 10) is set by the reader.
 inline constexpr Field<LightInfoRecord> kLightListFields[] = {
     {"LEDREGMode", &LightInfoRecord::selectItem, FieldKind::Number, FieldUse::ReadOnly},
-    {"LEDBrightness", &LightInfoRecord::light, FieldKind::Number, FieldUse::ReadOnly},
-    {"LEDSpeed", &LightInfoRecord::speed, FieldKind::Number, FieldUse::ReadOnly},
+    {"LEDBrightness", &LightInfoRecord::light, FieldKind::Number, FieldUse::ReadOnly, kLevelRange},
+    {"LEDSpeed", &LightInfoRecord::speed, FieldKind::Number, FieldUse::ReadOnly, kLevelRange},
     {"LEDDirection", &LightInfoRecord::fx, FieldKind::Flag, FieldUse::ReadOnly},
     {"LEDMultiColor", &LightInfoRecord::multiColor, FieldKind::Flag, FieldUse::ReadOnly},
     {"red", &LightInfoRecord::red, FieldKind::Number, FieldUse::ReadOnly},
@@ -156,8 +176,9 @@ inline constexpr Field<KeyRecord> kKeyListFields[] = {
 // count's key is misspelt.
 inline constexpr Field<EffectStep> kEffectStepFields[] = {
     {"LEDREGMode", &EffectStep::ledRegMode, FieldKind::Number, FieldUse::ReadOnly},
-    {"LEDBrightness", &EffectStep::ledBrightness, FieldKind::Number, FieldUse::ReadOnly},
-    {"LEDSpeed", &EffectStep::ledSpeed, FieldKind::Number, FieldUse::ReadOnly},
+    {"LEDBrightness", &EffectStep::ledBrightness, FieldKind::Number, FieldUse::ReadOnly,
+     kLevelRange},
+    {"LEDSpeed", &EffectStep::ledSpeed, FieldKind::Number, FieldUse::ReadOnly, kLevelRange},
     {"LEDDirection", &EffectStep::ledDirection, FieldKind::Number, FieldUse::ReadOnly},
     {"LEDMultiColor", &EffectStep::ledMultiColor, FieldKind::Number, FieldUse::ReadOnly},
     {"red", &EffectStep::red, FieldKind::Number, FieldUse::ReadOnly},
@@ -168,16 +189,24 @@ inline constexpr Field<EffectStep> kEffectStepFields[] = {
 };
 
 // The keyboard's keys of "SystemStages".
+// The keyboard's options: polling rates 0-6, key-repeat delays 0-3, sleep times 0-4.
+inline constexpr FieldRange kPollingRange{0, 6};
+inline constexpr FieldRange kRepeatDelayRange{0, 3};
+inline constexpr FieldRange kSleepRange{0, 4};
+
 inline constexpr Field<KeyboardSettings> kKeyboardSettingsFields[] = {
     {"Repeat", &KeyboardSettings::repeat},
-    {"RepeatDelay", &KeyboardSettings::repeatDelay},
-    {"Key6Flag", &KeyboardSettings::key6Flag},
-    {"PollingRate", &KeyboardSettings::pollingRate},
-    {"PollingRate24G", &KeyboardSettings::pollingRate24G},
-    {"WFlag", &KeyboardSettings::wFlag},
-    {"WinFlag", &KeyboardSettings::winFlag},
-    {"Sleep", &KeyboardSettings::sleep},
-    {"CloseApp", &KeyboardSettings::closeApp},
+    {"RepeatDelay", &KeyboardSettings::repeatDelay, FieldKind::Number, FieldUse::ReadWrite,
+     kRepeatDelayRange},
+    {"Key6Flag", &KeyboardSettings::key6Flag, FieldKind::Number, FieldUse::ReadWrite, kSwitchRange},
+    {"PollingRate", &KeyboardSettings::pollingRate, FieldKind::Number, FieldUse::ReadWrite,
+     kPollingRange},
+    {"PollingRate24G", &KeyboardSettings::pollingRate24G, FieldKind::Number, FieldUse::ReadWrite,
+     kPollingRange},
+    {"WFlag", &KeyboardSettings::wFlag, FieldKind::Number, FieldUse::ReadWrite, kSwitchRange},
+    {"WinFlag", &KeyboardSettings::winFlag, FieldKind::Number, FieldUse::ReadWrite, kSwitchRange},
+    {"Sleep", &KeyboardSettings::sleep, FieldKind::Number, FieldUse::ReadWrite, kSleepRange},
+    {"CloseApp", &KeyboardSettings::closeApp, FieldKind::Number, FieldUse::ReadWrite, kSwitchRange},
 };
 
 // An element of a group of "LightColorInfo".
@@ -189,15 +218,21 @@ inline constexpr Field<CustomKeyColor> kCustomKeyColorFields[] = {
 };
 
 // An element of "StageDPIs". The resolutions are read and set by name (see FieldAccess).
+// A DPI step as the stage record carries it; the mouse's own highest step is held to by the
+// mouse (it is known only once the mouse was read).
+inline constexpr FieldRange kDpiStepRange{0, 0xFFFF};
+
 inline constexpr Field<DpiStage> kDpiStageFields[] = {
-    {"StageActive", &DpiStage::stageActive},
-    {"StageXY", &DpiStage::stageXY},
+    {"StageActive", &DpiStage::stageActive, FieldKind::Number, FieldUse::ReadWrite, kSwitchRange},
+    {"StageXY", &DpiStage::stageXY, FieldKind::Number, FieldUse::ReadWrite, kSwitchRange},
     {"StageDPIX",
      FieldAccess<DpiStage>{[](const DpiStage& s) -> int64_t { return s.stageDpiX; },
-                           [](DpiStage& s, int64_t v) { s.stageDpiX = static_cast<uint16_t>(v); }}},
+                           [](DpiStage& s, int64_t v) { s.stageDpiX = static_cast<uint16_t>(v); }},
+     FieldKind::Number, FieldUse::ReadWrite, kDpiStepRange},
     {"StageDPIY",
      FieldAccess<DpiStage>{[](const DpiStage& s) -> int64_t { return s.stageDpiY; },
-                           [](DpiStage& s, int64_t v) { s.stageDpiY = static_cast<uint16_t>(v); }}},
+                           [](DpiStage& s, int64_t v) { s.stageDpiY = static_cast<uint16_t>(v); }},
+     FieldKind::Number, FieldUse::ReadWrite, kDpiStepRange},
     {"StageColorR", &DpiStage::stageColorR},
     {"StageColorG", &DpiStage::stageColorG},
     {"StageColorB", &DpiStage::stageColorB},
@@ -213,8 +248,12 @@ inline constexpr Field<MouseSettings> kMouseSystemFields[] = {
 };
 
 // "ReportStages", the rest of the mouse settings.
+// The mouse's four report rates.
+inline constexpr FieldRange kReportStageRange{0, 3};
+
 inline constexpr Field<MouseSettings> kMouseReportFields[] = {
-    {"StageActive", &MouseSettings::reportStage},
+    {"StageActive", &MouseSettings::reportStage, FieldKind::Number, FieldUse::ReadWrite,
+     kReportStageRange},
 };
 
 // An element of "CorrectInfo", only ever read.
@@ -229,16 +268,23 @@ inline constexpr Field<SurfaceTuning> kSurfaceTuningFields[] = {
      FieldKind::Text, FieldUse::ReadOnly},
 };
 
+// The microphone's and the monitoring's levels, in percent.
+inline constexpr FieldRange kPercentRange{0, 100};
+
 // "SystemSetStages", misspellings included.
 inline constexpr Field<HeadsetSettings> kHeadsetSettingsFields[] = {
     {"MagicEnable", &HeadsetSettings::magicEnable},
     {"MagicType", &HeadsetSettings::magicType},
     {"EqType", &HeadsetSettings::eqType},
     {"CustomEqSeletIndex", &HeadsetSettings::customEqSelectIndex},
-    {"MicInSelect", &HeadsetSettings::micInSelect},
-    {"MicInValue", &HeadsetSettings::micInValue},
-    {"MicMoniterSelect", &HeadsetSettings::micMonitorSelect},
-    {"MicMoniterValue", &HeadsetSettings::micMonitorValue},
+    {"MicInSelect", &HeadsetSettings::micInSelect, FieldKind::Number, FieldUse::ReadWrite,
+     kSwitchRange},
+    {"MicInValue", &HeadsetSettings::micInValue, FieldKind::Number, FieldUse::ReadWrite,
+     kPercentRange},
+    {"MicMoniterSelect", &HeadsetSettings::micMonitorSelect, FieldKind::Number, FieldUse::ReadWrite,
+     kSwitchRange},
+    {"MicMoniterValue", &HeadsetSettings::micMonitorValue, FieldKind::Number, FieldUse::ReadWrite,
+     kPercentRange},
 };
 
 // --- Reading and writing through a table ------------------------------------------------
@@ -247,7 +293,9 @@ namespace fields_detail {
 
 template <typename Record>
 void ReadField(const Field<Record>& field, const Json::Value& value, Record& record) {
-    const int64_t number = field.kind == FieldKind::Flag ? (BoolOf(value) ? 1 : 0) : IntOf(value);
+    const int64_t number = field.kind == FieldKind::Flag
+                               ? (BoolOf(value) ? 1 : 0)
+                               : ClampedIntOf(value, field.range.min, field.range.max);
     std::visit(
         [&](const auto& slot) {
             using Slot = std::decay_t<decltype(slot)>;
@@ -256,7 +304,10 @@ void ReadField(const Field<Record>& field, const Json::Value& value, Record& rec
             } else if constexpr (std::is_same_v<Slot, TextAccess<Record>>) {
                 slot.set(record, StringOf(value));
             } else {
-                record.*slot = static_cast<std::remove_reference_t<decltype(record.*slot)>>(number);
+                using Member = std::remove_reference_t<decltype(record.*slot)>;
+                record.*slot = static_cast<Member>(
+                    std::clamp<int64_t>(number, std::numeric_limits<Member>::min(),
+                                        std::numeric_limits<Member>::max()));
             }
         },
         field.slot);
@@ -333,6 +384,18 @@ consteval bool SameMember(const FieldSlot<Record>& a, const FieldSlot<Record>& b
     return std::visit(same, a);
 }
 
+// A number read through an accessor has no member width to hold it: its range must say.
+template <typename Record, size_t N>
+consteval bool AccessorsRanged(const Field<Record> (&table)[N]) {
+    for (const Field<Record>& field : table) {
+        if (std::holds_alternative<FieldAccess<Record>>(field.slot) &&
+            (field.range.min == FieldRange{}.min || field.range.max == FieldRange{}.max)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Each key and each member once, and a kind that fits the member.
 template <typename Record, size_t N>
 consteval bool WellFormed(const Field<Record> (&table)[N]) {
@@ -374,6 +437,7 @@ static_assert(fields_detail::WellFormed(kEffectStepFields));
 static_assert(fields_detail::WellFormed(kKeyboardSettingsFields));
 static_assert(fields_detail::WellFormed(kCustomKeyColorFields));
 static_assert(fields_detail::WellFormed(kDpiStageFields));
+static_assert(fields_detail::AccessorsRanged(kDpiStageFields));
 static_assert(fields_detail::WellFormed(kMouseSystemFields));
 static_assert(fields_detail::WellFormed(kMouseReportFields));
 static_assert(fields_detail::WellFormed(kSurfaceTuningFields));

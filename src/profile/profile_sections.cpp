@@ -49,8 +49,20 @@ std::vector<KeyRecord> KeyListFromJson(const Json::Value& section) {
         return list;
     }
     list.reserve(section.size());
+    // A code is three bytes; a number outside them names no assignment (its low bits would
+    // be another one). Such a current code gives way to the default, a default to nothing.
+    const auto codeFits = [](const Json::Value& element, const char* key) {
+        const int64_t code = ClampedIntOf(Member(element, key), -1, int64_t{1} << 24);
+        return code >= 0 && code < int64_t{1} << 24;
+    };
     for (Json::ArrayIndex i = 0; i < section.size(); ++i) {
         KeyRecord record = ReadRecord(kKeyListFields, section[i]);
+        if (!codeFits(section[i], kKeyListFields[1].key)) {
+            record.defaults.code = KeyAssignment{};
+        }
+        if (!codeFits(section[i], kKeyListFields[0].key)) {
+            record.current.code = record.defaults.code;
+        }
         record.current.key = record.defaults.key = static_cast<uint16_t>(i);
         list.push_back(record);
     }

@@ -55,9 +55,11 @@ TEST(MacroEvent, PacksAsFourBytes) {
         {R"({"Button":1,"Type":9,"Delay":"1"})", {0x01, 0x00, 0x09, 0x01}},
         // Types 2 and 3 are carried unchanged.
         {R"({"Action":"down","Button":7,"Type":3,"Delay":"2"})", {0x02, 0x00, 0x83, 0x07}},
-        // Out-of-range numbers keep their low bits; "Type" never sets the down bit itself.
-        {R"({"Action":"up","Button":260,"Type":200,"Delay":"2"})", {0x02, 0x00, 0x48, 0x04}},
-        {R"({"Action":"up","Button":"4","Type":-1,"Delay":"2"})", {0x02, 0x00, 0x7F, 0x00}},
+        // Numbers past their byte are its highest value, below it 0, never their low bits;
+        // "Type" never sets the down bit itself.
+        {R"({"Action":"up","Button":260,"Type":200,"Delay":"2"})", {0x02, 0x00, 0x7F, 0xFF}},
+        {R"({"Action":"up","Button":"4","Type":-1,"Delay":"2"})", {0x02, 0x00, 0x00, 0x00}},
+        {R"({"Action":"down","Button":-7,"Type":1e20,"Delay":"2"})", {0x02, 0x00, 0x80, 0x00}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PackEvent(EventFromJson(JsonOf(c.json))), c.bytes) << c.json;

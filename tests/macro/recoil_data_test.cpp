@@ -66,6 +66,7 @@ TEST_F(RecoilFilesTest, FirstStartCopiesTheDefaultsAndKeepsBrokenFilesAside) {
 
 TEST_F(RecoilFilesTest, ABulletSavedIntoANullFileGrowsTheEventsToIt) {
     write(user() / "ShootData_0.Shoot", "null");
+    // A move is one byte on the mouse: -3 is stored as 0 (not 253).
     ASSERT_TRUE(files_.SaveBullet(0, 5, {true, true, 12, -3, 80}));
     const Json::Value root = profile::ReadJsonFile(files_.UserFile(0));
     const Json::Value& events = root["Events"];
@@ -77,8 +78,8 @@ TEST_F(RecoilFilesTest, ABulletSavedIntoANullFileGrowsTheEventsToIt) {
     const struct {
         const char* action;
         int button, delay, type;
-    } expected[] = {{"down", 1, 10, 1},  {"up", 1, 0, 1},   {"down", 12, 5, 4},
-                    {"down", -3, 80, 5}, {"down", 0, 0, 4}, {"down", 0, 0, 5}};
+    } expected[] = {{"down", 1, 10, 1}, {"up", 1, 0, 1},   {"down", 12, 5, 4},
+                    {"down", 0, 80, 5}, {"down", 0, 0, 4}, {"down", 0, 0, 5}};
     for (Json::ArrayIndex i = 0; i < 6; ++i) {
         const Json::Value& e = events[30 + i];
         EXPECT_EQ(e["Action"].asString(), expected[i].action) << i;
@@ -87,7 +88,10 @@ TEST_F(RecoilFilesTest, ABulletSavedIntoANullFileGrowsTheEventsToIt) {
         EXPECT_EQ(e["Delay"].asInt(), expected[i].delay) << i;
         EXPECT_EQ(e["Type"].asInt(), expected[i].type) << i;
     }
-    EXPECT_EQ(files_.LoadBullet(0, 5), (Bullet{true, true, 12, -3, 80}));
+    EXPECT_EQ(files_.LoadBullet(0, 5), (Bullet{true, true, 12, 0, 80}));
+    // Past a byte, and a pause past two.
+    ASSERT_TRUE(files_.SaveBullet(0, 6, {false, false, 300, 255, 70000}));
+    EXPECT_EQ(files_.LoadBullet(0, 6), (Bullet{false, false, 255, 255, 65535}));
     // The other bullets read as zeros with both directions clear.
     EXPECT_EQ(files_.LoadBullet(0, 4), Bullet{});
 }

@@ -58,25 +58,24 @@ TEST(MouseSettingWords, PackTwoValuesPerWordInFieldOrder) {
 TEST_F(DeviceSections, KeyboardSettingsWriteOneKeyPerHalfWord) {
     CKeyboardProfiledata data;
     Load(data, R"({"SystemStages": {"Extra": 7, "Repeat": 1}, "LightInfo": {"Light": 4}})");
-    data.WriteKeyboardSettings(
-        {33 | 250 << 16, 1 | 1000 << 16, 500 | 1 << 16, 1 | 30 << 16, 0xABCD0001});
+    data.WriteKeyboardSettings({300 | 2 << 16, 1 | 5 << 16, 6 | 1 << 16, 1 | 3 << 16, 0xABCD0001});
 
     EXPECT_EQ(data.WorkingEntry()["SystemStages"], JsonOf(R"({
-        "Extra": 7, "Repeat": 33, "RepeatDelay": 250, "Key6Flag": 1, "PollingRate": 1000,
-        "PollingRate24G": 500, "WFlag": 1, "WinFlag": 1, "Sleep": 30, "CloseApp": 1})"));
+        "Extra": 7, "Repeat": 300, "RepeatDelay": 2, "Key6Flag": 1, "PollingRate": 5,
+        "PollingRate24G": 6, "WFlag": 1, "WinFlag": 1, "Sleep": 3, "CloseApp": 1})"));
     EXPECT_EQ(data.WorkingEntry()["LightInfo"], JsonOf(R"({"Light": 4})"));
-    EXPECT_EQ(data.CurrentKeyboardSettings(),
-              (KeyboardSettings{33, 250, 1, 1000, 500, 1, 1, 30, 1}));
-    EXPECT_EQ(data.ReadKeyboardSettings(), (KeyboardSettingWords{33 | 250 << 16, 1 | 1000 << 16,
-                                                                 500 | 1 << 16, 1 | 30 << 16, 1}));
+    EXPECT_EQ(data.CurrentKeyboardSettings(), (KeyboardSettings{300, 2, 1, 5, 6, 1, 1, 3, 1}));
+    EXPECT_EQ(data.ReadKeyboardSettings(),
+              (KeyboardSettingWords{300 | 2 << 16, 1 | 5 << 16, 6 | 1 << 16, 1 | 3 << 16, 1}));
 }
 
-TEST_F(DeviceSections, KeyboardSettingsReadByTruncation) {
+// Each value within its key's range (fractions cut toward zero, booleans as 0 and 1).
+TEST_F(DeviceSections, KeyboardSettingsReadHeldToTheirRanges) {
     CKeyboardProfiledata data;
     Load(data, R"({"SystemStages": {"Repeat": 70000, "RepeatDelay": -1, "PollingRate": 2.9,
                                     "Sleep": true, "CloseApp": 65536}})");
     EXPECT_EQ(data.ReadKeyboardSettings(),
-              (KeyboardSettingWords{(70000 & 0xFFFF) | 0xFFFFu << 16, 2u << 16, 0, 1u << 16, 0}));
+              (KeyboardSettingWords{0xFFFFu, 2u << 16, 0, 1u << 16, 1}));
 }
 
 TEST_F(DeviceSections, CustomColorsOfAMissingGroupAreStoredAsZeros) {
@@ -104,7 +103,7 @@ TEST_F(DeviceSections, CustomColorsFillOnlyTheKeysThatAreMissing) {
         [{"Red": 1, "Green": 2, "Blue": 3, "Alpha": 4}, null, 5,
          {"Red": 300, "Extra": "kept"}, {"Red": 9}]]}})");
     const std::vector<CustomKeyColor> colors = data.ReadCustomColors(0, 4);
-    EXPECT_EQ(colors, (std::vector<CustomKeyColor>{{1, 2, 3, 4}, {}, {}, {300 & 0xFF, 0, 0, 0}}));
+    EXPECT_EQ(colors, (std::vector<CustomKeyColor>{{1, 2, 3, 4}, {}, {}, {255, 0, 0, 0}}));
     // Element 4 lies beyond the count and is left alone.
     EXPECT_EQ(data.WorkingEntry()["CustomLightMode"]["LightColorInfo"][0], JsonOf(R"([
         {"Red": 1, "Green": 2, "Blue": 3, "Alpha": 4},
@@ -186,8 +185,9 @@ TEST_F(DeviceSections, DpiStagesMergeWithoutShrinking) {
         {"StageDPIX": -1}, 7]}})");
     const std::vector<DpiStage> stages = data.ReadDpiStages();
     ASSERT_EQ(stages.size(), 5u);
-    EXPECT_EQ(stages[0], (DpiStage{1, 1, 1000, 70000 & 0xFFFF, 255, 1, 2}));
-    EXPECT_EQ(stages[1], (DpiStage{0, 0, 0xFFFF, 0, 0, 0, 0}));
+    // Steps past 16 bits are the highest 16-bit step, below 0 step 0.
+    EXPECT_EQ(stages[0], (DpiStage{1, 1, 1000, 0xFFFF, 255, 1, 2}));
+    EXPECT_EQ(stages[1], DpiStage{});
     EXPECT_EQ(stages[2], DpiStage{});
     EXPECT_EQ(stages[3], five[3]);
     EXPECT_EQ(stages[4], five[4]);
@@ -226,9 +226,8 @@ TEST_F(DeviceSections, MouseSettingsUseTheirOwnKeysOfTwoSections) {
                                     "PointerPrecision": 1, "ScorllPage": 3,
                                     "WheelScorlllinse": 70000},
                    "ReportStages": {"StageActive": 2}})");
-    EXPECT_EQ(data.ReadMouseSettings(),
-              (MouseSettings{500, 10, 1, 3, 70000 & 0xFFFF, 2}.ToWords()));
-    EXPECT_EQ(data.CurrentMouseSettings(), (MouseSettings{500, 10, 1, 3, 70000 & 0xFFFF, 2}));
+    EXPECT_EQ(data.ReadMouseSettings(), (MouseSettings{500, 10, 1, 3, 0xFFFF, 2}.ToWords()));
+    EXPECT_EQ(data.CurrentMouseSettings(), (MouseSettings{500, 10, 1, 3, 0xFFFF, 2}));
 
     data.WriteMouseSettings(MouseSettings{200, 5, 0, 1, 6, 3}.ToWords());
     EXPECT_EQ(data.WorkingEntry()["SystemStages"], JsonOf(R"({"Repeat": 33,
@@ -248,7 +247,7 @@ TEST_F(DeviceSections, SurfaceTuningsReadInOrder) {
          "CorrectName": "Cloth \u00e9"},
         {"CorrectName": 5}, null]})");
     const std::vector<SurfaceTuning> tunings = data.ReadSurfaceTuning();
-    EXPECT_EQ(tunings, (std::vector<SurfaceTuning>{{12, 300 & 0xFF, 1, "Cloth \xC3\xA9"}, {}, {}}));
+    EXPECT_EQ(tunings, (std::vector<SurfaceTuning>{{12, 255, 1, "Cloth \xC3\xA9"}, {}, {}}));
     EXPECT_EQ(data.SurfaceTunings(), tunings);
     Load(data, "{}");
     EXPECT_TRUE(data.ReadSurfaceTuning().empty());
@@ -261,12 +260,12 @@ TEST_F(DeviceSections, HeadsetSettingsUseTheStoredKeyNames) {
     CHs6533Profiledata data;
     Load(data, R"({"SystemSetStages": {"EqType": 3}})");
     EXPECT_EQ(data.ReadHeadsetSettings(), (HeadsetSettings{0, 0, 3, 0, 0, 0, 0, 0}));
-    const HeadsetSettings s{1, 2, 13, 4, 1, -6, 1, 80};
+    const HeadsetSettings s{1, 2, 13, 4, 1, 6, 1, 80};
     data.WriteHeadsetSettings(s);
     EXPECT_EQ(data.CurrentHeadsetSettings(), s);
     EXPECT_EQ(data.WorkingEntry()["SystemSetStages"], JsonOf(R"({"MagicEnable": 1,
         "MagicType": 2, "EqType": 13, "CustomEqSeletIndex": 4, "MicInSelect": 1,
-        "MicInValue": -6, "MicMoniterSelect": 1, "MicMoniterValue": 80})"));
+        "MicInValue": 6, "MicMoniterSelect": 1, "MicMoniterValue": 80})"));
     EXPECT_EQ(data.ReadHeadsetSettings(), s);
 }
 
@@ -376,10 +375,10 @@ TEST_F(DeviceSections, WrongTypesReadAsDefaultsAndAreReplacedByWrites) {
         EXPECT_EQ(keyboard.ReadKeyboardSettings(), KeyboardSettingWords{});
         EXPECT_EQ(keyboard.ReadCustomColors(0, 3), std::vector<CustomKeyColor>(3));
         EXPECT_EQ(keyboard.ReadCustomGroup(), 0);
-        keyboard.WriteKeyboardSettings({1, 2, 3, 4, 5});
+        keyboard.WriteKeyboardSettings({1, 1, 3, 1, 1});
         keyboard.WriteCustomColors(colors, 0);
         keyboard.WriteCustomGroup(2);
-        EXPECT_EQ(keyboard.ReadKeyboardSettings(), (KeyboardSettingWords{1, 2, 3, 4, 5}));
+        EXPECT_EQ(keyboard.ReadKeyboardSettings(), (KeyboardSettingWords{1, 1, 3, 1, 1}));
         EXPECT_EQ(keyboard.ReadCustomColors(0, 3), colors);
         EXPECT_EQ(keyboard.ReadCustomGroup(), 2);
 
@@ -408,11 +407,11 @@ TEST_F(DeviceSections, WrongTypesReadAsDefaultsAndAreReplacedByWrites) {
         for (const std::string& name : headset.ReadCustomEqNames()) {
             EXPECT_EQ(name, "");
         }
-        headset.WriteHeadsetSettings({1, 2, 3, 4, 5, 6, 7, 8});
+        headset.WriteHeadsetSettings({1, 2, 3, 4, 1, 6, 1, 8});
         headset.WriteEqValues(1, bands);
         headset.WriteCustomEqValues(0, bands);
         headset.WriteCustomEqNames({"A"});
-        EXPECT_EQ(headset.ReadHeadsetSettings(), (HeadsetSettings{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(headset.ReadHeadsetSettings(), (HeadsetSettings{1, 2, 3, 4, 1, 6, 1, 8}));
         EXPECT_EQ(headset.ReadEqValues(1), std::vector<int32_t>(bands.begin(), bands.end()));
         EXPECT_EQ(headset.ReadCustomEqValues(0), std::vector<int32_t>(bands.begin(), bands.end()));
         EXPECT_EQ(headset.ReadCustomEqNames(), std::vector<std::string>{"A"});
@@ -433,7 +432,7 @@ TEST_F(DeviceSections, SectionsReachTheFileAndLoadAgain) {
         keyboard.SetDefaultPath(defaults);
         keyboard.SetProfilePath(keyboardPath);
         keyboard.LoadProfile(keyboardPath);
-        keyboard.WriteKeyboardSettings({33 | 250 << 16, 1, 2, 3, 4});
+        keyboard.WriteKeyboardSettings({33 | 2 << 16, 1, 2, 1 | 3 << 16, 1});
         keyboard.ReadCustomColors(1, 3);
         keyboard.WriteCustomColors({{1, 2, 3, 4}}, 1);
         keyboard.WriteCustomGroup(1);
@@ -452,7 +451,7 @@ TEST_F(DeviceSections, SectionsReachTheFileAndLoadAgain) {
         headset.SetDefaultPath(defaults);
         headset.SetProfilePath(headsetPath);
         headset.LoadProfile(headsetPath);
-        headset.WriteHeadsetSettings({1, 2, 3, 4, 5, 6, 7, 8});
+        headset.WriteHeadsetSettings({1, 2, 3, 4, 1, 6, 1, 8});
         headset.WriteEqValues(4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
         headset.ReadCustomEqValues(0);
         headset.WriteCustomEqNames({"Mine"});
@@ -464,7 +463,8 @@ TEST_F(DeviceSections, SectionsReachTheFileAndLoadAgain) {
 
     CKeyboardProfiledata keyboard;
     keyboard.LoadProfile(keyboardPath);
-    EXPECT_EQ(keyboard.ReadKeyboardSettings(), (KeyboardSettingWords{33 | 250 << 16, 1, 2, 3, 4}));
+    EXPECT_EQ(keyboard.ReadKeyboardSettings(),
+              (KeyboardSettingWords{33 | 2 << 16, 1, 2, 1 | 3 << 16, 1}));
     EXPECT_EQ(keyboard.ReadCustomColors(1, 3), (std::vector<CustomKeyColor>{{1, 2, 3, 4}, {}, {}}));
     EXPECT_EQ(keyboard.ReadCustomGroup(), 1);
     EXPECT_EQ(keyboard.ReadLightInfo().selectItem, 2);  // the shared sections came along
@@ -478,7 +478,7 @@ TEST_F(DeviceSections, SectionsReachTheFileAndLoadAgain) {
 
     CHs6533Profiledata headset;
     headset.LoadProfile(headsetPath);
-    EXPECT_EQ(headset.ReadHeadsetSettings(), (HeadsetSettings{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(headset.ReadHeadsetSettings(), (HeadsetSettings{1, 2, 3, 4, 1, 6, 1, 8}));
     EXPECT_EQ(headset.ReadEqValues(4), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(headset.ReadCustomEqValues(0), std::vector<int32_t>(10, 0));
     EXPECT_EQ(headset.ReadCustomEqNames(), std::vector<std::string>{"Mine"});

@@ -38,7 +38,7 @@ private:
 struct FieldCase {
     const char* record;
     // A profile entry holding every key of the record once, each with its own value
-    // (numbers of more than 8 bits where the member has them).
+    // (numbers of more than 8 bits where the member has them, and within the key's range).
     std::string entry;
     // The entry that writing the record read from `entry` into an empty entry gives;
     // empty for records that are only ever read.
@@ -64,15 +64,15 @@ Json::Value ReadThenWrite(EntryLoader& loader, const std::string& entry, Read re
 std::vector<FieldCase> Cases() {
     std::vector<FieldCase> cases;
     const std::string lightInfo = R"({"LightInfo": {"SelectItem": 2, "Light": 3, "Speed": 4,
-        "Fx": 5, "MultiColor": 1, "Red": 6, "Green": 7, "Blue": 8, "ZZCCLedMode": 9,
-        "CustomGroup": 10, "OldLedmode": 11}})";
+        "Fx": 1, "MultiColor": 1, "Red": 6, "Green": 7, "Blue": 8, "ZZCCLedMode": 9,
+        "CustomGroup": 5, "OldLedmode": 11}})";
     cases.push_back(
         {"LightInfoRecord", lightInfo, lightInfo, [](EntryLoader& l, const auto& e) {
              return ReadThenWrite<CBasicProfiledata>(
                  l, e,
                  [](CBasicProfiledata& d) {
                      const LightInfoRecord r = d.ReadLightInfo();
-                     EXPECT_EQ(r, (LightInfoRecord{2, 3, 4, 5, 1, 6, 7, 8, 0, 0, 0, 9, 10, 11}));
+                     EXPECT_EQ(r, (LightInfoRecord{2, 3, 4, 1, 1, 6, 7, 8, 0, 0, 0, 9, 5, 11}));
                      return r;
                  },
                  [](CBasicProfiledata& d, const LightInfoRecord& r) { d.WriteLightInfo(r); });
@@ -136,16 +136,16 @@ std::vector<FieldCase> Cases() {
                          return Json::Value();
                      }});
 
-    const std::string keyboard = R"({"SystemStages": {"Repeat": 2, "RepeatDelay": 300,
-        "Key6Flag": 4, "PollingRate": 1000, "PollingRate24G": 500, "WFlag": 7, "WinFlag": 8,
-        "Sleep": 900, "CloseApp": 10}})";
+    const std::string keyboard = R"({"SystemStages": {"Repeat": 300, "RepeatDelay": 2,
+        "Key6Flag": 1, "PollingRate": 6, "PollingRate24G": 5, "WFlag": 1, "WinFlag": 1,
+        "Sleep": 4, "CloseApp": 1}})";
     cases.push_back({"KeyboardSettings", keyboard, keyboard, [](EntryLoader& l, const auto& e) {
                          return ReadThenWrite<CKeyboardProfiledata>(
                              l, e,
                              [](CKeyboardProfiledata& d) {
                                  const KeyboardSettingWords words = d.ReadKeyboardSettings();
                                  EXPECT_EQ(d.CurrentKeyboardSettings(),
-                                           (KeyboardSettings{2, 300, 4, 1000, 500, 7, 8, 900, 10}));
+                                           (KeyboardSettings{300, 2, 1, 6, 5, 1, 1, 4, 1}));
                                  return words;
                              },
                              [](CKeyboardProfiledata& d, const KeyboardSettingWords& words) {
@@ -171,9 +171,9 @@ std::vector<FieldCase> Cases() {
 
     // Two stages, so that the second one's resolutions sit at odd addresses.
     const std::string stages = R"({"DPIStages": {"StageDPIs": [
-        {"StageActive": 2, "StageXY": 3, "StageDPIX": 1200, "StageDPIY": 3400,
+        {"StageActive": 1, "StageXY": 1, "StageDPIX": 1200, "StageDPIY": 3400,
          "StageColorR": 4, "StageColorG": 5, "StageColorB": 6},
-        {"StageActive": 7, "StageXY": 8, "StageDPIX": 5600, "StageDPIY": 7800,
+        {"StageActive": 1, "StageXY": 0, "StageDPIX": 5600, "StageDPIY": 7800,
          "StageColorR": 9, "StageColorG": 10, "StageColorB": 11}]}})";
     cases.push_back({"DpiStage", stages, stages, [](EntryLoader& l, const auto& e) {
                          return ReadThenWrite<CMouseProfiledata>(
@@ -181,8 +181,8 @@ std::vector<FieldCase> Cases() {
                              [](CMouseProfiledata& d) {
                                  const std::vector<DpiStage> list = d.ReadDpiStages();
                                  EXPECT_EQ(list,
-                                           (std::vector<DpiStage>{{2, 3, 1200, 3400, 4, 5, 6},
-                                                                  {7, 8, 5600, 7800, 9, 10, 11}}));
+                                           (std::vector<DpiStage>{{1, 1, 1200, 3400, 4, 5, 6},
+                                                                  {1, 0, 5600, 7800, 9, 10, 11}}));
                                  return list;
                              },
                              [](CMouseProfiledata& d, const std::vector<DpiStage>& list) {
@@ -192,14 +192,14 @@ std::vector<FieldCase> Cases() {
 
     const std::string mouse = R"({"SystemStages": {"DoubleClickTime": 500, "MouseSpeed": 3,
         "PointerPrecision": 4, "ScorllPage": 5, "WheelScorlllinse": 600},
-        "ReportStages": {"StageActive": 7}})";
+        "ReportStages": {"StageActive": 3}})";
     cases.push_back(
         {"MouseSettings", mouse, mouse, [](EntryLoader& l, const auto& e) {
              return ReadThenWrite<CMouseProfiledata>(
                  l, e,
                  [](CMouseProfiledata& d) {
                      const MouseSettingWords words = d.ReadMouseSettings();
-                     EXPECT_EQ(d.CurrentMouseSettings(), (MouseSettings{500, 3, 4, 5, 600, 7}));
+                     EXPECT_EQ(d.CurrentMouseSettings(), (MouseSettings{500, 3, 4, 5, 600, 3}));
                      return words;
                  },
                  [](CMouseProfiledata& d, const MouseSettingWords& words) {
@@ -219,14 +219,14 @@ std::vector<FieldCase> Cases() {
          }});
 
     const std::string headset = R"({"SystemSetStages": {"MagicEnable": 2, "MagicType": 3,
-        "EqType": 4, "CustomEqSeletIndex": 5, "MicInSelect": 6, "MicInValue": -70000,
-        "MicMoniterSelect": 8, "MicMoniterValue": 100000}})";
+        "EqType": 4, "CustomEqSeletIndex": -70000, "MicInSelect": 1, "MicInValue": 70,
+        "MicMoniterSelect": 1, "MicMoniterValue": 90}})";
     cases.push_back({"HeadsetSettings", headset, headset, [](EntryLoader& l, const auto& e) {
                          return ReadThenWrite<CHs6533Profiledata>(
                              l, e,
                              [](CHs6533Profiledata& d) {
                                  const HeadsetSettings s = d.ReadHeadsetSettings();
-                                 EXPECT_EQ(s, (HeadsetSettings{2, 3, 4, 5, 6, -70000, 8, 100000}));
+                                 EXPECT_EQ(s, (HeadsetSettings{2, 3, 4, -70000, 1, 70, 1, 90}));
                                  return s;
                              },
                              [](CHs6533Profiledata& d, const HeadsetSettings& s) {
@@ -252,9 +252,10 @@ TEST(ProfileFields, EveryKeyReadsIntoItsOwnMemberAndWritesBackUnchanged) {
 // The keyboard and the mouse keep their settings in the one "SystemStages" object, as
 // when one profile file holds both; neither write may change the other's values.
 TEST(ProfileFields, KeyboardAndMouseSettingsShareTheirSection) {
-    const KeyboardSettingWords keyboardWords = {0x00020001, 0x00040003, 0x00060005, 0x00080007,
-                                                0x00000009};
-    const MouseSettingWords mouseWords = {0x000B000A, 0x000D000C, 0x000F000E};
+    // Values within each key's range.
+    const KeyboardSettingWords keyboardWords = {0x00020001, 0x00040001, 0x00010005, 0x00030001,
+                                                0x00000001};
+    const MouseSettingWords mouseWords = {0x000B000A, 0x000D000C, 0x0002000E};
     EntryLoader loader;
     CKeyboardProfiledata keyboard;
     CMouseProfiledata mouse;
@@ -269,6 +270,102 @@ TEST(ProfileFields, KeyboardAndMouseSettingsShareTheirSection) {
     keyboard.WriteKeyboardSettings({1, 2, 3, 4, 5});
     loader.Load(mouse, keyboard.WorkingEntry().toStyledString());
     EXPECT_EQ(mouse.ReadMouseSettings(), mouseWords);
+}
+
+// A hand-edited profile: every number past its key's range reads as the nearer end of the
+// range (what the device is sent and the page shows), never as its low bits.
+TEST(ProfileFields, NumbersPastTheirRangeReadAsItsNearerEnd) {
+    EntryLoader loader;
+    struct Case {
+        const char* entry;
+        std::function<int64_t(const char* entry)> read;
+        int64_t expected;
+    };
+    const auto light = [&](uint8_t LightInfoRecord::*member) {
+        return [&loader, member](const char* entry) -> int64_t {
+            CBasicProfiledata d;
+            loader.Load(d, entry);
+            return d.ReadLightInfo().*member;
+        };
+    };
+    const auto keyboard = [&](uint16_t KeyboardSettings::*member) {
+        return [&loader, member](const char* entry) -> int64_t {
+            CKeyboardProfiledata d;
+            loader.Load(d, entry);
+            d.ReadKeyboardSettings();
+            return d.CurrentKeyboardSettings().*member;
+        };
+    };
+    const auto stage = [&](bool x) {
+        return [&loader, x](const char* entry) -> int64_t {
+            CMouseProfiledata d;
+            loader.Load(d, entry);
+            const auto stages = d.ReadDpiStages();
+            return stages.empty() ? -1 : x ? stages[0].stageDpiX : stages[0].stageDpiY;
+        };
+    };
+    const auto mouse = [&](const char* entry) -> int64_t {
+        CMouseProfiledata d;
+        loader.Load(d, entry);
+        d.ReadMouseSettings();
+        return d.CurrentMouseSettings().reportStage;
+    };
+    const auto activeStage = [&](const char* entry) -> int64_t {
+        CMouseProfiledata d;
+        loader.Load(d, entry);
+        d.ReadDpiStages();
+        return d.ActiveStage();
+    };
+    const auto colour = [&](const char* entry) -> int64_t {
+        CKeyboardProfiledata d;
+        loader.Load(d, entry);
+        return d.ReadCustomColors(0, 1)[0].red;
+    };
+    const auto microphone = [&](const char* entry) -> int64_t {
+        CHs6533Profiledata d;
+        loader.Load(d, entry);
+        return d.ReadHeadsetSettings().micInValue;
+    };
+    const auto key = [&](const char* entry) -> int64_t {
+        CBasicProfiledata d;
+        loader.Load(d, entry);
+        return d.ReadKeyList()[0].current.code.ToInt();
+    };
+    const Case cases[] = {
+        {R"({"LightInfo": {"Light": 9}})", light(&LightInfoRecord::light), 4},
+        {R"({"LightInfo": {"Light": -3}})", light(&LightInfoRecord::light), 0},
+        {R"({"LightInfo": {"Speed": 1e11}})", light(&LightInfoRecord::speed), 4},
+        {R"({"LightInfo": {"Red": 999}})", light(&LightInfoRecord::red), 255},
+        {R"({"LightInfo": {"Green": -5}})", light(&LightInfoRecord::green), 0},
+        {R"({"LightInfo": {"Blue": 18446744073709551615}})", light(&LightInfoRecord::blue), 255},
+        {R"({"LightInfo": {"Blue": -1e300}})", light(&LightInfoRecord::blue), 0},
+        {R"({"LightInfo": {"Fx": 5}})", light(&LightInfoRecord::fx), 1},
+        {R"({"LightInfo": {"SelectItem": 999}})", light(&LightInfoRecord::selectItem), 255},
+        {R"({"LightInfo": {"CustomGroup": 300}})", light(&LightInfoRecord::customGroup), 7},
+        {R"({"SystemStages": {"Sleep": 9}})", keyboard(&KeyboardSettings::sleep), 4},
+        {R"({"SystemStages": {"PollingRate": 300}})", keyboard(&KeyboardSettings::pollingRate), 6},
+        {R"({"SystemStages": {"PollingRate24G": -1}})", keyboard(&KeyboardSettings::pollingRate24G),
+         0},
+        {R"({"SystemStages": {"RepeatDelay": 70000}})", keyboard(&KeyboardSettings::repeatDelay),
+         3},
+        {R"({"SystemStages": {"Repeat": 70000}})", keyboard(&KeyboardSettings::repeat), 65535},
+        {R"({"DPIStages": {"StageDPIs": [{"StageDPIX": 70000}]}})", stage(true), 65535},
+        {R"({"DPIStages": {"StageDPIs": [{"StageDPIY": -5}]}})", stage(false), 0},
+        {R"({"DPIStages": {"StageDPIs": [{"StageDPIX": 1e11}]}})", stage(true), 65535},
+        {R"({"DPIStages": {"StageActive": 9}})", activeStage, 4},
+        {R"({"DPIStages": {"StageActive": -2}})", activeStage, 0},
+        {R"({"ReportStages": {"StageActive": 300}})", mouse, 3},
+        {R"({"CustomLightMode": {"LightColorInfo": [[{"Red": 999}]]}})", colour, 255},
+        {R"({"SystemSetStages": {"MicInValue": 100000}})", microphone, 100},
+        // A key code is three bytes: one outside them is the key's default, or nothing.
+        {R"({"KeyList": [{"Assignment": -1, "DefaultAssignment": 2097193}]})", key, 0x200029},
+        {R"({"KeyList": [{"Assignment": 16777216, "DefaultAssignment": 2097193}]})", key, 0x200029},
+        {R"({"KeyList": [{"Assignment": 1e11, "DefaultAssignment": 1e11}]})", key, 0},
+        {R"({"KeyList": [{"Assignment": 16777215}]})", key, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.read(c.entry), c.expected) << c.entry;
+    }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
     CBasicProfiledata data_;
 };
 
-TEST_F(SectionsTest, LightInfoFillsPositionsByTruncation) {
+TEST_F(SectionsTest, LightInfoFillsPositionsHeldToTheirRanges) {
     LoadFixture();
     const LightInfoRecord r = data_.ReadLightInfo();
     EXPECT_EQ(r.selectItem, 1);
@@ -40,8 +40,8 @@ TEST_F(SectionsTest, LightInfoFillsPositionsByTruncation) {
     EXPECT_EQ(r.fx, 1);
     EXPECT_EQ(r.multiColor, 1);  // a boolean: 7 is true
     EXPECT_EQ(r.red, 255);
-    EXPECT_EQ(r.green, 300 & 0xFF);
-    EXPECT_EQ(r.blue, 0xFF);  // -1
+    EXPECT_EQ(r.green, 255);  // 300, past a channel's highest
+    EXPECT_EQ(r.blue, 0);     // -1, below its lowest
     EXPECT_EQ(r.spare8 | r.spare9 | r.present, 0);
     EXPECT_EQ(r.zzccLedMode, 5);
     EXPECT_EQ(r.customGroup, 2);
@@ -78,10 +78,11 @@ TEST_F(SectionsTest, KeyListUnpacksIndexesAndBytes) {
         EXPECT_EQ(keys[i].defaults.key, i);
     }
     EXPECT_EQ(keys[0].current.code, (KeyAssignment{0x20, 0x00, 0x29}));
-    // Only the three low bytes count.
-    EXPECT_EQ(keys[1].current.code, (KeyAssignment{0x20, 0x00, 0x06}));
+    // A number past three bytes names no code (its low bytes would name another one): the
+    // key keeps its default, and one without a default gets nothing.
+    EXPECT_EQ(keys[1].current.code, (KeyAssignment{0xA0, 0x1B, 0x00}));
     EXPECT_EQ(keys[1].defaults.code, (KeyAssignment{0xA0, 0x1B, 0x00}));
-    EXPECT_EQ(keys[2].current.code, (KeyAssignment{0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(keys[2].current.code, KeyAssignment{});
     EXPECT_EQ(keys[2].defaults.code, KeyAssignment{});  // missing
     EXPECT_EQ(data_.KeyList(), keys);
 }
