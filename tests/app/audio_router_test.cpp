@@ -202,12 +202,16 @@ TEST_F(ScreenOnXvfbTest, TheKeyboardStreamsTheScreensMeanColourAtItsBrightness) 
 // End to end with the window's own router on a private PulseAudio server.
 class MusicOnPulseTest : public AudioRouterTest {
 protected:
+    // When the server comes up: before the window, or when the test starts it.
+    virtual test::PrivatePulse::When serverComes() const { return test::PrivatePulse::When::Now; }
     void setUpEnvironment() override {
-        pulse_ = std::make_unique<test::PrivatePulse>();
+        pulse_ = std::make_unique<test::PrivatePulse>(serverComes());
         if (!pulse_->installed()) {
             GTEST_SKIP() << pulse_->reason();
         }
-        ASSERT_TRUE(pulse_->available()) << pulse_->reason();
+        if (serverComes() == test::PrivatePulse::When::Now) {
+            ASSERT_TRUE(pulse_->available()) << pulse_->reason();
+        }
     }
     void TearDown() override {
         AudioRouterTest::TearDown();
@@ -243,19 +247,11 @@ TEST_F(MusicOnPulseTest, AToneRaisesTheKeyboardsBandWhileTheMusicModeIsShown) {
 // Halvex started at login before the sound server: the music mode is shown 3 s before a
 // server answers, and capture begins once it does, without waiting for the window's
 // 30 s retry.
-class MusicBeforeTheServerTest : public AudioRouterTest {
+class MusicBeforeTheServerTest : public MusicOnPulseTest {
 protected:
-    void setUpEnvironment() override {
-        pulse_ = std::make_unique<test::PrivatePulse>(test::PrivatePulse::When::Later);
-        if (!pulse_->installed()) {
-            GTEST_SKIP() << pulse_->reason();
-        }
+    test::PrivatePulse::When serverComes() const override {
+        return test::PrivatePulse::When::Later;
     }
-    void TearDown() override {
-        AudioRouterTest::TearDown();
-        pulse_.reset();
-    }
-    std::unique_ptr<test::PrivatePulse> pulse_;
 };
 
 TEST_F(MusicBeforeTheServerTest, CaptureStartsWhenTheServerComesUpLate) {
