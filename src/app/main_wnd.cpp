@@ -19,7 +19,9 @@
 #include "app/shell_router.h"
 #include "app/sync_lighting.h"
 #include "devices/device_registry.h"
+#include "devices/key_table_page.h"
 #include "devices/tervalin_keyboard_device.h"
+#include "macro/macro_control_ui.h"
 #include "panels/panel_registry.h"
 #include "platform/trace.h"
 #include "ui/controls/device_option.h"
@@ -301,10 +303,37 @@ void CMainWnd::commandLinkLost(link::LinkedDevice& device) {
     if (control_) {
         control_->linkLost(device.kindRow());  // desktop integration
     }
-    if (list_) {
-        list_->remove(device.kindRow());
-    }
+    removeItem(device.kindRow());
     refreshOverlay();
+}
+
+void CMainWnd::removeItem(int kind) {
+    if (!list_ || !list_->has(kind)) {
+        return;
+    }
+    if (kind == list_->selectedKind()) {
+        closeAuxiliaryWindows();
+    }
+    // A recording would go on into whichever page the list shows next, with the list
+    // still locked.
+    for (const auto& entry : devices_) {
+        auto* keys = qobject_cast<devices::KeyTablePage*>(entry.page.data());
+        macro::CMacroControlUI* editor = keys ? keys->macroEditor() : nullptr;
+        if (editor && editor->recording()) {
+            editor->stopRecording();
+        }
+    }
+    list_->remove(kind);
+}
+
+void CMainWnd::closeAuxiliaryWindows() {
+    settings_.close();
+    if (shell_) {
+        shell_->closeWindows();
+    }
+    if (music_) {
+        music_->close();
+    }
 }
 
 void CMainWnd::deviceReachable(link::LinkedDevice& device) {
@@ -373,7 +402,7 @@ void CMainWnd::onClick(const ui::Notification& msg) {
     } else if (is("restorebtn")) {
         SendSysCommand(ui::SysCommand::Restore);
     } else if (is("nodevice_ok_btn")) {
-        hide();
+        hideToTray();
     } else if (is("setbtn")) {
         settings_.open(false);
     } else if (is("control_light_status")) {
@@ -411,6 +440,7 @@ void CMainWnd::hideToTray() {
         close();
         return;
     }
+    closeAuxiliaryWindows();
     hide();
     pauseStatusReads(true);
 }
@@ -479,7 +509,7 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         if (list_ && list_->has(kind)) {
             if (msg.lParam == 0) {
                 note("2.4gcesvdfherhue 1");
-                list_->remove(kind);
+                removeItem(kind);
             } else if (!list_->item(kind)->IsConnected()) {
                 list_->show(kind, true, list_->connectedCount() == 0);
             }
@@ -695,8 +725,7 @@ void CMainWnd::shutDown() {
     shutDown_ = true;
     tray_.DeleteTrayIcon();
     note("退出测试");
-    settings_.close();
-    shell_->closeWindows();
+    closeAuxiliaryWindows();
     hide();
     stopWorkers();
     QCoreApplication::exit(0);

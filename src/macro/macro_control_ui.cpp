@@ -315,7 +315,9 @@ void CMacroControlUI::showRows() {
             auto* line = new QHBoxLayout(row);  // owned by row
             line->setContentsMargins(6, 0, 6, 0);
             const bool mouse = IsMouseStep(*step);
-            auto* caption = new QLabel(translate_(StepNameKey(*step)), row);
+            // A step no table names (another type, an unknown key) has no caption.
+            const std::string_view key = StepNameKey(*step);
+            auto* caption = new QLabel(key.empty() ? QString() : translate_(key), row);
             caption->setProperty("macrostyle", mouse
                                                    ? QStringLiteral("macro_label_mouse_style")
                                                    : QStringLiteral("macro_label_keyboard_style"));

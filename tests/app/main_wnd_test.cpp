@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <algorithm>
@@ -84,15 +85,19 @@ TEST_F(MainWndTest, ExitFromTheMenuClosesTheWindow) {
 
 TEST_F(MainWndTest, TitleBarButtons) {
     settle();
-    window_->SendMessage(UWM_ACTIVATE_MSG, 0, 0);
-    ASSERT_TRUE(window_->isVisible());
-    QTest::mouseClick(qobject_cast<QPushButton*>(find("nodevice_ok_btn")), Qt::LeftButton);
-    EXPECT_FALSE(window_->isVisible());
-    window_->SendMessage(UWM_ACTIVATE_MSG, 0, 0);
-    ASSERT_TRUE(window_->isVisible());
-    // With no tray to hide into, the close button ends the program instead.
-    QTest::mouseClick(qobject_cast<QPushButton*>(find("closebtn")), Qt::LeftButton);
-    EXPECT_FALSE(window_->isVisible());
+    ASSERT_FALSE(ui::CTrayIcon::IsAvailable());
+    QSignalSpy closed(window_.get(), &ui::WindowImplBase::closed);
+    // With no tray to hide into, the no-device screen's OK and the close button end the
+    // program instead: a hidden window could only be called up by starting it again.
+    int closings = 0;
+    for (const char* button : {"nodevice_ok_btn", "closebtn"}) {
+        SCOPED_TRACE(button);
+        window_->SendMessage(UWM_ACTIVATE_MSG, 0, 0);
+        ASSERT_TRUE(window_->isVisible());
+        QTest::mouseClick(qobject_cast<QPushButton*>(find(button)), Qt::LeftButton);
+        EXPECT_FALSE(window_->isVisible());
+        EXPECT_EQ(closed.count(), ++closings);
+    }
 }
 
 TEST_F(MainWndTest, ArrivalsOpenLinksAndRemovalsCloseThem) {
