@@ -230,8 +230,7 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         makeEdit(r, "keyset_macro_cycle_edit", "keyset_repeat_text", 255);
         l->addWidget(repeatLayout_);
         l->addStretch();
-        connect(mode, &QComboBox::currentIndexChanged, this,
-                [this](int item) { repeatLayout_->setVisible(item == kRepeatItem); });
+        connect(mode, &QComboBox::currentIndexChanged, this, &CKeySetControlUI::showRepeatCount);
     }
     // 10: recoil key.
     {
@@ -511,7 +510,15 @@ void CKeySetControlUI::categoryChosen(int item) {
         SetKeyName("");
         SetModifierCheck(-1);
     }
+    if (category == kMacro) {
+        showRepeatCount();
+    }
     showPage(category);
+}
+
+void CKeySetControlUI::showRepeatCount() {
+    const QComboBox* mode = combo("keyset_macro_over_combo");
+    repeatLayout_->setVisible(mode && mode->currentIndex() == kRepeatItem);
 }
 
 void CKeySetControlUI::chooseCategory(int category) {
@@ -622,6 +629,7 @@ void CKeySetControlUI::ResetControls() {
     setNumber("keyset_mousefire_interval_edit", 50);
     setNumber("keyset_mousefire_num_edit", 2);
     setNumber("keyset_macro_cycle_edit", 1);
+    showRepeatCount();
 }
 
 void CKeySetControlUI::EnableButtons(bool on) {
