@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 
 #include "app/audio_router.h"
 #include "app/device_control.h"
@@ -594,7 +595,7 @@ void CMainWnd::setLightControl(bool on, bool broadcast) {
     if (broadcast && bus_) {
         bus_->broadcastLightOwner(1, on ? 1 : 0);
     }
-    showLightControlText(broadcast);
+    showLightControlText();
     for (const auto& entry : devices_) {
         if (entry.page) {
             entry.page->setHostLighting(on);
@@ -602,12 +603,17 @@ void CMainWnd::setLightControl(bool on, bool broadcast) {
     }
 }
 
-void CMainWnd::showLightControlText(bool action) {
-    // After the user's click the text names what the next click does; after another
-    // program's message it names the state.
+void CMainWnd::showLightControlText() {
+    // The button says who drives the lighting now, whoever changed it last; its tip says
+    // what a click does.
     if (QWidget* control = FindControl(QStringLiteral("control_light_status"))) {
-        const bool says = action ? !lightControl_ : lightControl_;
-        ui::SetTextId(control, says ? QStringLiteral("控制灯光") : QStringLiteral("不控制灯光"));
+        ui::SetTextId(control, lightControl_ ? QStringLiteral("控制灯光")
+                                             : QStringLiteral("不控制灯光"));
+        ui::SetToolTipId(control, lightControl_ ? QStringLiteral("control_light_release_tip")
+                                                : QStringLiteral("control_light_take_tip"));
+        control->setProperty("lightcontrol", lightControl_);
+        control->style()->unpolish(control);
+        control->style()->polish(control);
     }
 }
 

@@ -195,7 +195,7 @@ private:
     static int functionTabOf(const QString& name);
     void restoreGameLighting();
     void setLightControl(bool on, bool broadcast);
-    void showLightControlText(bool action = false);
+    void showLightControlText();
     void onSuspend();
     void onResume();
     // Every page: paused status reads (the window is hidden) or not.
