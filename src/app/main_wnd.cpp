@@ -76,6 +76,12 @@ void CMainWnd::InitWindow() {
     for (size_t i = 0; i < kTitleBarControls.size(); ++i) {
         titleBar_[i] = FindControl(QString::fromLatin1(kTitleBarControls[i]));
     }
+    // Game mode, cloud profiles and the screen light have no function yet: a user must
+    // see that before clicking.
+    for (const char* name : {"gamemodebtn", "cloudbtn", "smarteyesbtn"}) {
+        ui::MarkUnavailable(FindControl(QString::fromLatin1(name)),
+                            QString::fromLatin1(name) + QStringLiteral("_unavailable_tip"));
+    }
     shell_ = new ShellRouter(*this);  // owned as a child
     const QIcon icon(QStringLiteral("skin:common/logo.svg"));
     setWindowIcon(icon);

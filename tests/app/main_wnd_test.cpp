@@ -12,12 +12,14 @@
 
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
+#include "app/shell_router.h"
 #include "emulator/emulator.h"
 #include "link/catalogue.h"
 #include "support/window_fixture.h"
 #include "ui/skin/control_factory.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/menu_wnd.h"
+#include "ui/skin/window_message.h"
 #include "ui/skin/resource_manager.h"
 
 namespace halvex::app {
@@ -98,6 +100,38 @@ TEST_F(MainWndTest, TitleBarButtons) {
         EXPECT_FALSE(window_->isVisible());
         EXPECT_EQ(closed.count(), ++closings);
     }
+}
+
+TEST_F(MainWndTest, ButtonsWithNothingBehindThemLookUnavailable) {
+    settle();
+    window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("about_menu"));
+    ui::CAboutWnd* about = window_->shell()->aboutWindow();
+    ASSERT_NE(about, nullptr);
+    struct Button {
+        QWidget* button;
+        const char* tip;  // in English
+        bool works;
+    };
+    const Button buttons[] = {
+        {find("gamemodebtn"), "Game mode: not available in this version", false},
+        {find("cloudbtn"), "Cloud profiles: not available in this version", false},
+        {find("smarteyesbtn"), "Screen light: not available in this version", false},
+        {about->FindControl(QStringLiteral("homepage_btn")), "The product has no home page yet",
+         false},
+        {find("skinbtn"), nullptr, true},
+        {find("setbtn"), nullptr, true},
+        {find("closebtn"), nullptr, true},
+    };
+    for (const Button& b : buttons) {
+        ASSERT_NE(b.button, nullptr);
+        SCOPED_TRACE(b.button->objectName().toStdString());
+        EXPECT_EQ(b.button->isEnabled(), b.works);
+        EXPECT_EQ(b.button->cursor().shape() == Qt::PointingHandCursor, b.works);
+        if (b.tip) {
+            EXPECT_EQ(b.button->toolTip().toStdString(), b.tip);
+        }
+    }
+    about->Close(0);
 }
 
 TEST_F(MainWndTest, ArrivalsOpenLinksAndRemovalsCloseThem) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,6 +269,19 @@ void ApplyEditLimits(QWidget* edit) {
     if (const QVariant max = line->property(kMaxChar); max.isValid()) {
         SetMaxChar(line, max.toInt());
     }
+}
+
+void MarkUnavailable(QWidget* button, const QString& tipId) {
+    if (!button) {
+        return;
+    }
+    button->setEnabled(false);
+    button->unsetCursor();
+    SetToolTipId(button, tipId);
+    // The buttons draw their pictures through the style sheet, which has no faint form.
+    auto* faint = new QGraphicsOpacityEffect(button);  // owned by the button
+    faint->setOpacity(0.35);
+    button->setGraphicsEffect(faint);
 }
 
 bool IsSilent(const QWidget* control) {

@@ -55,6 +55,10 @@ void ClampToRange(QWidget* edit);
 // Applies the numberonly, maxchar, minvalue and maxvalue properties set by the skin.
 void ApplyEditLimits(QWidget* edit);
 
+// A button with nothing behind it: disabled and drawn faint, with the ordinary cursor and
+// the tool tip `tipId`, which says that its function is not available.
+void MarkUnavailable(QWidget* button, const QString& tipId);
+
 // True while the program itself is changing the control without a notification.
 bool IsSilent(const QWidget* control);
 
