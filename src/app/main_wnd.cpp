@@ -613,8 +613,8 @@ void CMainWnd::showLightControlText() {
     // The button says who drives the lighting now, whoever changed it last; its tip says
     // what a click does.
     if (QWidget* control = FindControl(QStringLiteral("control_light_status"))) {
-        ui::SetTextId(control, lightControl_ ? QStringLiteral("控制灯光")
-                                             : QStringLiteral("不控制灯光"));
+        ui::SetTextId(control,
+                      lightControl_ ? QStringLiteral("控制灯光") : QStringLiteral("不控制灯光"));
         ui::SetToolTipId(control, lightControl_ ? QStringLiteral("control_light_release_tip")
                                                 : QStringLiteral("control_light_take_tip"));
         control->setProperty("lightcontrol", lightControl_);

@@ -19,8 +19,8 @@
 #include "ui/skin/control_factory.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/menu_wnd.h"
-#include "ui/skin/window_message.h"
 #include "ui/skin/resource_manager.h"
+#include "ui/skin/window_message.h"
 
 namespace halvex::app {
 namespace {
