@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/main_wnd.h"
+#include "app/music_lighting.h"
 #include "cloud/cloud_api.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "devices/tervalin_mouse_device.h"
@@ -89,8 +90,11 @@ void ShellRouter::applyLanguage(int index) {
 
 void ShellRouter::tellWindowsOfLanguage() {
     // Each resolves the texts it builds itself; the rest follow ReloadText.
-    for (ui::WindowImplBase* window : {static_cast<ui::WindowImplBase*>(main_.settingsWindow()),
-                                       static_cast<ui::WindowImplBase*>(about_.data())}) {
+    MusicLighting* music = main_.musicLighting();
+    for (ui::WindowImplBase* window :
+         {static_cast<ui::WindowImplBase*>(main_.settingsWindow()),
+          static_cast<ui::WindowImplBase*>(about_.data()),
+          static_cast<ui::WindowImplBase*>(music ? music->window() : nullptr)}) {
         if (window) {
             window->SendMessage(ui::kMsgLanguageChanged, 0);
         }

@@ -1,9 +1,11 @@
 #include "audio/music_wnd.h"
 
 #include <QAbstractSlider>
+#include <QLayout>
 #include <algorithm>
 
 #include "platform/trace.h"
+#include "ui/dialogs/dialog_messages.h"
 #include "ui/skin/control_name.h"
 #include "ui/skin/control_style.h"
 #include "ui/skin/controls.h"
@@ -121,6 +123,19 @@ void CMusicWnd::nameEdited(int style) {
         ui::SetText(edit, QString::fromStdString(name));
     }
     record_.names[static_cast<size_t>(style)] = name;
+}
+
+qintptr CMusicWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
+    if (msg.message == ui::kMsgLanguageChanged) {
+        // The skin's texts followed already; the longer or shorter ones want room.
+        handled = true;
+        if (QLayout* box = layout()) {
+            box->activate();
+        }
+        update();
+        return 0;
+    }
+    return WindowImplBase::HandleMessage(msg, handled);
 }
 
 void CMusicWnd::Notify(ui::Notification& msg) {

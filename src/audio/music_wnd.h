@@ -31,6 +31,9 @@ public:
 
     void Notify(ui::Notification& msg) override;
 
+protected:
+    qintptr HandleMessage(const ui::WindowMessage& msg, bool& handled) override;
+
 private:
     void fill();
     void showSwatch(int style);

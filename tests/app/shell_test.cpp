@@ -12,16 +12,19 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
 
 #include "app/main_wnd.h"
+#include "app/music_lighting.h"
 #include "app/registered_messages.h"
 #include "app/shell_router.h"
 #include "cloud/cloud_api.h"
@@ -144,6 +147,63 @@ protected:
         return missing.join(QLatin1Char(' ')).toStdString();
     }
 
+    // Every text `root` shows, widget by widget in tree order: button, label, edit and
+    // group texts, tool tips, prompts and every item of every list.
+    static std::vector<std::string> textsOf(QWidget* root) {
+        std::vector<std::string> texts;
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* w : widgets) {
+            const std::string where = w->metaObject()->className() + std::string(" ") +
+                                      w->objectName().toStdString() + ": ";
+            const auto add = [&](const char* what, const QString& text) {
+                if (!text.isEmpty()) {
+                    texts.push_back(where + what + " " + text.toStdString());
+                }
+            };
+            add("tip", w->toolTip());
+            if (auto* combo = qobject_cast<QComboBox*>(w)) {
+                for (int i = 0; i < combo->count(); ++i) {
+                    add("item", combo->itemText(i));
+                }
+            } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+                for (int i = 0; i < list->count(); ++i) {
+                    add("row", list->item(i)->text());
+                }
+            } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                add("text", edit->text());
+                add("prompt", edit->placeholderText());
+            } else {
+                add("text", ui::GetText(w));
+            }
+        }
+        return texts;
+    }
+    // The lines of `a` that `b` lacks.
+    static std::string missing(const std::vector<std::string>& a,
+                               const std::vector<std::string>& b) {
+        std::multiset<std::string> rest(b.begin(), b.end());
+        std::string out;
+        for (const std::string& line : a) {
+            if (const auto it = rest.find(line); it != rest.end()) {
+                rest.erase(it);
+            } else {
+                out += "  " + line + "\n";
+            }
+        }
+        return out;
+    }
+    audio::CMusicWnd* openMusicWindow() {
+        QWidget* panel = window_->devicePage(1)->lightPanel();
+        auto* button = child(panel, QStringLiteral("music_setting_btn"));
+        if (!button) {
+            return nullptr;
+        }
+        button->click();
+        QTest::qWait(20);
+        return window_->musicLighting()->window();
+    }
+
     test::ScopedEnv env_;
     testing::TempDir config_;
     testing::TempDir data_;
@@ -197,6 +257,48 @@ TEST_F(ShellTest, SwitchingTheLanguageRetextsEveryOpenWindowAndSurvivesARestart)
     // The picture for the note.
     const QImage picture = window_->grab().toImage();
     EXPECT_TRUE(picture.save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/main-window-cn.png")));
+}
+
+TEST_F(ShellTest, ASwitchShowsEveryTextAsAStartInThatLanguageWould) {
+    emu_->plug("keyboard");
+    emu_->plug("mouse");
+    settle();
+    ASSERT_EQ(window_->shell()->languageIndex(), 0);
+    audio::CMusicWnd* music = openMusicWindow();
+    ASSERT_NE(music, nullptr);
+    const std::vector<std::string> english = textsOf(window_.get());
+
+    window_->SendMessage(ui::kMsgLanguageChanged, 1);  // Chinese, as the settings window asks
+    std::vector<std::string> switched = textsOf(window_.get());
+    const std::vector<std::string> switchedMusic = textsOf(music);
+    // The lists the panels fill themselves changed with the rest.
+    for (const char* list : {"light_combo_audiomodeSelect", "light_combo_custommodeSelect",
+                             "light_combo_ZZCCmodeSelect", "light_combo_modeSelect",
+                             "keyset_function_combo", "keyset_media_combo"}) {
+        const std::string prefix = std::string(" ") + list + ": item ";
+        const auto items = [&prefix](const std::vector<std::string>& texts) {
+            std::vector<std::string> found;
+            std::copy_if(texts.begin(), texts.end(), std::back_inserter(found),
+                         [&](const std::string& t) { return t.find(prefix) != std::string::npos; });
+            return found;
+        };
+        EXPECT_FALSE(items(switched).empty()) << list;
+        EXPECT_NE(items(switched), items(english)) << list;
+    }
+    music->Close(0);
+
+    // The same window started in Chinese.
+    restart();
+    ASSERT_EQ(window_->shell()->languageIndex(), 1);
+    music = openMusicWindow();
+    ASSERT_NE(music, nullptr);
+    const std::vector<std::string> started = textsOf(window_.get());
+    EXPECT_TRUE(switched == started) << "after the switch only:\n"
+                                     << missing(switched, started) << "started so only:\n"
+                                     << missing(started, switched);
+    EXPECT_TRUE(switchedMusic == textsOf(music)) << "music window after the switch only:\n"
+                                                 << missing(switchedMusic, textsOf(music));
+    music->Close(0);
 }
 
 TEST_F(ShellTest, TheLanguageAlreadyShownChangesNothingAndOnlySomeSwitchesRebuildTheFonts) {

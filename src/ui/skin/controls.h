@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QWidget>
+
+class QComboBox;
 
 namespace halvex::ui {
 
@@ -29,6 +32,13 @@ void SetTextId(QWidget* control, const QString& id);
 void SetToolTipId(QWidget* control, const QString& id);
 // Shows the language texts of the control's ids.
 void ApplyControlTexts(QWidget* control);
+
+// Combo items whose text is a language id (with an optional fixed suffix, " 2") show the
+// id's text now and after every ReloadText.
+void SetItemTextId(QComboBox* combo, int index, const QString& id, const QString& suffix = {});
+// Appends such an item with `data` as its user data.
+void AddItemWithTextId(QComboBox* combo, const QString& id, const QVariant& data = {},
+                       const QString& suffix = {});
 
 void SetUserData(QWidget* control, const QString& data);
 QString GetUserData(const QWidget* control);
