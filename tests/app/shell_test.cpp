@@ -5,20 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -28,7 +34,9 @@
 #include "app/registered_messages.h"
 #include "app/shell_router.h"
 #include "cloud/cloud_api.h"
+#include "devices/key_table_page.h"
 #include "devices/tervalin_mouse_device.h"
+#include "panels/key_set_control_ui.h"
 #include "platform/settings_file.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
@@ -204,6 +212,57 @@ protected:
         return window_->musicLighting()->window();
     }
 
+    // How well the text of `image` stands out: the contrast ratio (1-21) between its
+    // commonest colour, the background, and the pixel farthest from it in luminance.
+    static double textContrast(const QImage& picture) {
+        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+        const auto luminance = [](QRgb rgb) {
+            const auto channel = [](int c) {
+                const double v = c / 255.0;
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+                   0.0722 * channel(qBlue(rgb));
+        };
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ++counts[image.pixel(x, y)];
+            }
+        }
+        if (counts.empty()) {
+            return 1.0;
+        }
+        const QRgb background =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                return a.second < b.second;
+            })->first;
+        const double back = luminance(background);
+        double best = 1.0;
+        for (const auto& [rgb, count] : counts) {
+            const double l = luminance(rgb);
+            best = std::max(best, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
+        }
+        return best;
+    }
+
+    // The main window as the screen shows it, with `popup` open over it. On a real display
+    // the screen itself; offscreen the window with the pop-up drawn in.
+    QImage screenPicture(QWidget* popup) {
+        const QRect frame = window_->frameGeometry();
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .toImage();
+        }
+        popup->grab();  // the first picture of a new pop-up lacks its style offscreen
+        const QImage list = popup->grab().toImage();
+        QImage picture = window_->grab().toImage();
+        QPainter painter(&picture);
+        painter.drawImage(window_->mapFromGlobal(popup->geometry().topLeft()), list);
+        return picture;
+    }
+
     test::ScopedEnv env_;
     testing::TempDir config_;
     testing::TempDir data_;
@@ -299,6 +358,48 @@ TEST_F(ShellTest, ASwitchShowsEveryTextAsAStartInThatLanguageWould) {
     EXPECT_TRUE(switchedMusic == textsOf(music)) << "music window after the switch only:\n"
                                                  << missing(switchedMusic, textsOf(music));
     music->Close(0);
+}
+
+TEST_F(ShellTest, EveryDropDownListOpensReadableInEitherLanguage) {
+    emu_->plug("keyboard");
+    emu_->plug("mouse");
+    emu_->plug("headset");
+    settle();
+    for (const int language : {0, 1}) {
+        window_->SendMessage(ui::kMsgLanguageChanged, language);
+        int opened = 0;
+        for (QComboBox* combo : window_->findChildren<QComboBox*>()) {
+            if (combo->count() == 0) {
+                continue;
+            }
+            SCOPED_TRACE(combo->objectName().toStdString() + " in language " +
+                         std::to_string(language));
+            combo->showPopup();
+            QCoreApplication::processEvents();
+            QAbstractItemView* view = combo->view();
+            ASSERT_TRUE(view->isVisible());
+            const QImage picture = view->viewport()->grab().toImage();
+            combo->hidePopup();
+            EXPECT_GE(textContrast(picture), 4.5);
+            ++opened;
+        }
+        EXPECT_GT(opened, 20);
+        // The keyboard's key panel with its category list open, for the note.
+        window_->deviceList()->show(1, true, true);
+        auto* keyboard = qobject_cast<devices::KeyTablePage*>(window_->selectedPage());
+        ASSERT_NE(keyboard, nullptr);
+        keyboard->selectKey(43);
+        QTest::qWait(20);
+        QComboBox* categories =
+            keyboard->keySetPanel()->findChild<QComboBox*>(QStringLiteral("keyset_function_combo"));
+        ASSERT_NE(categories, nullptr);
+        categories->showPopup();
+        QTest::qWait(20);  // drawn as the user sees it
+        EXPECT_TRUE(screenPicture(categories->view()->window())
+                        .save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/key-panel-list-%1.png")
+                                  .arg(language == 0 ? "en" : "cn")));
+        categories->hidePopup();
+    }
 }
 
 TEST_F(ShellTest, TheLanguageAlreadyShownChangesNothingAndOnlySomeSwitchesRebuildTheFonts) {
