@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QScreen>
 
 #include "app/main_wnd.h"
@@ -12,6 +13,7 @@
 #include "platform/trace.h"
 #include "ui/dialogs/dialog_messages.h"
 #include "ui/language_settings.h"
+#include "ui/qt_translation.h"
 #include "ui/skin/control_name.h"
 #include "ui/skin/focus_mark.h"
 #include "ui/skin/resource_manager.h"
@@ -79,6 +81,12 @@ void ShellRouter::applyLanguage(int index) {
         if (ui::saveLanguage(entry->id)) {
             note("写成功！");
         }
+    }
+    // Qt's own dialogs (the file dialog) speak the language too, where Qt has it.
+    const int id = entry ? entry->id : 0;
+    if (!ui::useQtTranslation(id) && !ui::qtLocaleOf(id).isEmpty()) {
+        note("no Qt translation for " + ui::qtLocaleOf(id).toStdString() + " in " +
+             QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString());
     }
     resources.ReloadText();
     main_.update();

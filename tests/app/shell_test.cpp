@@ -10,9 +10,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -399,6 +402,50 @@ TEST_F(ShellTest, EveryDropDownListOpensReadableInEitherLanguage) {
                         .save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/key-panel-list-%1.png")
                                   .arg(language == 0 ? "en" : "cn")));
         categories->hidePopup();
+    }
+}
+
+TEST_F(ShellTest, QtsOwnFileDialogIsReadableAndSpeaksTheChosenLanguage) {
+    settle();
+    const auto fileNameLabel = [](QFileDialog& dialog) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.show();
+        QTest::qWait(20);
+        return dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    };
+    // A child of the program's window takes its style sheet: near-white on light grey.
+    {
+        QFileDialog child(window_.get(), QString(), QString(), QStringLiteral("(*.json)"));
+        QLabel* label = fileNameLabel(child);
+        ASSERT_NE(label, nullptr);
+        EXPECT_LT(textContrast(label->grab().toImage()), 3.0);
+    }
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        window_->SendMessage(ui::kMsgLanguageChanged, language);
+        const std::unique_ptr<QFileDialog> dialog =
+            ui::MakeFileDialog(find("device_import_btn"), ui::FileDialogKind::Open,
+                               QStringLiteral("Profile Files(*.json)"));
+        EXPECT_EQ(dialog->parent(), nullptr);
+        EXPECT_TRUE(dialog->isModal() || dialog->windowModality() == Qt::ApplicationModal);
+        QLabel* label = fileNameLabel(*dialog);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(textContrast(label->grab().toImage()), 4.5);
+        EXPECT_TRUE(dialog->grab().save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/file-dialog-%1.png")
+                                            .arg(language == 0 ? "en" : "cn")));
+        const QString english = QStringLiteral("File &name:");
+        const QString translated = QCoreApplication::translate("QFileDialog", "File &name:");
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (language == 0) {
+            EXPECT_EQ(label->text(), english);
+        } else if (!QFile::exists(folder + QStringLiteral("/qtbase_zh_CN.qm"))) {
+            std::printf("no Qt translation for Chinese in %s: Qt's dialog stays English\n",
+                        folder.toUtf8().constData());
+        } else {
+            EXPECT_NE(translated, english);
+            EXPECT_EQ(label->text(), translated);
+        }
+        dialog->reject();
     }
 }
 
