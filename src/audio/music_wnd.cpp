@@ -1,6 +1,7 @@
 #include "audio/music_wnd.h"
 
 #include <QAbstractSlider>
+#include <QKeyEvent>
 #include <QLayout>
 #include <algorithm>
 
@@ -69,6 +70,9 @@ void CMusicWnd::fill() {
     const int chosen = record_.style % kAudioStyles;
     if (QWidget* option = FindControl(optionName(chosen))) {
         ui::SetSelected(option, true, false);
+        // The focus starts on the chosen style, not in the first name box, whose frame
+        // would make style 1 look chosen.
+        option->setFocus(Qt::OtherFocusReason);
     }
     showStyle(chosen);
     for (int s = 0; s < kAudioStyles; ++s) {
@@ -136,6 +140,14 @@ qintptr CMusicWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         return 0;
     }
     return WindowImplBase::HandleMessage(msg, handled);
+}
+
+void CMusicWnd::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Close(0);
+        return;
+    }
+    WindowImplBase::keyPressEvent(event);
 }
 
 void CMusicWnd::Notify(ui::Notification& msg) {

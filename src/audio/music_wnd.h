@@ -33,6 +33,8 @@ public:
 
 protected:
     qintptr HandleMessage(const ui::WindowMessage& msg, bool& handled) override;
+    // Escape closes the window as its close button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fill();

@@ -133,8 +133,8 @@ TEST_F(SettingsWindowTest, TheTrayMenuOpensItCentredAndEverythingUpToDateClearsT
     EXPECT_EQ(settings->statusCode(), 4);
     EXPECT_EQ(ui::controlImage(find("setbtn"), ui::kForeImage), QString());
 
-    // Closing clears the main window's handle.
-    click(settings, "closebtn");
+    // Escape closes it as the close button does, which clears the main window's handle.
+    QTest::keyClick(settings, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([this] { return window_->settingsWindow() == nullptr; }, 2000));
 }
 
