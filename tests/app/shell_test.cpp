@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
@@ -446,6 +447,48 @@ TEST_F(ShellTest, QtsOwnFileDialogIsReadableAndSpeaksTheChosenLanguage) {
             EXPECT_EQ(label->text(), translated);
         }
         dialog->reject();
+    }
+}
+
+TEST_F(ShellTest, TheHeadsetsPagesAreStyledAndUseTheWindowsWidth) {
+    emu_->plug("headset");
+    settle();
+    constexpr int kHeadset = 3;
+    devices::CTervalinUSBDevice* headset = window_->devicePage(kHeadset);
+    ASSERT_NE(headset, nullptr);
+    window_->deviceList()->show(kHeadset, true, true);
+    struct Page {
+        int tab;  // the function tab: sound, magic light, Virtual 7.1
+        const char* name;
+        const char* card;  // the part that should fill the page's width
+    };
+    const Page pages[] = {{6, "sound", "Voice6533ControlItem"},
+                          {7, "magic", "hs_magic_card"},
+                          {8, "surround", "hs6533_surround_page"}};
+    for (const int language : {0, 1}) {
+        window_->SendMessage(ui::kMsgLanguageChanged, language);
+        for (const Page& page : pages) {
+            SCOPED_TRACE(std::string(page.name) + " in language " + std::to_string(language));
+            headset->showFunctionPage(page.tab);
+            QTest::qWait(20);
+            QWidget* card = child<QWidget>(headset, QString::fromLatin1(page.card));
+            ASSERT_NE(card, nullptr);
+            ASSERT_TRUE(card->isVisible());
+            EXPECT_GE(card->width(), window_->width() * 9 / 10);
+            // Every button on the page is drawn by the sheet, dark like the window.
+            for (QPushButton* button : headset->findChildren<QPushButton*>()) {
+                if (!button->isVisible() || !card->isAncestorOf(button)) {
+                    continue;
+                }
+                const QColor face = button->grab().toImage().pixelColor(
+                    button->width() / 2, std::min(3, button->height() - 1));
+                EXPECT_LT(face.lightness(), 90)
+                    << button->objectName().toStdString() << " " << face.name().toStdString();
+            }
+            EXPECT_TRUE(window_->grab().toImage().save(
+                QStringLiteral(HALVEX_SCREENSHOT_DIR "/headset-%1-%2.png")
+                    .arg(QString::fromLatin1(page.name), language == 0 ? "en" : "cn")));
+        }
     }
 }
 
