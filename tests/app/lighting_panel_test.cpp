@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/main_wnd.h"
+#include "app/registered_messages.h"
 #include "devices/key_table_page.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "emulator/emulator.h"
@@ -240,6 +241,27 @@ TEST_F(LightingPanelTest, ControlsTheEffectDoesNotUseAreDisabled) {
     for (const char* name : {"deng_color_layout", "colorpallet_layout", "deng_7color_check",
                              "deng_light_layout", "deng_speed_layout", "deng_fx_layout"}) {
         EXPECT_FALSE(enabled(name)) << name;
+    }
+}
+
+TEST_F(LightingPanelTest, EveryEffectFitsTheWindowsSize) {
+    emu_->plug("keyboard");
+    window_->SendMessage(UWM_ACTIVATE_MSG, 0, 0);
+    const QSize size(CMainWnd::kWidth, CMainWnd::kHeight);
+    // The mouse's music mode (11) showed the music list and colours one line too tall.
+    for (const auto& [name, row] : {std::pair{"mouse", kMouseRow}, {"keyboard", kKeyboardRow}}) {
+        auto* page = plugAndSelect(name, row);
+        ASSERT_NE(page, nullptr);
+        QTest::qWait(20);
+        ASSERT_EQ(window_->size(), size);
+        auto* effects = child<QComboBox>(page->lightPanel(), "light_combo_modeSelect");
+        ASSERT_NE(effects, nullptr);
+        for (int effect = 0; effect < effects->count(); ++effect) {
+            SCOPED_TRACE(std::string(name) + " effect " + std::to_string(effect));
+            choose(effects, effect);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window_->size(), size);
+        }
     }
 }
 
