@@ -18,6 +18,7 @@
 #include "profile/data_paths.h"
 #include "profile/json_file.h"
 #include "support/window_fixture.h"
+#include "ui/dialogs/dialog_messages.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/skin/controls.h"
 
@@ -160,7 +161,12 @@ TEST_F(MusicWindowTest, TheChosenStyleShowsAndEscapeCloses) {
     const QColor closeBack = close->grab().toImage().pixelColor(2, 2);
     EXPECT_LT(closeBack.lightness(), 60) << closeBack.name().toStdString();
     EXPECT_TRUE(window->grab().toImage().save(
-        QStringLiteral(HALVEX_SCREENSHOT_DIR "/music-window-style3.png")));
+        QStringLiteral(HALVEX_SCREENSHOT_DIR "/music-window-style3-en.png")));
+    window_->SendMessage(ui::kMsgLanguageChanged, 1);  // Chinese, with the window open
+    QTest::qWait(20);
+    EXPECT_GT(frame(3).lightness(), 200);
+    EXPECT_TRUE(window->grab().toImage().save(
+        QStringLiteral(HALVEX_SCREENSHOT_DIR "/music-window-style3-cn.png")));
 
     offered.clear();
     QPointer<audio::CMusicWnd> alive(window);
