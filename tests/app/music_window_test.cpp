@@ -17,6 +17,8 @@
 #include "audio/music_wnd.h"
 #include "profile/data_paths.h"
 #include "profile/json_file.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "support/window_fixture.h"
 #include "ui/dialogs/dialog_messages.h"
 #include "ui/dialogs/message_box.h"
@@ -37,6 +39,8 @@ std::string readAll(const fs::path& path) {
 class MusicWindowTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
+        // A language switch is stored: in a settings file of the test's own.
+        env_.set("XDG_CONFIG_HOME", config_.path().string());
         MainWindowFixture::SetUp();
         emu_->plug("keyboard");
         settle();
@@ -83,6 +87,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isVisible(); }, 2000));
     }
 
+    test::ScopedEnv env_;
+    testing::TempDir config_;
     std::vector<std::array<int32_t, 10>> offered;
 };
 
