@@ -16,7 +16,6 @@
 #include <functional>
 
 #include "app/main_wnd.h"
-#include "app/registered_messages.h"
 #include "devices/key_table_page.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "emulator/emulator.h"
@@ -245,8 +244,6 @@ TEST_F(LightingPanelTest, ControlsTheEffectDoesNotUseAreDisabled) {
 }
 
 TEST_F(LightingPanelTest, EveryEffectFitsTheWindowsSize) {
-    emu_->plug("keyboard");
-    window_->SendMessage(UWM_ACTIVATE_MSG, 0, 0);
     const QSize size(CMainWnd::kWidth, CMainWnd::kHeight);
     // The mouse's music mode (11) showed the music list and colours one line too tall.
     for (const auto& [name, row] : {std::pair{"mouse", kMouseRow}, {"keyboard", kKeyboardRow}}) {

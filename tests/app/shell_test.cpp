@@ -166,6 +166,10 @@ protected:
         QList<QWidget*> widgets = root->findChildren<QWidget*>();
         widgets.prepend(root);
         for (QWidget* w : widgets) {
+            // The pages' hidden helper that turns ids into text shows nothing.
+            if (w->objectName() == QLatin1String("text_test")) {
+                continue;
+            }
             const std::string where = w->metaObject()->className() + std::string(" ") +
                                       w->objectName().toStdString() + ": ";
             const auto add = [&](const char* what, const QString& text) {
@@ -204,6 +208,21 @@ protected:
             }
         }
         return out;
+    }
+    // The mouse's battery, which its status reads show some time after it is plugged.
+    bool waitForTheBattery() {
+        return QTest::qWaitFor(
+            [this] {
+                QWidget* page = window_->devicePage(0);
+                QWidget* battery =
+                    page ? child<QWidget>(page, QStringLiteral("mouse_battery_label")) : nullptr;
+                const auto powers =
+                    window_->findChildren<QWidget*>(QStringLiteral("device_power_value"));
+                return battery && !ui::GetText(battery).isEmpty() &&
+                       std::any_of(powers.begin(), powers.end(),
+                                   [](QWidget* p) { return !ui::GetText(p).isEmpty(); });
+            },
+            5000);
     }
     audio::CMusicWnd* openMusicWindow() {
         QWidget* panel = window_->devicePage(1)->lightPanel();
@@ -327,6 +346,7 @@ TEST_F(ShellTest, ASwitchShowsEveryTextAsAStartInThatLanguageWould) {
     emu_->plug("mouse");
     settle();
     ASSERT_EQ(window_->shell()->languageIndex(), 0);
+    ASSERT_TRUE(waitForTheBattery());
     audio::CMusicWnd* music = openMusicWindow();
     ASSERT_NE(music, nullptr);
     const std::vector<std::string> english = textsOf(window_.get());
@@ -353,12 +373,16 @@ TEST_F(ShellTest, ASwitchShowsEveryTextAsAStartInThatLanguageWould) {
     // The same window started in Chinese.
     restart();
     ASSERT_EQ(window_->shell()->languageIndex(), 1);
+    ASSERT_TRUE(waitForTheBattery());
     music = openMusicWindow();
     ASSERT_NE(music, nullptr);
+    // The status reads of the new start fill their labels a little later.
+    const bool settled = QTest::qWaitFor([&] { return textsOf(window_.get()) == switched; }, 3000);
     const std::vector<std::string> started = textsOf(window_.get());
-    EXPECT_TRUE(switched == started) << "after the switch only:\n"
-                                     << missing(switched, started) << "started so only:\n"
-                                     << missing(started, switched);
+    EXPECT_TRUE(settled && switched == started)
+        << "after the switch only:\n"
+        << missing(switched, started) << "started so only:\n"
+        << missing(started, switched);
     EXPECT_TRUE(switchedMusic == textsOf(music)) << "music window after the switch only:\n"
                                                  << missing(switchedMusic, textsOf(music));
     music->Close(0);
