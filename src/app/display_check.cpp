@@ -20,8 +20,16 @@ DisplayChoice chooseDisplay(const DisplayEnvironment& env, bool screenshot) {
     return screenshot ? DisplayChoice::Offscreen : DisplayChoice::Missing;
 }
 
+const char* platformThemeFor(const DisplayEnvironment& env, DisplayChoice choice) {
+    if (choice != DisplayChoice::Default || env.platformThemeSet) {
+        return nullptr;
+    }
+    return kPortalTheme;
+}
+
 DisplayEnvironment currentDisplayEnvironment() {
-    return {set("QT_QPA_PLATFORM"), set("DISPLAY"), set("WAYLAND_DISPLAY")};
+    return {set("QT_QPA_PLATFORM"), set("DISPLAY"), set("WAYLAND_DISPLAY"),
+            set("QT_QPA_PLATFORMTHEME")};
 }
 
 }  // namespace halvex::app

@@ -10,12 +10,19 @@ enum class DisplayChoice {
 };
 
 struct DisplayEnvironment {
-    bool qpaPlatformSet = false;  // QT_QPA_PLATFORM
-    bool x11Display = false;      // DISPLAY
-    bool waylandDisplay = false;  // WAYLAND_DISPLAY
+    bool qpaPlatformSet = false;    // QT_QPA_PLATFORM
+    bool x11Display = false;        // DISPLAY
+    bool waylandDisplay = false;    // WAYLAND_DISPLAY
+    bool platformThemeSet = false;  // QT_QPA_PLATFORMTHEME
 };
 
 DisplayChoice chooseDisplay(const DisplayEnvironment& env, bool screenshot);
+
+// The Qt platform theme to ask for when the windows are shown: the desktop portal's, so
+// that the file dialogs are the desktop's own (Qt shows its own where no portal answers).
+// Null when the user or the desktop named a theme, or nothing is shown.
+inline constexpr char kPortalTheme[] = "xdgdesktopportal";
+const char* platformThemeFor(const DisplayEnvironment& env, DisplayChoice choice);
 DisplayEnvironment currentDisplayEnvironment();
 
 inline constexpr char kNeedsDisplayMessage[] =

@@ -26,7 +26,12 @@ int main(int argc, char** argv) {
         std::printf("halvex %s\n", HALVEX_VERSION);
         return 0;
     }
-    switch (app::chooseDisplay(app::currentDisplayEnvironment(), !options.screenshot.empty())) {
+    const app::DisplayEnvironment display = app::currentDisplayEnvironment();
+    const app::DisplayChoice choice = app::chooseDisplay(display, !options.screenshot.empty());
+    if (const char* theme = app::platformThemeFor(display, choice)) {
+        qputenv("QT_QPA_PLATFORMTHEME", theme);
+    }
+    switch (choice) {
         case app::DisplayChoice::Missing:
             std::fputs(app::kNeedsDisplayMessage, stderr);
             return 1;

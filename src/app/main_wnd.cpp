@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 
 #include "app/audio_router.h"
 #include "app/device_control.h"
@@ -19,7 +20,9 @@
 #include "app/shell_router.h"
 #include "app/sync_lighting.h"
 #include "devices/device_registry.h"
+#include "devices/key_table_page.h"
 #include "devices/tervalin_keyboard_device.h"
+#include "macro/macro_control_ui.h"
 #include "panels/panel_registry.h"
 #include "platform/trace.h"
 #include "ui/controls/device_option.h"
@@ -72,6 +75,12 @@ void CMainWnd::InitWindow() {
 
     for (size_t i = 0; i < kTitleBarControls.size(); ++i) {
         titleBar_[i] = FindControl(QString::fromLatin1(kTitleBarControls[i]));
+    }
+    // Game mode, cloud profiles and the screen light have no function yet: a user must
+    // see that before clicking.
+    for (const char* name : {"gamemodebtn", "cloudbtn", "smarteyesbtn"}) {
+        ui::MarkUnavailable(FindControl(QString::fromLatin1(name)),
+                            QString::fromLatin1(name) + QStringLiteral("_unavailable_tip"));
     }
     shell_ = new ShellRouter(*this);  // owned as a child
     const QIcon icon(QStringLiteral("skin:common/logo.svg"));
@@ -301,10 +310,37 @@ void CMainWnd::commandLinkLost(link::LinkedDevice& device) {
     if (control_) {
         control_->linkLost(device.kindRow());  // desktop integration
     }
-    if (list_) {
-        list_->remove(device.kindRow());
-    }
+    removeItem(device.kindRow());
     refreshOverlay();
+}
+
+void CMainWnd::removeItem(int kind) {
+    if (!list_ || !list_->has(kind)) {
+        return;
+    }
+    if (kind == list_->selectedKind()) {
+        closeAuxiliaryWindows();
+    }
+    // A recording would go on into whichever page the list shows next, with the list
+    // still locked.
+    for (const auto& entry : devices_) {
+        auto* keys = qobject_cast<devices::KeyTablePage*>(entry.page.data());
+        macro::CMacroControlUI* editor = keys ? keys->macroEditor() : nullptr;
+        if (editor && editor->recording()) {
+            editor->stopRecording();
+        }
+    }
+    list_->remove(kind);
+}
+
+void CMainWnd::closeAuxiliaryWindows() {
+    settings_.close();
+    if (shell_) {
+        shell_->closeWindows();
+    }
+    if (music_) {
+        music_->close();
+    }
 }
 
 void CMainWnd::deviceReachable(link::LinkedDevice& device) {
@@ -373,7 +409,7 @@ void CMainWnd::onClick(const ui::Notification& msg) {
     } else if (is("restorebtn")) {
         SendSysCommand(ui::SysCommand::Restore);
     } else if (is("nodevice_ok_btn")) {
-        hide();
+        hideToTray();
     } else if (is("setbtn")) {
         settings_.open(false);
     } else if (is("control_light_status")) {
@@ -411,6 +447,7 @@ void CMainWnd::hideToTray() {
         close();
         return;
     }
+    closeAuxiliaryWindows();
     hide();
     pauseStatusReads(true);
 }
@@ -479,7 +516,7 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         if (list_ && list_->has(kind)) {
             if (msg.lParam == 0) {
                 note("2.4gcesvdfherhue 1");
-                list_->remove(kind);
+                removeItem(kind);
             } else if (!list_->item(kind)->IsConnected()) {
                 list_->show(kind, true, list_->connectedCount() == 0);
             }
@@ -564,7 +601,7 @@ void CMainWnd::setLightControl(bool on, bool broadcast) {
     if (broadcast && bus_) {
         bus_->broadcastLightOwner(1, on ? 1 : 0);
     }
-    showLightControlText(broadcast);
+    showLightControlText();
     for (const auto& entry : devices_) {
         if (entry.page) {
             entry.page->setHostLighting(on);
@@ -572,12 +609,17 @@ void CMainWnd::setLightControl(bool on, bool broadcast) {
     }
 }
 
-void CMainWnd::showLightControlText(bool action) {
-    // After the user's click the text names what the next click does; after another
-    // program's message it names the state.
+void CMainWnd::showLightControlText() {
+    // The button says who drives the lighting now, whoever changed it last; its tip says
+    // what a click does.
     if (QWidget* control = FindControl(QStringLiteral("control_light_status"))) {
-        const bool says = action ? !lightControl_ : lightControl_;
-        ui::SetTextId(control, says ? QStringLiteral("控制灯光") : QStringLiteral("不控制灯光"));
+        ui::SetTextId(control,
+                      lightControl_ ? QStringLiteral("控制灯光") : QStringLiteral("不控制灯光"));
+        ui::SetToolTipId(control, lightControl_ ? QStringLiteral("control_light_release_tip")
+                                                : QStringLiteral("control_light_take_tip"));
+        control->setProperty("lightcontrol", lightControl_);
+        control->style()->unpolish(control);
+        control->style()->polish(control);
     }
 }
 
@@ -695,8 +737,7 @@ void CMainWnd::shutDown() {
     shutDown_ = true;
     tray_.DeleteTrayIcon();
     note("退出测试");
-    settings_.close();
-    shell_->closeWindows();
+    closeAuxiliaryWindows();
     hide();
     stopWorkers();
     QCoreApplication::exit(0);

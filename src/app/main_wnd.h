@@ -172,6 +172,11 @@ private:
     // The no-device overlay for the selected device; `state` as message 3330 carries it.
     void refreshOverlay(qintptr state = 0);
     void onGameMessage(qintptr kind, qintptr effect);
+    // The device behind item `kind` is gone: with it the windows that belong to the
+    // selected device close, and a running macro recording stops.
+    void removeItem(int kind);
+    // The settings, about, colour-picker, skin and music windows close.
+    void closeAuxiliaryWindows();
     // Device actions (main_wnd_actions.cpp); a route returns whether it took the
     // notification.
     bool routeDeviceClick(const ui::Notification& msg);
@@ -190,7 +195,7 @@ private:
     static int functionTabOf(const QString& name);
     void restoreGameLighting();
     void setLightControl(bool on, bool broadcast);
-    void showLightControlText(bool action = false);
+    void showLightControlText();
     void onSuspend();
     void onResume();
     // Every page: paused status reads (the window is hidden) or not.

@@ -2,15 +2,18 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QScreen>
 
 #include "app/main_wnd.h"
+#include "app/music_lighting.h"
 #include "cloud/cloud_api.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "devices/tervalin_mouse_device.h"
 #include "platform/trace.h"
 #include "ui/dialogs/dialog_messages.h"
 #include "ui/language_settings.h"
+#include "ui/qt_translation.h"
 #include "ui/skin/control_name.h"
 #include "ui/skin/focus_mark.h"
 #include "ui/skin/resource_manager.h"
@@ -79,6 +82,12 @@ void ShellRouter::applyLanguage(int index) {
             note("写成功！");
         }
     }
+    // Qt's own dialogs (the file dialog) speak the language too, where Qt has it.
+    const int id = entry ? entry->id : 0;
+    if (!ui::useQtTranslation(id) && !ui::qtLocaleOf(id).isEmpty()) {
+        note("no Qt translation for " + ui::qtLocaleOf(id).toStdString() + " in " +
+             QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString());
+    }
     resources.ReloadText();
     main_.update();
     tellWindowsOfLanguage();
@@ -89,8 +98,11 @@ void ShellRouter::applyLanguage(int index) {
 
 void ShellRouter::tellWindowsOfLanguage() {
     // Each resolves the texts it builds itself; the rest follow ReloadText.
-    for (ui::WindowImplBase* window : {static_cast<ui::WindowImplBase*>(main_.settingsWindow()),
-                                       static_cast<ui::WindowImplBase*>(about_.data())}) {
+    MusicLighting* music = main_.musicLighting();
+    for (ui::WindowImplBase* window :
+         {static_cast<ui::WindowImplBase*>(main_.settingsWindow()),
+          static_cast<ui::WindowImplBase*>(about_.data()),
+          static_cast<ui::WindowImplBase*>(music ? music->window() : nullptr)}) {
         if (window) {
             window->SendMessage(ui::kMsgLanguageChanged, 0);
         }

@@ -59,7 +59,7 @@ private:
     void pickStageColour(int stage);
     void stageColourPicked(int stage, int result, const QColor& colour);
     void restoreBackground();
-    // The open auxiliary windows (settings, about) resolve their own texts again.
+    // The open auxiliary windows (settings, about, music) resolve their own texts again.
     void tellWindowsOfLanguage();
 
     CMainWnd& main_;

@@ -1,9 +1,12 @@
 #include "audio/music_wnd.h"
 
 #include <QAbstractSlider>
+#include <QKeyEvent>
+#include <QLayout>
 #include <algorithm>
 
 #include "platform/trace.h"
+#include "ui/dialogs/dialog_messages.h"
 #include "ui/skin/control_name.h"
 #include "ui/skin/control_style.h"
 #include "ui/skin/controls.h"
@@ -67,6 +70,9 @@ void CMusicWnd::fill() {
     const int chosen = record_.style % kAudioStyles;
     if (QWidget* option = FindControl(optionName(chosen))) {
         ui::SetSelected(option, true, false);
+        // The focus starts on the chosen style, not in the first name box, whose frame
+        // would make style 1 look chosen.
+        option->setFocus(Qt::OtherFocusReason);
     }
     showStyle(chosen);
     for (int s = 0; s < kAudioStyles; ++s) {
@@ -121,6 +127,27 @@ void CMusicWnd::nameEdited(int style) {
         ui::SetText(edit, QString::fromStdString(name));
     }
     record_.names[static_cast<size_t>(style)] = name;
+}
+
+qintptr CMusicWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
+    if (msg.message == ui::kMsgLanguageChanged) {
+        // The skin's texts followed already; the longer or shorter ones want room.
+        handled = true;
+        if (QLayout* box = layout()) {
+            box->activate();
+        }
+        update();
+        return 0;
+    }
+    return WindowImplBase::HandleMessage(msg, handled);
+}
+
+void CMusicWnd::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Close(0);
+        return;
+    }
+    WindowImplBase::keyPressEvent(event);
 }
 
 void CMusicWnd::Notify(ui::Notification& msg) {

@@ -31,6 +31,11 @@ public:
 
     void Notify(ui::Notification& msg) override;
 
+protected:
+    qintptr HandleMessage(const ui::WindowMessage& msg, bool& handled) override;
+    // Escape closes the window as its close button does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void fill();
     void showSwatch(int style);

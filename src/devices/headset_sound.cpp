@@ -234,20 +234,23 @@ bool HeadsetSound::chooseVoice(int32_t voice) {
     return true;
 }
 
-bool HeadsetSound::saveCustomPreset(const std::string& name, const EqGains& sliders) {
+HeadsetSound::PresetSave HeadsetSound::saveCustomPreset(const std::string& name,
+                                                        const EqGains& sliders) {
     std::vector<std::string>& names = view_.customNames;
     if (name.empty()) {
         if (view_.customChosen < 0) {
-            return false;
+            return PresetSave::NoName;
         }
         profile_.WriteCustomEqValues(view_.customChosen, sliders);
         profile_.SaveProfile();
-        return true;
+        return PresetSave::Saved;
     }
-    if (static_cast<int>(names.size()) >= kMaxCustomPresets ||
-        std::any_of(names.begin(), names.end(),
+    if (static_cast<int>(names.size()) >= kMaxCustomPresets) {
+        return PresetSave::Full;
+    }
+    if (std::any_of(names.begin(), names.end(),
                     [&](const std::string& n) { return sameName(n, name); })) {
-        return false;
+        return PresetSave::NameTaken;
     }
     names.push_back(name);
     const auto row = static_cast<int32_t>(names.size() - 1);
@@ -257,7 +260,7 @@ bool HeadsetSound::saveCustomPreset(const std::string& name, const EqGains& slid
     profile::HeadsetSettings next = settings_;
     next.customEqSelectIndex = row;
     store(next);
-    return true;
+    return PresetSave::Saved;
 }
 
 bool HeadsetSound::deleteCustomPreset() {

@@ -63,9 +63,10 @@ public:
     bool toggleVoiceChanger();
     bool chooseVoice(int32_t voice);  // 1 ...
     // Saves the sliders as a preset: with an empty name over the chosen one, otherwise as
-    // a new preset. False when refused (empty name with none chosen, 20 presets, a name
-    // taken regardless of case).
-    bool saveCustomPreset(const std::string& name, const headset::EqGains& sliders);
+    // a new preset. Refused, with nothing changed, for an empty name with none chosen, a
+    // 21st preset and a name taken regardless of case.
+    enum class PresetSave { Saved, NoName, Full, NameTaken };
+    PresetSave saveCustomPreset(const std::string& name, const headset::EqGains& sliders);
     // Deletes the chosen preset; false with none chosen.
     bool deleteCustomPreset();
 

@@ -81,7 +81,8 @@ int KeyTablePage::firstSelected(const char* prefix, int count, int fallback) con
 
 std::string KeyTablePage::translate(std::string_view key) {
     const QString id = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-    if (!textTest_) {
+    // An empty id would leave the label's last text in place.
+    if (!textTest_ || key.empty()) {
         return std::string(key);
     }
     ui::SetTextId(textTest_, id);

@@ -259,10 +259,24 @@ void CTervalinHS6533Device::onSoundNotification(const ui::Notification& msg) {
     } else if (name == QLatin1String("hs_EQ_btn_save") && click) {
         QWidget* edit = findPageControl(QStringLiteral("custom_eq_name_edit"));
         const QString text = edit ? ui::GetText(edit).trimmed() : QString();
-        if (!sound_.saveCustomPreset(text.toStdString(), sliderGains())) {
-            ui::ShowMessageId(this, QStringLiteral("message_text_5"), ui::MessageButtons::Ok);
-        } else if (edit) {
-            ui::SetText(edit, QString());
+        using Save = HeadsetSound::PresetSave;
+        switch (sound_.saveCustomPreset(text.toStdString(), sliderGains())) {
+            case Save::Saved:
+                if (edit) {
+                    ui::SetText(edit, QString());
+                }
+                break;
+            case Save::NoName:
+                ui::ShowMessageId(this, QStringLiteral("message_text_eq_name_missing"),
+                                  ui::MessageButtons::Ok);
+                break;
+            case Save::Full:
+                ui::ShowMessageId(this, QStringLiteral("message_text_eq_presets_full"),
+                                  ui::MessageButtons::Ok);
+                break;
+            case Save::NameTaken:
+                ui::ShowMessageId(this, QStringLiteral("message_text_5"), ui::MessageButtons::Ok);
+                break;
         }
     } else if (name == QLatin1String("hs_EQ_btn_delete") && click) {
         sound_.deleteCustomPreset();

@@ -176,6 +176,11 @@ void CTervalinMouseDevice::refreshPage() {
     showKeyNames();
     showSettings();
     showLighting();
+    // The battery shown since the last status read, in the language shown now.
+    if (QWidget* label = findPageControl(QStringLiteral("mouse_battery_label"));
+        label && !ui::GetText(label).isEmpty()) {
+        statusRead();
+    }
 }
 
 namespace {

@@ -87,8 +87,9 @@ void CMacroControlUI::build() {
     auto* outer = new QHBoxLayout(this);  // owned by this
     outer->setContentsMargins(20, 10, 20, 10);
     const auto button = [this](QBoxLayout* l, const char* name, const char* text) {
-        auto* b = new QPushButton(translate_(text ? text : name), this);  // owned by this
+        auto* b = new QPushButton(this);  // owned by this
         b->setObjectName(QString::fromLatin1(name));
+        ui::SetTextId(b, QString::fromLatin1(text ? text : name));
         l->addWidget(b);
         return b;
     };
@@ -130,10 +131,12 @@ void CMacroControlUI::build() {
     actionLayout->setObjectName(QStringLiteral("macro_action_layout"));
     auto* middle = new QVBoxLayout(actionLayout);  // owned by actionLayout
     middle->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QHBoxLayout;  // owned by middle once added
-    auto* actionTitle = new QLabel(translate_("macro_tab_macroaction_text"), actionLayout);
+    auto* header = new QHBoxLayout;                // owned by middle once added
+    auto* actionTitle = new QLabel(actionLayout);  // owned by actionLayout
+    ui::SetTextId(actionTitle, QStringLiteral("macro_tab_macroaction_text"));
     actionTitle->setObjectName(QStringLiteral("macro_tab_macroaction_edit"));
-    auto* delayTitle = new QLabel(translate_("macro_tab_macrodelay_text"), actionLayout);
+    auto* delayTitle = new QLabel(actionLayout);  // owned by actionLayout
+    ui::SetTextId(delayTitle, QStringLiteral("macro_tab_macrodelay_text"));
     delayTitle->setObjectName(QStringLiteral("macro_tab_macrodelay_edit"));
     header->addWidget(actionTitle, 1);
     header->addWidget(delayTitle);
@@ -145,7 +148,8 @@ void CMacroControlUI::build() {
     auto* record = new QHBoxLayout;  // owned by middle once added
     button(record, "macro_btn_starredio", "macro_start_record_text");
     button(record, "macro_btn_stopredio", "macro_stop_record_text")->setVisible(false);
-    auto* fixed = new QCheckBox(translate_("macro_fixed_time_text"), actionLayout);
+    auto* fixed = new QCheckBox(actionLayout);  // owned by actionLayout
+    ui::SetTextId(fixed, QStringLiteral("macro_fixed_time_text"));
     fixed->setObjectName(QStringLiteral("macro_check_time"));
     record->addWidget(fixed);
     numberEdit(record, "macro_fixed_time_edit", QString::number(kStartFixedDelay));
@@ -315,7 +319,14 @@ void CMacroControlUI::showRows() {
             auto* line = new QHBoxLayout(row);  // owned by row
             line->setContentsMargins(6, 0, 6, 0);
             const bool mouse = IsMouseStep(*step);
-            auto* caption = new QLabel(translate_(StepNameKey(*step)), row);
+            // A step no table names (another type, an unknown key) has no caption.
+            const std::string_view key = StepNameKey(*step);
+            auto* caption = new QLabel(row);  // owned by row
+            // Its language id keeps it in the language shown.
+            if (!key.empty()) {
+                ui::SetTextId(caption,
+                              QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+            }
             caption->setProperty("macrostyle", mouse
                                                    ? QStringLiteral("macro_label_mouse_style")
                                                    : QStringLiteral("macro_label_keyboard_style"));

@@ -15,6 +15,7 @@
 
 #include "panels/on_screen_keyboard.h"
 #include "profile/key_codes.h"
+#include "ui/skin/controls.h"
 
 namespace halvex::panels {
 
@@ -46,6 +47,10 @@ int boxOfModifierRow(int row) {
 
 uint8_t modifierBitOfBox(int box) {
     return box <= 0 ? 0 : static_cast<uint8_t>(1u << (box - 1));
+}
+
+QString idOf(std::string_view key) {
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
 // Decimal text as a number; anything else reads as 0.
@@ -114,7 +119,8 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
     categories_->setMinimumWidth(160);
     for (const int category : categories) {
         if (category >= 0 && category < kCategoryCount) {
-            categories_->addItem(translate_(kCategoryKeys[category]), QString::number(category));
+            ui::AddItemWithTextId(categories_, QString::fromLatin1(kCategoryKeys[category]),
+                                  QString::number(category));
         }
     }
     categories_->setCurrentIndex(-1);
@@ -143,14 +149,15 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         });
         return c;
     };
-    const auto fillTable = [this](QComboBox* c, std::span<const profile::NamedCode> table) {
+    const auto fillTable = [](QComboBox* c, std::span<const profile::NamedCode> table) {
         for (const profile::NamedCode& row : table) {
-            c->addItem(translate_(row.name), row.code.ToInt());
+            ui::AddItemWithTextId(c, idOf(row.name), row.code.ToInt());
         }
     };
     const auto makeEdit = [this](QHBoxLayout* l, const char* name, const char* label, int max) {
         if (label) {
-            auto* text = new QLabel(translate_(label), l->parentWidget());  // owned by the page
+            auto* text = new QLabel(l->parentWidget());  // owned by the page
+            ui::SetTextId(text, QString::fromLatin1(label));
             l->addWidget(text);
         }
         auto* e = new QLineEdit(l->parentWidget());  // owned by the page
@@ -163,7 +170,11 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
     };
 
     // 0: the key's default.
-    page()->addWidget(new QLabel(translate_("keyset_default_text"), pages_->widget(0)));
+    {
+        auto* text = new QLabel(pages_->widget(0));  // owned by the page
+        ui::SetTextId(text, QStringLiteral("keyset_default_text"));
+        page()->addWidget(text);
+    }
     // 1: mouse button.
     fillTable(makeCombo(page(), "keyset_mousekey_combo"), profile::MouseButtonTable());
     // 2: movement; 3: wheel.
@@ -172,8 +183,10 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         const std::string p(prefix);
         QComboBox* direction = makeCombo(l, (p + "_combo").c_str());
         const bool move = p == "keyset_mouseswing";
-        direction->addItem(translate_(move ? "mouse_move_to_left_text" : "mouse_wheel_up_text"));
-        direction->addItem(translate_(move ? "mouse_move_to_right_text" : "mouse_wheel_down_text"));
+        ui::AddItemWithTextId(direction, move ? QStringLiteral("mouse_move_to_left_text")
+                                              : QStringLiteral("mouse_wheel_up_text"));
+        ui::AddItemWithTextId(direction, move ? QStringLiteral("mouse_move_to_right_text")
+                                              : QStringLiteral("mouse_wheel_down_text"));
         makeEdit(l, (p + "_num_edit").c_str(), move ? "keyset_distance_text" : "keyset_count_text",
                  move ? 127 : 128);
         makeEdit(l, (p + "_delay_edit").c_str(), "keyset_delay_text", 15);
@@ -195,14 +208,16 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         auto* name = new QLineEdit(l->parentWidget());  // owned by the page
         name->setObjectName(QStringLiteral("keyset_keyboard_text_edit"));
         name->setReadOnly(true);
-        name->setPlaceholderText(translate_("keyset_press_key_text"));
+        name->setProperty(ui::kTipId, QStringLiteral("keyset_press_key_text"));
+        ui::ApplyControlTexts(name);
         name->installEventFilter(this);
         l->addWidget(name);
         const char* boxes[kModifierBoxes] = {"keyset_modifier_none", "keyset_modifier_ctrl",
                                              "keyset_modifier_shift", "keyset_modifier_alt",
                                              "keyset_modifier_win"};
         for (int i = 0; i < kModifierBoxes; ++i) {
-            auto* box = new QCheckBox(translate_(boxes[i]), l->parentWidget());  // owned by page
+            auto* box = new QCheckBox(l->parentWidget());  // owned by page
+            ui::SetTextId(box, QString::fromLatin1(boxes[i]));
             box->setObjectName(boxName(i));
             l->addWidget(box);
             connect(box, &QCheckBox::clicked, this,
@@ -221,7 +236,7 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         for (const char* key :
              {"macro_mode_once_text", "macro_mode_hold_text", "macro_mode_toggle_text",
               "macro_mode_release_text", "macro_mode_repeat_text"}) {
-            mode->addItem(translate_(key));
+            ui::AddItemWithTextId(mode, QString::fromLatin1(key));
         }
         repeatLayout_ = new QWidget(l->parentWidget());  // owned by the page
         repeatLayout_->setObjectName(QStringLiteral("keyset_macro_cycle_layout"));
@@ -230,14 +245,14 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         makeEdit(r, "keyset_macro_cycle_edit", "keyset_repeat_text", 255);
         l->addWidget(repeatLayout_);
         l->addStretch();
-        connect(mode, &QComboBox::currentIndexChanged, this,
-                [this](int item) { repeatLayout_->setVisible(item == kRepeatItem); });
+        connect(mode, &QComboBox::currentIndexChanged, this, &CKeySetControlUI::showRepeatCount);
     }
     // 10: recoil key.
     {
         QComboBox* recoil = makeCombo(page(), "keyset_gunkey_combo");
         for (int gun = 1; gun <= 4; ++gun) {
-            recoil->addItem(translate_("keyset_gun_text") + QStringLiteral(" %1").arg(gun));
+            ui::AddItemWithTextId(recoil, QStringLiteral("keyset_gun_text"), {},
+                                  QStringLiteral(" %1").arg(gun));
         }
     }
     // 11: shortcut.
@@ -263,8 +278,9 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
     buttons->addStretch();
     for (const char* name :
          {"key_butt_keydefalut", "key_butt_keycancel", "key_butt_keysave", "key_butt_prosave"}) {
-        auto* button = new QPushButton(translate_(name), panel);  // owned by panel
+        auto* button = new QPushButton(panel);  // owned by panel
         button->setObjectName(QString::fromLatin1(name));
+        ui::SetTextId(button, QString::fromLatin1(name));
         buttons->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, name] {
             emit buttonClicked(QString::fromLatin1(name));
@@ -511,7 +527,15 @@ void CKeySetControlUI::categoryChosen(int item) {
         SetKeyName("");
         SetModifierCheck(-1);
     }
+    if (category == kMacro) {
+        showRepeatCount();
+    }
     showPage(category);
+}
+
+void CKeySetControlUI::showRepeatCount() {
+    const QComboBox* mode = combo("keyset_macro_over_combo");
+    repeatLayout_->setVisible(mode && mode->currentIndex() == kRepeatItem);
 }
 
 void CKeySetControlUI::chooseCategory(int category) {
@@ -622,6 +646,7 @@ void CKeySetControlUI::ResetControls() {
     setNumber("keyset_mousefire_interval_edit", 50);
     setNumber("keyset_mousefire_num_edit", 2);
     setNumber("keyset_macro_cycle_edit", 1);
+    showRepeatCount();
 }
 
 void CKeySetControlUI::EnableButtons(bool on) {
@@ -652,7 +677,11 @@ int CKeySetControlUI::GetModifierCheck() const {
 
 void CKeySetControlUI::SetKeyName(std::string_view languageKey) {
     if (QLineEdit* name = edit("keyset_keyboard_text_edit")) {
-        name->setText(languageKey.empty() ? QString() : translate_(languageKey));
+        // The name follows a change of language, as the panel's own texts do.
+        ui::SetTextId(name, idOf(languageKey));
+        if (languageKey.empty()) {
+            name->clear();
+        }
     }
     // The on-screen keyboard marks the key the box names.
     if (onScreenKeyboard_) {

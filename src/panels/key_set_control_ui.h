@@ -106,6 +106,8 @@ private:
     // The room is asked for before the keyboard shows, so the window never has to grow.
     void showOnScreenKeyboard(bool on);
     void categoryChosen(int item);
+    // The repeat count is shown while the macro mode is "repeat a number of times".
+    void showRepeatCount();
     QComboBox* combo(const char* name) const;
     QLineEdit* edit(const char* name) const;
     int number(const char* name) const;

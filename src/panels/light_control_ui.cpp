@@ -12,7 +12,6 @@
 #include "ui/skin/color_palette.h"
 #include "ui/skin/control_style.h"
 #include "ui/skin/controls.h"
-#include "ui/skin/resource_manager.h"
 
 namespace halvex::panels {
 
@@ -132,7 +131,6 @@ CLightControlUI::CLightControlUI(QWidget* parent) : QWidget(parent) {
 }
 
 void CLightControlUI::InitControls() {
-    const auto& resources = ui::CResourceManager::GetInstance();
     for (const char* name : {kSubEffectCombo, kCustomCombo, kAudioModeCombo}) {
         auto* combo = qobject_cast<QComboBox*>(control(name));
         if (!combo) {
@@ -144,7 +142,8 @@ void CLightControlUI::InitControls() {
                 key = combo->itemText(i);
                 combo->setItemData(i, key);
             }
-            combo->setItemText(i, resources.GetText(key));
+            // Shown in the language chosen, also after a switch.
+            ui::SetItemTextId(combo, i, key);
             combo->setItemData(i, QSize(0, kItemHeight), Qt::SizeHintRole);
         }
     }
@@ -195,10 +194,9 @@ void CLightControlUI::SetEffectList(const std::vector<std::string>& names,
     if (auto* combo = qobject_cast<QComboBox*>(control(kEffectCombo))) {
         const QSignalBlocker quiet(combo);
         combo->clear();
-        const auto& resources = ui::CResourceManager::GetInstance();
         for (size_t i = 0; i < names.size(); ++i) {
             const QString key = QString::fromStdString(names[i]);
-            combo->addItem(resources.GetText(key), key);
+            ui::AddItemWithTextId(combo, key, key);
             combo->setItemData(static_cast<int>(i), QSize(0, kItemHeight), Qt::SizeHintRole);
         }
         if (auto* view = qobject_cast<QListView*>(combo->view())) {

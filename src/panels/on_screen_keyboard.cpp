@@ -166,8 +166,8 @@ std::span<const std::span<const KeyPlace>> OnScreenKeyboard::Layout() {
     return kLines;
 }
 
-OnScreenKeyboard::OnScreenKeyboard(Translate translate, QWidget* parent) : QWidget(parent) {
-    const auto table = profile::KeyCodeTable();
+OnScreenKeyboard::OnScreenKeyboard(Translate translate, QWidget* parent)
+    : QWidget(parent), translate_(std::move(translate)) {
     for (size_t line = 0; line < kLines.size(); ++line) {
         int x = 0;
         for (const KeyPlace& place : kLines[line]) {
@@ -179,15 +179,11 @@ OnScreenKeyboard::OnScreenKeyboard(Translate translate, QWidget* parent) : QWidg
                 key.line = static_cast<int>(line);
                 key.width = place.width;
                 key.height = place.height;
-                key.text = translate ? translate(table[static_cast<size_t>(row)].name)
-                                     : QString::fromUtf8(place.name.data(),
-                                                         static_cast<qsizetype>(place.name.size()));
                 key.button = new QPushButton(this);  // owned by this
                 key.button->setObjectName(QString::fromUtf8(
                     place.name.data(), static_cast<qsizetype>(place.name.size())));
                 key.button->setCheckable(true);
                 key.button->setFocusPolicy(Qt::NoFocus);  // the key box keeps the focus
-                key.button->setToolTip(key.text);
                 connect(key.button, &QPushButton::clicked, this,
                         [this, row] { emit keyClicked(row); });
                 keys_.push_back(key);
@@ -198,6 +194,27 @@ OnScreenKeyboard::OnScreenKeyboard(Translate translate, QWidget* parent) : QWidg
     }
     lines_ = static_cast<int>(kLines.size());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    nameKeys();
+}
+
+void OnScreenKeyboard::nameKeys() {
+    const auto table = profile::KeyCodeTable();
+    for (Key& key : keys_) {
+        const std::string_view name = table[static_cast<size_t>(key.row)].name;
+        key.text = translate_ ? translate_(name)
+                              : QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        key.button->setToolTip(key.text);
+    }
+}
+
+void OnScreenKeyboard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        nameKeys();
+        if (placed_) {
+            place();
+        }
+    }
 }
 
 QPushButton* OnScreenKeyboard::keyButton(std::string_view name) const {
@@ -233,6 +250,7 @@ void OnScreenKeyboard::place() {
     if (quarters_ == 0) {
         return;
     }
+    placed_ = true;
     // Whole pixels per quarter, the picture centred in what is left over.
     const int quarter = std::max(1, width() / quarters_);
     const int left = (width() - quarter * quarters_) / 2;

@@ -45,6 +45,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A new language: the keys take their names in it.
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Key {
@@ -56,9 +58,12 @@ private:
         int height = 1;
         QString text;
     };
+    void nameKeys();
     void place();
 
+    Translate translate_;
     std::vector<Key> keys_;
+    bool placed_ = false;
     int quarters_ = 0;  // width of the whole picture
     int lines_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <ctime>
 
@@ -174,6 +175,15 @@ void CSetWnd::onLanguageChosen(int index) {
     if (mainWindow_) {
         mainWindow_->SendMessage(kMsgLanguageChanged, index);
     }
+}
+
+void CSetWnd::keyPressEvent(QKeyEvent* event) {
+    // Escape asks to close, as the close button does (the window may stay for an update).
+    if (event->key() == Qt::Key_Escape) {
+        SendMessage(kWmSysCommand, kScClose);
+        return;
+    }
+    WindowImplBase::keyPressEvent(event);
 }
 
 void CSetWnd::onClick(const Notification& msg) {

@@ -78,6 +78,7 @@ protected:
     qintptr HandleMessage(const WindowMessage& msg, bool& handled) override;
     bool QueryClose() override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // cloud::UpdateCheckEvents, on the check's thread: each hands its work to this window's

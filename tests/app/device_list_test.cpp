@@ -151,17 +151,31 @@ TEST_F(DeviceListTest, LightingControlReachesTheDevices) {
     const uint64_t before = hostLightingSent();
     // The user releases the lighting: nothing is sent to the keyboard; taking it back
     // sends the host-lighting command.
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(find("control_light_status")), Qt::LeftButton);
+    // The button says who drives the lighting, whichever way it changed; its tip says what
+    // a click does.
+    QWidget* button = find("control_light_status");
+    const QString ours = ui::GetText(button);
+    const QString ourTip = button->toolTip();
+    EXPECT_EQ(ours, QStringLiteral("Lighting: Halvex"));
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(button), Qt::LeftButton);
     EXPECT_FALSE(window_->lightingControl());
     EXPECT_FALSE(keyboard->hostLighting());
     EXPECT_EQ(hostLightingSent(), before);
-    EXPECT_EQ(ui::GetText(find("control_light_status")), QStringLiteral("Lighting control"));
+    const QString theirs = ui::GetText(button);
+    EXPECT_EQ(theirs, QStringLiteral("Lighting: other programs"));
+    EXPECT_NE(button->toolTip(), ourTip);
     // Another program hands it back (the message as the bus delivers it).
     window_->SendMessage(UWM_LIGHT_CONTROL_MSG, 1, 1);
     EXPECT_TRUE(window_->lightingControl());
     EXPECT_TRUE(keyboard->hostLighting());
     EXPECT_EQ(hostLightingSent(), before + 1);
-    EXPECT_EQ(ui::GetText(find("control_light_status")), QStringLiteral("Lighting control"));
+    EXPECT_EQ(ui::GetText(button), ours);
+    EXPECT_EQ(button->toolTip(), ourTip);
+    window_->SendMessage(UWM_LIGHT_CONTROL_MSG, 1, 0);
+    EXPECT_EQ(ui::GetText(button), theirs);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(button), Qt::LeftButton);
+    EXPECT_TRUE(window_->lightingControl());
+    EXPECT_EQ(ui::GetText(button), ours);
     window_->SendMessage(UWM_LIGHT_CONTROL_MSG, 2, 0);  // not a lighting-control message
     EXPECT_TRUE(window_->lightingControl());
 }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -18,8 +19,10 @@
 
 #include "app/main_wnd.h"
 #include "app/power_events.h"
+#include "app/shell_router.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "macro/macro_control_ui.h"
+#include "macro/macro_steps.h"
 #include "panels/key_set_control_ui.h"
 #include "platform/input_hook.h"
 #include "support/private_xvfb.h"
@@ -29,6 +32,7 @@
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/skin/resource_manager.h"
+#include "ui/skin/window_message.h"
 
 namespace halvex::app {
 namespace {
@@ -397,6 +401,93 @@ TEST_F(InputHookTest, WhileTheMachineSleepsHookEventsAreDropped) {
     type(56);
     ASSERT_EQ(editor_->recorder().rows().size(), 2u);
     EXPECT_EQ(editor_->recorder().rows()[0], (MacroEvent{true, 5, 10, 0}));  // B, not A
+}
+
+TEST_F(InputHookTest, UnpluggingTheKeyboardWhileItRecordsStopsTheRecordingAndClosesItsWindows) {
+    window_->setHookCaptureFactory([] { return platform::makeX11InputCapture(":9999"); });
+    const int index = newMacro();
+    ASSERT_GE(index, 0);
+    editor_->startRecording(RecordMode::Append, DelayMode::None);
+    ASSERT_TRUE(window_->deviceHook().installed());
+    ASSERT_FALSE(window_->deviceList()->item(1)->isEnabled());
+    for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, 0, Qt::NoModifier, 38, 0, 0);  // A
+        QCoreApplication::sendEvent(editor_, &key);
+    }
+    ASSERT_EQ(editor_->recorder().rows().size(), 2u);
+    // A window of the main window's is open over it.
+    window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("about_menu"));
+    QPointer<ui::CAboutWnd> about = window_->shell()->aboutWindow();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(about->isVisible());
+
+    emu_->unplug("keyboard");
+    ASSERT_TRUE(waitUntil([&] { return !kb_->commandLink().isOpen(); }));
+    EXPECT_FALSE(editor_->recording());
+    EXPECT_FALSE(window_->deviceHook().installed());
+    EXPECT_TRUE(editor_->control(QStringLiteral("macro_btn_starredio"))->isVisibleTo(editor_));
+    EXPECT_FALSE(editor_->control(QStringLiteral("macro_btn_stopredio"))->isVisibleTo(editor_));
+    // The list takes choices again, and the steps recorded so far were kept.
+    EXPECT_TRUE(window_->deviceList()->item(1)->isEnabled());
+    EXPECT_EQ(savedSteps(index), (std::vector<MacroEvent>{{true, 4, 10, 0}, {false, 4, 10, 0}}));
+    EXPECT_TRUE(about.isNull() || !about->isVisible());
+
+    // Plugged in again, it records as before.
+    emu_->plug("keyboard");
+    ASSERT_TRUE(waitUntil([&] { return window_->selectedPage() == kb_ && kb_->synchronised(); }));
+    editor_->startRecording(RecordMode::Append, DelayMode::None);
+    EXPECT_TRUE(window_->deviceHook().installed());
+    click(editor_, "macro_btn_stopredio");
+    EXPECT_FALSE(window_->deviceHook().installed());
+}
+
+TEST_F(InputHookTest, StepsWithoutANameHaveNoCaption) {
+    const int index = newMacro();
+    ASSERT_GE(index, 0);
+    struct Row {
+        MacroEvent step;
+        bool named;
+    };
+    const Row rows[] = {
+        {{true, 4, 10, 0}, true},      // A
+        {{true, 0x10, 9, 0}, true},    // right Ctrl
+        {{true, 0x01, 1, 0}, true},    // left button
+        {{true, 4, 2, 0}, false},      // a type no table names
+        {{false, 4, 3, 0}, false},     // another
+        {{true, 0xEE, 10, 0}, false},  // a key code no key has
+        {{true, 0x00, 9, 0}, false},   // no modifier bit
+        {{true, 0x40, 1, 0}, false},   // a button bit no button has
+    };
+    std::vector<MacroEvent> steps;
+    for (const Row& row : rows) {
+        steps.push_back(row.step);
+    }
+    ASSERT_EQ(editor_->store().Save(index, steps), macro::MacroResult::Ok);
+    // The page's hidden label last turned a key name into text, as drawing the key
+    // picture does.
+    kb_->refreshPage();
+    editor_->selectMacro(index);
+    auto* list = editor_->findChild<QListWidget*>(QStringLiteral("macro_action_list"));
+    ASSERT_EQ(list->count(), static_cast<int>(std::size(rows)));
+    const auto& resources = ui::CResourceManager::GetInstance();
+    for (int i = 0; i < list->count(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(::testing::Message() << "row " << i << " type " << int(row.step.type)
+                                          << " button " << int(row.step.button));
+        QWidget* widget = list->itemWidget(list->item(i));
+        ASSERT_NE(widget, nullptr);
+        const auto labels = widget->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.isEmpty());
+        const std::string_view key = macro::StepNameKey(row.step);
+        ASSERT_EQ(key.empty(), !row.named);
+        const QString expected =
+            row.named ? resources.GetText(QString::fromUtf8(key.data(), qsizetype(key.size())))
+                      : QString();
+        EXPECT_EQ(labels.front()->text().toStdString(), expected.toStdString());
+        if (row.named) {
+            EXPECT_FALSE(expected.isEmpty());
+        }
+    }
 }
 
 }  // namespace

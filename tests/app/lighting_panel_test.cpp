@@ -243,6 +243,25 @@ TEST_F(LightingPanelTest, ControlsTheEffectDoesNotUseAreDisabled) {
     }
 }
 
+TEST_F(LightingPanelTest, EveryEffectFitsTheWindowsSize) {
+    const QSize size(CMainWnd::kWidth, CMainWnd::kHeight);
+    // The mouse's music mode (11) showed the music list and colours one line too tall.
+    for (const auto& [name, row] : {std::pair{"mouse", kMouseRow}, {"keyboard", kKeyboardRow}}) {
+        auto* page = plugAndSelect(name, row);
+        ASSERT_NE(page, nullptr);
+        QTest::qWait(20);
+        ASSERT_EQ(window_->size(), size);
+        auto* effects = child<QComboBox>(page->lightPanel(), "light_combo_modeSelect");
+        ASSERT_NE(effects, nullptr);
+        for (int effect = 0; effect < effects->count(); ++effect) {
+            SCOPED_TRACE(std::string(name) + " effect " + std::to_string(effect));
+            choose(effects, effect);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window_->size(), size);
+        }
+    }
+}
+
 TEST_F(LightingPanelTest, InTheCustomModeAClickedKeyIsPaintedOnItsColourPage) {
     auto* page = plugAndSelect("keyboard", kKeyboardRow);
     auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(page);

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
+#include "app/shell_router.h"
 #include "emulator/emulator.h"
 #include "link/catalogue.h"
 #include "support/window_fixture.h"
@@ -18,6 +20,7 @@
 #include "ui/skin/controls.h"
 #include "ui/skin/menu_wnd.h"
 #include "ui/skin/resource_manager.h"
+#include "ui/skin/window_message.h"
 
 namespace halvex::app {
 namespace {
@@ -84,15 +87,51 @@ TEST_F(MainWndTest, ExitFromTheMenuClosesTheWindow) {
 
 TEST_F(MainWndTest, TitleBarButtons) {
     settle();
-    window_->SendMessage(UWM_ACTIVATE_MSG, 0, 0);
-    ASSERT_TRUE(window_->isVisible());
-    QTest::mouseClick(qobject_cast<QPushButton*>(find("nodevice_ok_btn")), Qt::LeftButton);
-    EXPECT_FALSE(window_->isVisible());
-    window_->SendMessage(UWM_ACTIVATE_MSG, 0, 0);
-    ASSERT_TRUE(window_->isVisible());
-    // With no tray to hide into, the close button ends the program instead.
-    QTest::mouseClick(qobject_cast<QPushButton*>(find("closebtn")), Qt::LeftButton);
-    EXPECT_FALSE(window_->isVisible());
+    ASSERT_FALSE(ui::CTrayIcon::IsAvailable());
+    QSignalSpy closed(window_.get(), &ui::WindowImplBase::closed);
+    // With no tray to hide into, the no-device screen's OK and the close button end the
+    // program instead: a hidden window could only be called up by starting it again.
+    int closings = 0;
+    for (const char* button : {"nodevice_ok_btn", "closebtn"}) {
+        SCOPED_TRACE(button);
+        window_->SendMessage(UWM_ACTIVATE_MSG, 0, 0);
+        ASSERT_TRUE(window_->isVisible());
+        QTest::mouseClick(qobject_cast<QPushButton*>(find(button)), Qt::LeftButton);
+        EXPECT_FALSE(window_->isVisible());
+        EXPECT_EQ(closed.count(), ++closings);
+    }
+}
+
+TEST_F(MainWndTest, ButtonsWithNothingBehindThemLookUnavailable) {
+    settle();
+    window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("about_menu"));
+    ui::CAboutWnd* about = window_->shell()->aboutWindow();
+    ASSERT_NE(about, nullptr);
+    struct Button {
+        QWidget* button;
+        const char* tip;  // in English
+        bool works;
+    };
+    const Button buttons[] = {
+        {find("gamemodebtn"), "Game mode: not available in this version", false},
+        {find("cloudbtn"), "Cloud profiles: not available in this version", false},
+        {find("smarteyesbtn"), "Screen light: not available in this version", false},
+        {about->FindControl(QStringLiteral("homepage_btn")), "The product has no home page yet",
+         false},
+        {find("skinbtn"), nullptr, true},
+        {find("setbtn"), nullptr, true},
+        {find("closebtn"), nullptr, true},
+    };
+    for (const Button& b : buttons) {
+        ASSERT_NE(b.button, nullptr);
+        SCOPED_TRACE(b.button->objectName().toStdString());
+        EXPECT_EQ(b.button->isEnabled(), b.works);
+        EXPECT_EQ(b.button->cursor().shape() == Qt::PointingHandCursor, b.works);
+        if (b.tip) {
+            EXPECT_EQ(b.button->toolTip().toStdString(), b.tip);
+        }
+    }
+    about->Close(0);
 }
 
 TEST_F(MainWndTest, ArrivalsOpenLinksAndRemovalsCloseThem) {

@@ -17,7 +17,10 @@
 #include "audio/music_wnd.h"
 #include "profile/data_paths.h"
 #include "profile/json_file.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "support/window_fixture.h"
+#include "ui/dialogs/dialog_messages.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/skin/controls.h"
 
@@ -36,6 +39,8 @@ std::string readAll(const fs::path& path) {
 class MusicWindowTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
+        // A language switch is stored: in a settings file of the test's own.
+        env_.set("XDG_CONFIG_HOME", config_.path().string());
         MainWindowFixture::SetUp();
         emu_->plug("keyboard");
         settle();
@@ -82,6 +87,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isVisible(); }, 2000));
     }
 
+    test::ScopedEnv env_;
+    testing::TempDir config_;
     std::vector<std::array<int32_t, 10>> offered;
 };
 
@@ -124,6 +131,54 @@ TEST_F(MusicWindowTest, ConfirmedChangesAreOfferedAndSaved) {
     EXPECT_EQ(info["nStyleB1"].asInt(), 9);
     EXPECT_EQ(info["nStyleName3"].asString(), "第三组");
     EXPECT_EQ(window_->musicLighting()->record().style, 1);
+}
+
+TEST_F(MusicWindowTest, TheChosenStyleShowsAndEscapeCloses) {
+    audio::CMusicWnd* window = open();
+    ASSERT_NE(window, nullptr);
+    control<QAbstractButton>(window, "audio_select_tab3")->click();
+    closeWith(window, "okbtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->musicLighting()->window() == nullptr; }));
+    ASSERT_EQ(window_->musicLighting()->record().style, 2);
+
+    window = open();
+    ASSERT_NE(window, nullptr);
+    QTest::qWait(50);
+    // Only style 3's swatch wears the bright frame, and the focus is on it, not in the
+    // first name box.
+    const auto frame = [&](int style) {
+        QWidget* swatch = control(window, ("audio_select_tab" + std::to_string(style)).c_str());
+        return swatch->grab().toImage().pixelColor(1, swatch->height() / 2);
+    };
+    for (int style = 1; style <= 4; ++style) {
+        SCOPED_TRACE(style);
+        const QColor edge = frame(style);
+        if (style == 3) {
+            EXPECT_GT(edge.lightness(), 200) << edge.name().toStdString();
+        } else {
+            EXPECT_LT(edge.lightness(), 100) << edge.name().toStdString();
+        }
+    }
+    EXPECT_EQ(window->focusWidget(), control(window, "audio_select_tab3"));
+    // The title bar's close button and the accent line are drawn by the sheet.
+    const QColor accent = control(window, "music_accent_line")->grab().toImage().pixelColor(4, 0);
+    EXPECT_TRUE(accent.red() > 200 && accent.green() < 100) << accent.name().toStdString();
+    QWidget* close = control(window, "closebtn");
+    const QColor closeBack = close->grab().toImage().pixelColor(2, 2);
+    EXPECT_LT(closeBack.lightness(), 60) << closeBack.name().toStdString();
+    EXPECT_TRUE(window->grab().toImage().save(
+        QStringLiteral(HALVEX_SCREENSHOT_DIR "/music-window-style3-en.png")));
+    window_->SendMessage(ui::kMsgLanguageChanged, 1);  // Chinese, with the window open
+    QTest::qWait(20);
+    EXPECT_GT(frame(3).lightness(), 200);
+    EXPECT_TRUE(window->grab().toImage().save(
+        QStringLiteral(HALVEX_SCREENSHOT_DIR "/music-window-style3-cn.png")));
+
+    offered.clear();
+    QPointer<audio::CMusicWnd> alive(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isVisible(); }, 2000));
+    EXPECT_TRUE(offered.empty());  // as the close button: nothing taken
 }
 
 TEST_F(MusicWindowTest, CancellingLeavesTheRecordAndTheFile) {

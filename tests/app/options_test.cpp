@@ -80,5 +80,26 @@ TEST(DisplayCheckTest, WindowsNeedADisplayPicturesDoNot) {
     }
 }
 
+TEST(DisplayCheckTest, ShownWindowsAskForThePortalThemeUnlessOneIsNamed) {
+    const struct {
+        bool themeSet;
+        DisplayChoice choice;
+        bool portal;
+    } cases[] = {
+        {false, DisplayChoice::Default, true},
+        {true, DisplayChoice::Default, false},  // the user's or the desktop's theme stays
+        {false, DisplayChoice::Offscreen, false},
+        {false, DisplayChoice::Missing, false},
+    };
+    for (const auto& c : cases) {
+        DisplayEnvironment env{false, true, false, c.themeSet};
+        const char* theme = platformThemeFor(env, c.choice);
+        EXPECT_EQ(theme != nullptr, c.portal) << c.themeSet << static_cast<int>(c.choice);
+        if (theme) {
+            EXPECT_STREQ(theme, "xdgdesktopportal");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace halvex::app

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QImage>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "support/window_fixture.h"
 #include "ui/controls/update_info_list_item.h"
+#include "ui/dialogs/dialog_messages.h"
 #include "ui/settings_wnd.h"
 #include "ui/skin/control_style.h"
 #include "ui/skin/controls.h"
@@ -117,6 +120,53 @@ TEST_F(SettingsWindowTest, TheSetButtonOpensOneWindowWithALinePerDeviceAndTheApp
     EXPECT_TRUE(picture.save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/settings-window.png")));
 }
 
+TEST_F(SettingsWindowTest, FourLinesFitTheListAndItsScrollBarIsDark) {
+    emu_->plug("keyboard");
+    emu_->plug("mouse");
+    emu_->plug("mousepad");
+    settle();
+    ui::CSetWnd* settings = openFromTheTitleBar();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitForCheck(settings));
+    ASSERT_EQ(settings->lineCount(), 4u);
+    QTest::qWait(20);
+    auto* list = qobject_cast<QListWidget*>(
+        settings->FindControl(QStringLiteral("device_update_list_info")));
+    ASSERT_NE(list, nullptr);
+    const QRect shown = list->viewport()->rect();
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect line = list->visualItemRect(list->item(i));
+        EXPECT_TRUE(shown.contains(line))
+            << i << ": " << line.top() << "-" << line.bottom() << " of " << shown.height();
+    }
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(
+        settings->grab().save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/settings-window-en.png")));
+    // The same in Chinese, as the language list asks for it.
+    window_->SendMessage(ui::kMsgLanguageChanged, 1);
+    QTest::qWait(20);
+    for (int i = 0; i < list->count(); ++i) {
+        EXPECT_TRUE(shown.contains(list->visualItemRect(list->item(i)))) << i;
+    }
+    EXPECT_TRUE(
+        settings->grab().save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/settings-window-cn.png")));
+
+    // With less room the scroll bar shows, drawn dark like the window.
+    list->setFixedHeight(list->height() / 2);
+    QTest::qWait(20);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QImage picture = bar->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            light += picture.pixelColor(x, y).lightness() > 160 ? 1 : 0;
+        }
+    }
+    EXPECT_LT(light, picture.width() * picture.height() / 10);
+    click(settings, "closebtn");
+}
+
 TEST_F(SettingsWindowTest, TheTrayMenuOpensItCentredAndEverythingUpToDateClearsTheBadge) {
     service_.setOffers({});
     settle();
@@ -133,8 +183,8 @@ TEST_F(SettingsWindowTest, TheTrayMenuOpensItCentredAndEverythingUpToDateClearsT
     EXPECT_EQ(settings->statusCode(), 4);
     EXPECT_EQ(ui::controlImage(find("setbtn"), ui::kForeImage), QString());
 
-    // Closing clears the main window's handle.
-    click(settings, "closebtn");
+    // Escape closes it as the close button does, which clears the main window's handle.
+    QTest::keyClick(settings, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([this] { return window_->settingsWindow() == nullptr; }, 2000));
 }
 

@@ -5,27 +5,42 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 
 #include "app/main_wnd.h"
+#include "app/music_lighting.h"
 #include "app/registered_messages.h"
 #include "app/shell_router.h"
 #include "cloud/cloud_api.h"
+#include "devices/key_table_page.h"
 #include "devices/tervalin_mouse_device.h"
+#include "panels/key_set_control_ui.h"
 #include "platform/settings_file.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
@@ -144,6 +159,133 @@ protected:
         return missing.join(QLatin1Char(' ')).toStdString();
     }
 
+    // Every text `root` shows, widget by widget in tree order: button, label, edit and
+    // group texts, tool tips, prompts and every item of every list.
+    static std::vector<std::string> textsOf(QWidget* root) {
+        std::vector<std::string> texts;
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* w : widgets) {
+            // The pages' hidden helper that turns ids into text shows nothing.
+            if (w->objectName() == QLatin1String("text_test")) {
+                continue;
+            }
+            const std::string where = w->metaObject()->className() + std::string(" ") +
+                                      w->objectName().toStdString() + ": ";
+            const auto add = [&](const char* what, const QString& text) {
+                if (!text.isEmpty()) {
+                    texts.push_back(where + what + " " + text.toStdString());
+                }
+            };
+            add("tip", w->toolTip());
+            if (auto* combo = qobject_cast<QComboBox*>(w)) {
+                for (int i = 0; i < combo->count(); ++i) {
+                    add("item", combo->itemText(i));
+                }
+            } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+                for (int i = 0; i < list->count(); ++i) {
+                    add("row", list->item(i)->text());
+                }
+            } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                add("text", edit->text());
+                add("prompt", edit->placeholderText());
+            } else {
+                add("text", ui::GetText(w));
+            }
+        }
+        return texts;
+    }
+    // The lines of `a` that `b` lacks.
+    static std::string missing(const std::vector<std::string>& a,
+                               const std::vector<std::string>& b) {
+        std::multiset<std::string> rest(b.begin(), b.end());
+        std::string out;
+        for (const std::string& line : a) {
+            if (const auto it = rest.find(line); it != rest.end()) {
+                rest.erase(it);
+            } else {
+                out += "  " + line + "\n";
+            }
+        }
+        return out;
+    }
+    // The mouse's battery, which its status reads show some time after it is plugged.
+    bool waitForTheBattery() {
+        return QTest::qWaitFor(
+            [this] {
+                QWidget* page = window_->devicePage(0);
+                QWidget* battery =
+                    page ? child<QWidget>(page, QStringLiteral("mouse_battery_label")) : nullptr;
+                const auto powers =
+                    window_->findChildren<QWidget*>(QStringLiteral("device_power_value"));
+                return battery && !ui::GetText(battery).isEmpty() &&
+                       std::any_of(powers.begin(), powers.end(),
+                                   [](QWidget* p) { return !ui::GetText(p).isEmpty(); });
+            },
+            5000);
+    }
+    audio::CMusicWnd* openMusicWindow() {
+        QWidget* panel = window_->devicePage(1)->lightPanel();
+        auto* button = child(panel, QStringLiteral("music_setting_btn"));
+        if (!button) {
+            return nullptr;
+        }
+        button->click();
+        QTest::qWait(20);
+        return window_->musicLighting()->window();
+    }
+
+    // How well the text of `image` stands out: the contrast ratio (1-21) between its
+    // commonest colour, the background, and the pixel farthest from it in luminance.
+    static double textContrast(const QImage& picture) {
+        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+        const auto luminance = [](QRgb rgb) {
+            const auto channel = [](int c) {
+                const double v = c / 255.0;
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+                   0.0722 * channel(qBlue(rgb));
+        };
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ++counts[image.pixel(x, y)];
+            }
+        }
+        if (counts.empty()) {
+            return 1.0;
+        }
+        const QRgb background =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                return a.second < b.second;
+            })->first;
+        const double back = luminance(background);
+        double best = 1.0;
+        for (const auto& [rgb, count] : counts) {
+            const double l = luminance(rgb);
+            best = std::max(best, (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05));
+        }
+        return best;
+    }
+
+    // The main window as the screen shows it, with `popup` open over it. On a real display
+    // the screen itself; offscreen the window with the pop-up drawn in.
+    QImage screenPicture(QWidget* popup) {
+        const QRect frame = window_->frameGeometry();
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .toImage();
+        }
+        popup->grab();  // the first picture of a new pop-up lacks its style offscreen
+        const QImage list = popup->grab().toImage();
+        QImage picture = window_->grab().toImage();
+        QPainter painter(&picture);
+        painter.drawImage(window_->mapFromGlobal(popup->geometry().topLeft()), list);
+        return picture;
+    }
+
     test::ScopedEnv env_;
     testing::TempDir config_;
     testing::TempDir data_;
@@ -197,6 +339,181 @@ TEST_F(ShellTest, SwitchingTheLanguageRetextsEveryOpenWindowAndSurvivesARestart)
     // The picture for the note.
     const QImage picture = window_->grab().toImage();
     EXPECT_TRUE(picture.save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/main-window-cn.png")));
+}
+
+TEST_F(ShellTest, ASwitchShowsEveryTextAsAStartInThatLanguageWould) {
+    emu_->plug("keyboard");
+    emu_->plug("mouse");
+    settle();
+    ASSERT_EQ(window_->shell()->languageIndex(), 0);
+    ASSERT_TRUE(waitForTheBattery());
+    audio::CMusicWnd* music = openMusicWindow();
+    ASSERT_NE(music, nullptr);
+    const std::vector<std::string> english = textsOf(window_.get());
+
+    window_->SendMessage(ui::kMsgLanguageChanged, 1);  // Chinese, as the settings window asks
+    std::vector<std::string> switched = textsOf(window_.get());
+    const std::vector<std::string> switchedMusic = textsOf(music);
+    // The lists the panels fill themselves changed with the rest.
+    for (const char* list : {"light_combo_audiomodeSelect", "light_combo_custommodeSelect",
+                             "light_combo_ZZCCmodeSelect", "light_combo_modeSelect",
+                             "keyset_function_combo", "keyset_media_combo"}) {
+        const std::string prefix = std::string(" ") + list + ": item ";
+        const auto items = [&prefix](const std::vector<std::string>& texts) {
+            std::vector<std::string> found;
+            std::copy_if(texts.begin(), texts.end(), std::back_inserter(found),
+                         [&](const std::string& t) { return t.find(prefix) != std::string::npos; });
+            return found;
+        };
+        EXPECT_FALSE(items(switched).empty()) << list;
+        EXPECT_NE(items(switched), items(english)) << list;
+    }
+    music->Close(0);
+
+    // The same window started in Chinese.
+    restart();
+    ASSERT_EQ(window_->shell()->languageIndex(), 1);
+    ASSERT_TRUE(waitForTheBattery());
+    music = openMusicWindow();
+    ASSERT_NE(music, nullptr);
+    // The status reads of the new start fill their labels a little later.
+    const bool settled = QTest::qWaitFor([&] { return textsOf(window_.get()) == switched; }, 3000);
+    const std::vector<std::string> started = textsOf(window_.get());
+    EXPECT_TRUE(settled && switched == started)
+        << "after the switch only:\n"
+        << missing(switched, started) << "started so only:\n"
+        << missing(started, switched);
+    EXPECT_TRUE(switchedMusic == textsOf(music)) << "music window after the switch only:\n"
+                                                 << missing(switchedMusic, textsOf(music));
+    music->Close(0);
+}
+
+TEST_F(ShellTest, EveryDropDownListOpensReadableInEitherLanguage) {
+    emu_->plug("keyboard");
+    emu_->plug("mouse");
+    emu_->plug("headset");
+    settle();
+    for (const int language : {0, 1}) {
+        window_->SendMessage(ui::kMsgLanguageChanged, language);
+        int opened = 0;
+        for (QComboBox* combo : window_->findChildren<QComboBox*>()) {
+            if (combo->count() == 0) {
+                continue;
+            }
+            SCOPED_TRACE(combo->objectName().toStdString() + " in language " +
+                         std::to_string(language));
+            combo->showPopup();
+            QCoreApplication::processEvents();
+            QAbstractItemView* view = combo->view();
+            ASSERT_TRUE(view->isVisible());
+            const QImage picture = view->viewport()->grab().toImage();
+            combo->hidePopup();
+            EXPECT_GE(textContrast(picture), 4.5);
+            ++opened;
+        }
+        EXPECT_GT(opened, 20);
+        // The keyboard's key panel with its category list open, for the note.
+        window_->deviceList()->show(1, true, true);
+        auto* keyboard = qobject_cast<devices::KeyTablePage*>(window_->selectedPage());
+        ASSERT_NE(keyboard, nullptr);
+        keyboard->selectKey(43);
+        QTest::qWait(20);
+        QComboBox* categories =
+            keyboard->keySetPanel()->findChild<QComboBox*>(QStringLiteral("keyset_function_combo"));
+        ASSERT_NE(categories, nullptr);
+        categories->showPopup();
+        QTest::qWait(20);  // drawn as the user sees it
+        EXPECT_TRUE(screenPicture(categories->view()->window())
+                        .save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/key-panel-list-%1.png")
+                                  .arg(language == 0 ? "en" : "cn")));
+        categories->hidePopup();
+    }
+}
+
+TEST_F(ShellTest, QtsOwnFileDialogIsReadableAndSpeaksTheChosenLanguage) {
+    settle();
+    const auto fileNameLabel = [](QFileDialog& dialog) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.show();
+        QTest::qWait(20);
+        return dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    };
+    // A child of the program's window takes its style sheet: near-white on light grey.
+    {
+        QFileDialog child(window_.get(), QString(), QString(), QStringLiteral("(*.json)"));
+        QLabel* label = fileNameLabel(child);
+        ASSERT_NE(label, nullptr);
+        EXPECT_LT(textContrast(label->grab().toImage()), 3.0);
+    }
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        window_->SendMessage(ui::kMsgLanguageChanged, language);
+        const std::unique_ptr<QFileDialog> dialog =
+            ui::MakeFileDialog(find("device_import_btn"), ui::FileDialogKind::Open,
+                               QStringLiteral("Profile Files(*.json)"));
+        EXPECT_EQ(dialog->parent(), nullptr);
+        EXPECT_TRUE(dialog->isModal() || dialog->windowModality() == Qt::ApplicationModal);
+        QLabel* label = fileNameLabel(*dialog);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(textContrast(label->grab().toImage()), 4.5);
+        EXPECT_TRUE(dialog->grab().save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/file-dialog-%1.png")
+                                            .arg(language == 0 ? "en" : "cn")));
+        const QString english = QStringLiteral("File &name:");
+        const QString translated = QCoreApplication::translate("QFileDialog", "File &name:");
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (language == 0) {
+            EXPECT_EQ(label->text(), english);
+        } else if (!QFile::exists(folder + QStringLiteral("/qtbase_zh_CN.qm"))) {
+            std::printf("no Qt translation for Chinese in %s: Qt's dialog stays English\n",
+                        folder.toUtf8().constData());
+        } else {
+            EXPECT_NE(translated, english);
+            EXPECT_EQ(label->text(), translated);
+        }
+        dialog->reject();
+    }
+}
+
+TEST_F(ShellTest, TheHeadsetsPagesAreStyledAndUseTheWindowsWidth) {
+    emu_->plug("headset");
+    settle();
+    constexpr int kHeadset = 3;
+    devices::CTervalinUSBDevice* headset = window_->devicePage(kHeadset);
+    ASSERT_NE(headset, nullptr);
+    window_->deviceList()->show(kHeadset, true, true);
+    struct Page {
+        int tab;  // the function tab: sound, magic light, Virtual 7.1
+        const char* name;
+        const char* card;  // the part that should fill the page's width
+    };
+    const Page pages[] = {{6, "sound", "Voice6533ControlItem"},
+                          {7, "magic", "hs_magic_card"},
+                          {8, "surround", "hs6533_surround_page"}};
+    for (const int language : {0, 1}) {
+        window_->SendMessage(ui::kMsgLanguageChanged, language);
+        for (const Page& page : pages) {
+            SCOPED_TRACE(std::string(page.name) + " in language " + std::to_string(language));
+            headset->showFunctionPage(page.tab);
+            QTest::qWait(20);
+            QWidget* card = child<QWidget>(headset, QString::fromLatin1(page.card));
+            ASSERT_NE(card, nullptr);
+            ASSERT_TRUE(card->isVisible());
+            EXPECT_GE(card->width(), window_->width() * 9 / 10);
+            // Every button on the page is drawn by the sheet, dark like the window.
+            for (QPushButton* button : headset->findChildren<QPushButton*>()) {
+                if (!button->isVisible() || !card->isAncestorOf(button)) {
+                    continue;
+                }
+                const QColor face = button->grab().toImage().pixelColor(
+                    button->width() / 2, std::min(3, button->height() - 1));
+                EXPECT_LT(face.lightness(), 90)
+                    << button->objectName().toStdString() << " " << face.name().toStdString();
+            }
+            EXPECT_TRUE(window_->grab().toImage().save(
+                QStringLiteral(HALVEX_SCREENSHOT_DIR "/headset-%1-%2.png")
+                    .arg(QString::fromLatin1(page.name), language == 0 ? "en" : "cn")));
+        }
+    }
 }
 
 TEST_F(ShellTest, TheLanguageAlreadyShownChangesNothingAndOnlySomeSwitchesRebuildTheFonts) {

@@ -25,6 +25,7 @@
 #include "ui/dialogs/message_box.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/paint_manager.h"
+#include "ui/skin/resource_manager.h"
 
 namespace halvex::devices {
 namespace {
@@ -200,30 +201,45 @@ TEST_F(HeadsetDeviceTest, SoundControlsReachTheLibraryAndTheProfile) {
     EXPECT_EQ(calls.front().value, std::bit_cast<int32_t>(0.55f));
     EXPECT_EQ(hs_->profileData().ReadHeadsetSettings().micInValue, 55);
 
-    // A custom preset saved from the sliders, then one without a name refused.
-    int messages = 0;
-    QString shown;
+    // Custom presets saved from the sliders; each refusal says why.
+    std::vector<QString> shown;
     ui::SetMessageHandler([&](QWidget*, const QString& text, ui::MessageButtons) {
-        ++messages;
-        shown = text;
+        shown.push_back(text);
         return true;
     });
-    ui::SetText(find("custom_eq_name_edit"), QStringLiteral("Mine"));
-    ui::Notification save{QString::fromLatin1(ui::notify::kClick), find("hs_EQ_btn_save"), 0, 0};
-    hs_->Notify(save);
-    EXPECT_EQ(messages, 0);
     auto* combo = qobject_cast<QComboBox*>(find("custom_eq_name_combo"));
     ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(combo->count(), 1);
+    struct Save {
+        const char* name;
+        const char* message;  // null when saved
+        int presets;          // afterwards
+    };
+    const Save saves[] = {
+        {"", "message_text_eq_name_missing", 0},  // none chosen to overwrite
+        {"Mine", nullptr, 1},
+        {"mine", "message_text_5", 1},
+        {"", nullptr, 1},  // over the chosen one
+    };
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.name);
+        shown.clear();
+        ui::SetText(find("custom_eq_name_edit"), QString::fromLatin1(save.name));
+        ui::Notification click{QString::fromLatin1(ui::notify::kClick), find("hs_EQ_btn_save"), 0,
+                               0};
+        hs_->Notify(click);
+        if (save.message) {
+            const QString text =
+                ui::CResourceManager::GetInstance().GetText(QString::fromLatin1(save.message));
+            ASSERT_NE(text, QString::fromLatin1(save.message));  // the language has it
+            EXPECT_EQ(shown, std::vector<QString>{text});
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        EXPECT_EQ(combo->count(), save.presets);
+    }
     EXPECT_EQ(combo->currentText(), QStringLiteral("Mine"));
     EXPECT_EQ(hs_->profileData().ReadCustomEqNames(), std::vector<std::string>{"Mine"});
     EXPECT_EQ(hs_->profileData().ReadCustomEqValues(0)[3], 6);
-    ui::SetText(find("custom_eq_name_edit"), QStringLiteral("mine"));
-    ui::Notification again{QString::fromLatin1(ui::notify::kClick), find("hs_EQ_btn_save"), 0, 0};
-    hs_->Notify(again);
-    EXPECT_EQ(messages, 1);
-    EXPECT_FALSE(shown.isEmpty());
-    EXPECT_EQ(combo->count(), 1);
 }
 
 // The first synchronisation reads the active profile's block and takes what the headset

@@ -311,7 +311,8 @@ TEST_F(HeadsetSoundTest, ChangesAreKeptUnderTheProfileKeysAndLoadAgain) {
     ASSERT_TRUE(sound_.setMonitoringLevel(65));
     ASSERT_TRUE(sound_.toggleVoiceChanger());
     ASSERT_TRUE(sound_.chooseVoice(4));
-    ASSERT_TRUE(sound_.saveCustomPreset("Bass", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    ASSERT_EQ(sound_.saveCustomPreset("Bass", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}),
+              HeadsetSound::PresetSave::Saved);
 
     const std::string saved = readFile(path_);
     for (const char* key :
@@ -373,19 +374,20 @@ TEST_F(HeadsetSoundTest, ARefusedWriteChangesNothingAndSavesNothing) {
 
 TEST_F(HeadsetSoundTest, CustomPresetsAreSavedChosenAndDeleted) {
     startLoaded();
+    using Save = HeadsetSound::PresetSave;
     // An empty name with none chosen is refused.
-    EXPECT_FALSE(sound_.saveCustomPreset("", {}));
+    EXPECT_EQ(sound_.saveCustomPreset("", {}), Save::NoName);
     for (int i = 0; i < HeadsetSound::kMaxCustomPresets; ++i) {
         EqGains gains{};
         gains.fill(i);
-        ASSERT_TRUE(sound_.saveCustomPreset("Preset " + std::to_string(i), gains)) << i;
+        ASSERT_EQ(sound_.saveCustomPreset("Preset " + std::to_string(i), gains), Save::Saved) << i;
     }
     EXPECT_EQ(sound_.view().customChosen, 19);
     // A 21st preset, and a name taken in another case, are refused.
-    EXPECT_FALSE(sound_.saveCustomPreset("One more", {}));
+    EXPECT_EQ(sound_.saveCustomPreset("One more", {}), Save::Full);
     ASSERT_TRUE(sound_.chooseCustomPreset(1));
     ASSERT_TRUE(sound_.deleteCustomPreset());
-    EXPECT_FALSE(sound_.saveCustomPreset("PRESET 0", {}));
+    EXPECT_EQ(sound_.saveCustomPreset("PRESET 0", {}), Save::NameTaken);
 
     // Choosing a preset writes the switch and its ten bands to the headset.
     sim_.reset();
@@ -401,7 +403,7 @@ TEST_F(HeadsetSoundTest, CustomPresetsAreSavedChosenAndDeleted) {
     EXPECT_EQ(sound_.view().customNames[1], "Preset 2");
 
     // Overwriting the chosen preset with an empty name keeps its name and takes the bands.
-    ASSERT_TRUE(sound_.saveCustomPreset("", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    ASSERT_EQ(sound_.saveCustomPreset("", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}), Save::Saved);
     ASSERT_TRUE(sound_.chooseCustomPreset(0));
     ASSERT_TRUE(sound_.chooseCustomPreset(1));
     EXPECT_EQ(sound_.view().bands, (EqGains{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));

@@ -220,6 +220,36 @@ TEST_F(KeyAssignmentTest, ABoundMacroReachesTheMacroMemory) {
     EXPECT_EQ(tableCode(kKeyT), (KeyAssignment{0x70, 0, 0}));
 }
 
+TEST_F(KeyAssignmentTest, TheRepeatCountShowsOnlyWhileRepeatingIsChosen) {
+    makeMacros();
+    const auto repeatShown = [this] {
+        return panel()->control(QStringLiteral("keyset_macro_cycle_layout"))->isVisibleTo(panel());
+    };
+    kb_->selectKey(kKeyT);
+    panel()->chooseCategory(CKeySetControlUI::kMacro);
+    QComboBox* mode = combo("keyset_macro_over_combo");
+    ASSERT_EQ(mode->currentIndex(), 0);  // play once
+    EXPECT_FALSE(repeatShown());
+    mode->setCurrentIndex(4);
+    EXPECT_TRUE(repeatShown());
+    mode->setCurrentIndex(1);
+    EXPECT_FALSE(repeatShown());
+    // A key that repeats a macro shows its count; the next key, picked from the list
+    // again, does not.
+    auto keys = kb_->profileData().KeyList();
+    keys[kKeyT].current.code = {0x71, 1, 3};
+    kb_->profileData().WriteKeyList(keys);
+    kb_->selectKey(kKeyT);
+    EXPECT_TRUE(repeatShown());
+    EXPECT_EQ(text("keyset_macro_cycle_edit"), QStringLiteral("3"));
+    kb_->selectKey(kKeyT + 1);
+    panel()->chooseCategory(CKeySetControlUI::kMacro);
+    EXPECT_EQ(repeatShown(), mode->currentIndex() == 4);
+    panel()->ResetControls();
+    panel()->chooseCategory(CKeySetControlUI::kMacro);
+    EXPECT_FALSE(repeatShown());
+}
+
 TEST_F(KeyAssignmentTest, CodesShownOnThePanelComeBackAsStored) {
     struct Case {
         KeyAssignment stored;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QTest>
+#include <QTextLayout>
 
 #include "skin_fixture.h"
 #include "support/temp_dir.h"
@@ -138,6 +139,42 @@ TEST_F(DeviceKeyButtonTest, OnlyAChangedLightColourRepaints) {
     QCoreApplication::processEvents();
     EXPECT_GE(counter.paints, 1);
     key_->removeEventFilter(&counter);
+}
+
+TEST_F(DeviceKeyButtonTest, LegendsBreakBetweenWordsOnly) {
+    struct Legend {
+        const char* text;
+        QSize key;
+        int lines;  // at most, as drawn
+    };
+    const Legend legends[] = {
+        {"计算器", {34, 32}, 1},    {"音量-", {34, 32}, 1},     {"音量+", {34, 32}, 1},
+        {"Caps Lock", {56, 32}, 2}, {"Num Enter", {34, 68}, 2}, {"Esc", {34, 32}, 1},
+        {"PrtSc", {34, 32}, 1},
+    };
+    for (const Legend& l : legends) {
+        const QString text = QString::fromUtf8(l.text);
+        SCOPED_TRACE(l.text);
+        key_->setText(text);
+        key_->resize(l.key);
+        QFont font = key_->font();
+        font.setPixelSize(key_->legendPixelSize());
+        // Laid out as the cap draws it: the area's width, breaking at word boundaries.
+        QTextLayout layout(text, font);
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(key_->legendArea().width());
+            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        EXPECT_LE(lines.size(), l.lines) << lines.join(QLatin1Char('|')).toStdString();
+        // Put together at the breaks with spaces, the lines give the words back unbroken.
+        EXPECT_EQ(lines.join(QLatin1Char(' ')).toStdString(), text.simplified().toStdString());
+    }
 }
 
 TEST_F(DeviceKeyButtonTest, SkinImagesAreDrawnWhileTheirFlagsAreOn) {

@@ -3,6 +3,7 @@
 #include <QDynamicPropertyChangeEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QTextOption>
 #include <algorithm>
@@ -166,6 +167,10 @@ void CDeviceKeyButtonUI::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
 }
 
+QRectF CDeviceKeyButtonUI::legendArea() const {
+    return capFace(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), false).adjusted(2, 1, -2, -1);
+}
+
 int CDeviceKeyButtonUI::fittedPixelSize() {
     if (fittedSize_ > 0 && fittedText_ == text()) {
         return fittedSize_;
@@ -173,12 +178,22 @@ int CDeviceKeyButtonUI::fittedPixelSize() {
     QFont legendFont = font();
     int size =
         legendFont.pixelSize() > 0 ? legendFont.pixelSize() : QFontInfo(legendFont).pixelSize();
-    const QRect area = capFace(QRectF(rect()), false).adjusted(2, 1, -2, -1).toAlignedRect();
+    // The area the legend is drawn in, whole pixels inside it.
+    const QRectF drawn = legendArea();
+    const QRect area(drawn.topLeft().toPoint(),
+                     QSize(static_cast<int>(drawn.width()), static_cast<int>(drawn.height())));
+    // Lines may break between words only: a wrap inside a word ("计算" over "器") reads
+    // as two words.
+    const QStringList words =
+        text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (; size > kMinLegendPixels; --size) {
         legendFont.setPixelSize(size);
-        const QRect need =
-            QFontMetrics(legendFont).boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, text());
-        if (need.width() <= area.width() && need.height() <= area.height()) {
+        const QFontMetrics metrics(legendFont);
+        const QRect need = metrics.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+        const bool wordsFit = std::all_of(words.begin(), words.end(), [&](const QString& word) {
+            return metrics.horizontalAdvance(word) <= area.width();
+        });
+        if (wordsFit && need.width() <= area.width() && need.height() <= area.height()) {
             break;
         }
     }

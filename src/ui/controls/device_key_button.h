@@ -62,6 +62,11 @@ public:
 
     bool isGlowOnly() const;
 
+    // The legend's pixel size: the largest that fits the cap without breaking a word,
+    // and the cap's area it is drawn in (while the key is up).
+    int legendPixelSize() { return fittedPixelSize(); }
+    QRectF legendArea() const;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

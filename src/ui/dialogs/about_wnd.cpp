@@ -23,6 +23,8 @@ void CAboutWnd::SetVersionName(const QString& name) {
 
 void CAboutWnd::InitWindow() {
     showVersion();
+    // The product has no home page to open yet.
+    MarkUnavailable(FindControl(QStringLiteral("homepage_btn")), QStringLiteral("homepage_tip"));
 }
 
 void CAboutWnd::showVersion() {
@@ -47,7 +49,6 @@ void CAboutWnd::Notify(Notification& msg) {
     } else if (named(name, "restorebtn")) {
         SendSysCommand(SysCommand::Restore);
     }
-    // "homepage_btn" leads nowhere: the product has no home page to open.
 }
 
 qintptr CAboutWnd::HandleMessage(const WindowMessage& msg, bool& handled) {

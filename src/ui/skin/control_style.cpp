@@ -79,8 +79,12 @@ void applyControlStyle(QWidget* control) {
         base += QStringLiteral("border-image: %1;").arg(bk);
     }
     if (const QColor c = controlColor(control, kBkColor); c.isValid()) {
-        // Qt draws a styled button's own panel unless its border is styled too.
-        base += QStringLiteral("background-color: %1; border: none;").arg(colorText(c));
+        // Qt draws a styled button's own panel unless its border is styled too. An option
+        // keeps the sheet's borders: they show whether it is chosen.
+        const auto* button = qobject_cast<const QAbstractButton*>(control);
+        base += button && button->isCheckable()
+                    ? QStringLiteral("background-color: %1;").arg(colorText(c))
+                    : QStringLiteral("background-color: %1; border: none;").arg(colorText(c));
     }
     if (const QColor c = controlColor(control, kTextColor); c.isValid()) {
         base += QStringLiteral("color: %1;").arg(colorText(c));

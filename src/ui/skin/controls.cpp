@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,8 +94,46 @@ void SetToolTipId(QWidget* control, const QString& id) {
     ApplyControlTexts(control);
 }
 
+namespace {
+
+constexpr int kItemTextIdRole = Qt::UserRole + 0x1d;
+constexpr int kItemSuffixRole = Qt::UserRole + 0x1e;
+
+void applyItemTexts(QComboBox* combo) {
+    const auto& resources = CResourceManager::GetInstance();
+    for (int i = 0; i < combo->count(); ++i) {
+        if (const QString id = combo->itemData(i, kItemTextIdRole).toString(); !id.isEmpty()) {
+            combo->setItemText(
+                i, resources.GetText(id) + combo->itemData(i, kItemSuffixRole).toString());
+        }
+    }
+}
+
+}  // namespace
+
+void SetItemTextId(QComboBox* combo, int index, const QString& id, const QString& suffix) {
+    if (!combo || index < 0 || index >= combo->count()) {
+        return;
+    }
+    combo->setItemData(index, id.isEmpty() ? QVariant() : QVariant(id), kItemTextIdRole);
+    combo->setItemData(index, suffix.isEmpty() ? QVariant() : QVariant(suffix), kItemSuffixRole);
+    combo->setItemText(index, CResourceManager::GetInstance().GetText(id) + suffix);
+}
+
+void AddItemWithTextId(QComboBox* combo, const QString& id, const QVariant& data,
+                       const QString& suffix) {
+    if (!combo) {
+        return;
+    }
+    combo->addItem(QString(), data);
+    SetItemTextId(combo, combo->count() - 1, id, suffix);
+}
+
 void ApplyControlTexts(QWidget* control) {
     const auto& resources = CResourceManager::GetInstance();
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        applyItemTexts(combo);
+    }
     if (const QString id = control->property(kTextId).toString(); !id.isEmpty()) {
         SetText(control, resources.GetText(id));
     }
@@ -268,6 +307,19 @@ void ApplyEditLimits(QWidget* edit) {
     if (const QVariant max = line->property(kMaxChar); max.isValid()) {
         SetMaxChar(line, max.toInt());
     }
+}
+
+void MarkUnavailable(QWidget* button, const QString& tipId) {
+    if (!button) {
+        return;
+    }
+    button->setEnabled(false);
+    button->unsetCursor();
+    SetToolTipId(button, tipId);
+    // The buttons draw their pictures through the style sheet, which has no faint form.
+    auto* faint = new QGraphicsOpacityEffect(button);  // owned by the button
+    faint->setOpacity(0.35);
+    button->setGraphicsEffect(faint);
 }
 
 bool IsSilent(const QWidget* control) {

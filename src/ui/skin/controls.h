@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QWidget>
+
+class QComboBox;
 
 namespace halvex::ui {
 
@@ -30,6 +33,13 @@ void SetToolTipId(QWidget* control, const QString& id);
 // Shows the language texts of the control's ids.
 void ApplyControlTexts(QWidget* control);
 
+// Combo items whose text is a language id (with an optional fixed suffix, " 2") show the
+// id's text now and after every ReloadText.
+void SetItemTextId(QComboBox* combo, int index, const QString& id, const QString& suffix = {});
+// Appends such an item with `data` as its user data.
+void AddItemWithTextId(QComboBox* combo, const QString& id, const QVariant& data = {},
+                       const QString& suffix = {});
+
 void SetUserData(QWidget* control, const QString& data);
 QString GetUserData(const QWidget* control);
 
@@ -54,6 +64,10 @@ void SetRange(QWidget* edit, int minValue, int maxValue);
 void ClampToRange(QWidget* edit);
 // Applies the numberonly, maxchar, minvalue and maxvalue properties set by the skin.
 void ApplyEditLimits(QWidget* edit);
+
+// A button with nothing behind it: disabled and drawn faint, with the ordinary cursor and
+// the tool tip `tipId`, which says that its function is not available.
+void MarkUnavailable(QWidget* button, const QString& tipId);
 
 // True while the program itself is changing the control without a notification.
 bool IsSilent(const QWidget* control);

@@ -1,6 +1,8 @@
 #include "ui/skin/resource_manager.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -80,6 +82,11 @@ bool CResourceManager::LoadLanguageFromPath(const QString& path) {
 void CResourceManager::ReloadText() {
     for (CPaintManagerUI* manager : CPaintManagerUI::GetManagers()) {
         manager->ApplyTexts();
+    }
+    // Controls that make their texts themselves (and Qt's own widgets) take them anew.
+    QEvent changed(QEvent::LanguageChange);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QCoreApplication::sendEvent(window, &changed);
     }
 }
 
