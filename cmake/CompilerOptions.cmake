@@ -5,6 +5,23 @@ if(HALVEX_WERROR)
     target_compile_options(halvex_options INTERFACE -Werror)
 endif()
 
+# Line tables instead of full debug information: sanitizer reports and backtraces keep
+# their files and lines, and the test builds compile and link about a fifth faster.
+option(HALVEX_DEBUG_LINES_ONLY "Debug information as line tables only (-g1)" OFF)
+if(HALVEX_DEBUG_LINES_ONLY)
+    target_compile_options(halvex_options INTERFACE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endif()
+
+# mold links the test programs, each carrying the Qt stack and the whole program, several
+# times faster than the default linker.
+option(HALVEX_MOLD "Link with mold where it is installed" ON)
+if(HALVEX_MOLD)
+    find_program(HALVEX_MOLD_PROGRAM mold)
+    if(HALVEX_MOLD_PROGRAM)
+        add_link_options(-fuse-ld=mold)
+    endif()
+endif()
+
 if(HALVEX_FUZZ)
     # Coverage for every library; the fuzz programs add the libFuzzer driver.
     set(_halvex_san -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config clang clang-format
+    build-essential cmake ninja-build ccache mold pkg-config clang clang-format
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
     qt6-translations-l10n qt6-xdgdesktopportal-platformtheme
     libgl-dev libqt6opengl6-dev

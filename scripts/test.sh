@@ -9,7 +9,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
+# Most test cases wait on timers, devices and child programs rather than compute (a
+# normal run keeps two cores 30 % busy), so twice as many run at once as there are cores.
+test_jobs="${HALVEX_TEST_JOBS:-$((2 * jobs))}"
 passed=0
+suite_counts=()
 log="$(mktemp)"
 
 # Stage durations, printed as a table when the script ends (also after a failure, with
@@ -18,6 +22,18 @@ stage_names=()
 stage_seconds=()
 current_stage=""
 current_start=0
+
+# Compiler-cache hits and misses so far, "HITS MISSES"; empty when no cache is in use.
+ccache_counts() {
+    if [[ -n "${CCACHE_DISABLE:-}" ]] || ! command -v ccache >/dev/null; then
+        return 0
+    fi
+    ccache --print-stats 2>/dev/null | awk -F'\t' '
+        $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hits += $2 }
+        $1 == "cache_miss" { misses += $2 }
+        END { print hits + 0, misses + 0 }'
+}
+ccache_before="$(ccache_counts)"
 
 timed() {
     current_stage="$1"
@@ -43,6 +59,23 @@ print_durations() {
         total=$((total + stage_seconds[i]))
     done
     printf '  %-32s %3d:%02d\n' "total" $((total / 60)) $((total % 60))
+    # Whether the figures are a cold or a warm build's.
+    local after hits misses
+    after="$(ccache_counts)"
+    if [[ -z "$after" || -z "$ccache_before" ]]; then
+        echo "  compiler cache                   off"
+        return 0
+    fi
+    read -r hits misses <<<"$after"
+    read -r h0 m0 <<<"$ccache_before"
+    hits=$((hits - h0))
+    misses=$((misses - m0))
+    if ((hits + misses == 0)); then
+        echo "  compiler cache                   no compilations"
+    else
+        printf '  %-32s %3d%% (%d of %d compilations)\n' "compiler cache hit rate" \
+            $((100 * hits / (hits + misses))) "$hits" $((hits + misses))
+    fi
 }
 
 on_exit() {
@@ -57,7 +90,8 @@ run_suite() {
     local dir="$1" target="$2" label="$3"
     shift 3
     echo "== $dir"
-    cmake -S "$root" -B "$root/$dir" -G Ninja -DHALVEX_WERROR=ON "$@" >/dev/null
+    cmake -S "$root" -B "$root/$dir" -G Ninja -DHALVEX_WERROR=ON -DHALVEX_DEBUG_LINES_ONLY=ON "$@" \
+        >/dev/null
     cmake --build "$root/$dir" --target "$target"
     local select=()
     if [[ -n "$label" ]]; then
@@ -67,24 +101,56 @@ run_suite() {
     if [[ "$dir" != build ]]; then
         select+=(-LE packaging)
     fi
-    (cd "$root/$dir" && ctest --output-on-failure -j "$jobs" "${select[@]}") | tee "$log"
+    (cd "$root/$dir" && ctest --output-on-failure -j "$test_jobs" "${select[@]}") | tee "$log"
     local n
     n="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")"
     passed=$((passed + ${n:-0}))
+    suite_counts+=("$dir ${n:-0}")
+}
+
+# count_running PID...: how many of the processes still run.
+count_running() {
+    local n=0 p
+    for p in "$@"; do
+        if kill -0 "$p" 2>/dev/null; then
+            n=$((n + 1))
+        fi
+    done
+    echo "$n"
 }
 
 run_fuzz() {
     echo "== fuzz"
     CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DHALVEX_FUZZ=ON \
-        -DHALVEX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        -DHALVEX_BUILD_BENCH=OFF -DHALVEX_DEBUG_LINES_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        >/dev/null
     cmake --build "$root/build-fuzz" --target fuzz_targets
-    local f
+    # Each fuzzer is single-threaded: they run side by side, one per core, each for its
+    # own minute at most (bounded by time as well, since some work through real files).
+    local f out pids=() names=() outs=() failed=0 i
+    out="$(mktemp -d)"
     for f in "$root"/build-fuzz/fuzz/*; do
         [[ -x "$f" && -f "$f" ]] || continue
-        echo "-- $(basename "$f")"
-        # Bounded by time as well, since some targets work through real files.
-        "$f" -runs=300000 -max_total_time=60 -max_len=4096 2>&1 | tail -n 3
+        while (($(count_running "${pids[@]}") >= jobs)); do
+            sleep 1
+        done
+        names+=("$(basename "$f")")
+        outs+=("$out/$(basename "$f").log")
+        # A crash leaves its input in the working folder, as before.
+        "$f" -runs=300000 -max_total_time=60 -max_len=4096 >"${outs[-1]}" 2>&1 &
+        pids+=($!)
     done
+    for i in "${!pids[@]}"; do
+        echo "-- ${names[$i]}"
+        if ! wait "${pids[$i]}"; then
+            cat "${outs[$i]}"
+            failed=1
+        else
+            tail -n 3 "${outs[$i]}"
+        fi
+    done
+    rm -rf "$out"
+    return "$failed"
 }
 
 check_format() {
@@ -107,7 +173,7 @@ timed "format check" check_format
 timed "desktop files" check_desktop_files
 timed "normal build and tests" run_suite build all "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [[ "${HALVEX_QUICK_TEST:-0}" == 1 ]]; then
-    echo "all builds: $passed passed, 0 failed"
+    echo "all builds: $passed passed, 0 failed (${suite_counts[*]})"
     exit 0
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -121,4 +187,4 @@ timed "tsan build and tests (threads)" \
     -DHALVEX_BUILD_BENCH=OFF
 timed "fuzz" run_fuzz
 
-echo "all builds: $passed passed, 0 failed"
+echo "all builds: $passed passed, 0 failed (${suite_counts[*]})"

@@ -41,7 +41,7 @@ void PrintTo(const BusDevice& d, std::ostream* os) {
 
 namespace {
 
-constexpr int kKeyboard = 1;
+constexpr int kKeyboardPage = 1;
 
 class SignalLog : public QObject {
     Q_OBJECT
@@ -121,7 +121,7 @@ protected:
         settle();
     }
     devices::CTervalinKeyboardDevice* keyboard() {
-        return qobject_cast<devices::CTervalinKeyboardDevice*>(window_->devicePage(kKeyboard));
+        return qobject_cast<devices::CTervalinKeyboardDevice*>(window_->devicePage(kKeyboardPage));
     }
     std::vector<uint8_t> keyboardBlock() { return emu_->keyboard().settingsBlock(0); }
     // What the profile gives the keyboard: its settings block and key table.

@@ -16,7 +16,7 @@ using fakes::FakeServer;
 using fakes::QueueDelivery;
 using fakes::RecordingTarget;
 
-constexpr CaptureTiming kFast{10ms, 10ms, 3, 5000ms};
+using fakes::kFast;
 constexpr uint32_t kMarker = CAudioRecorImpl::kMarker;
 
 struct Fixture {

@@ -20,6 +20,10 @@
 
 namespace halvex::audio::fakes {
 
+// Retries and waits short enough for a fake server's failures to play out in moments.
+inline constexpr CaptureTiming kFast{std::chrono::milliseconds(10), std::chrono::milliseconds(10),
+                                     3, std::chrono::milliseconds(5000)};
+
 // Waits until `done` holds; false after the time-out.
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -19,7 +19,7 @@ using fakes::QueueDelivery;
 using fakes::RecordingListener;
 
 constexpr size_t kPacket = 1920;  // 10 ms of 48 kHz stereo
-constexpr CaptureTiming kFast{10ms, 10ms, 3, 5000ms};
+using fakes::kFast;
 
 std::vector<uint8_t> bytes(size_t count, uint8_t value) {
     return std::vector<uint8_t>(count, value);

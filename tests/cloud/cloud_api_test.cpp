@@ -19,11 +19,7 @@ namespace {
 using emulator::CloudBehaviour;
 using emulator::CloudService;
 
-// A literal's bytes up to its last explicit one, a written "\0" included.
-template <size_t N>
-std::string bytes(const char (&text)[N]) {
-    return std::string(text, N - 1);
-}
+using test::bytes;
 
 UpdateEntry keyboardEntry(uint32_t version) {
     return {1, 1, version, "Ulvaro", "UCX-KB5055", "ControlX-Keyboard", "Gaming device", ""};

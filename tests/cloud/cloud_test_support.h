@@ -20,4 +20,10 @@ std::optional<TestCertificate> makeCertificate(
     const std::filesystem::path& folder, const std::string& name, std::string& reason,
     const std::string& altNames = "IP:127.0.0.1,DNS:localhost");
 
+// A literal's bytes up to its last explicit one, a written "\0" included.
+template <size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
 }  // namespace halvex::test

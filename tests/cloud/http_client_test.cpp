@@ -24,10 +24,7 @@ using emulator::CloudService;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-template <size_t N>
-std::string bytes(const char (&text)[N]) {
-    return std::string(text, N - 1);
-}
+using test::bytes;
 
 class HttpClientTest : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include "emulator/emulator.h"
 #include "link/catalogue.h"
 #include "platform/hid_backend.h"
+#include "support/wait_for.h"
 
 namespace halvex::devices {
 namespace {
@@ -20,16 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using emulator::PeripheralPath;
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::waitFor;
 
 class RecordingClient final : public ConnectionClient {
 public:

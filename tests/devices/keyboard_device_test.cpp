@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "devices/key_table_entry.h"
 #include "devices/keyboard_block.h"
 #include "devices/keyboard_keys.h"
 #include "devices/tervalin_keyboard_device.h"
@@ -76,11 +77,6 @@ protected:
     CTervalinKeyboardDevice* kb_ = nullptr;
     std::unique_ptr<halvex::testing::WireRecorder> wire_;
 };
-
-KeyAssignment codeAt(const std::vector<uint8_t>& table, int position) {
-    const auto p = static_cast<size_t>(position) * 3;
-    return {table[p], table[p + 1], table[p + 2]};
-}
 
 TEST_F(KeyboardDeviceTest, FirstSynchronisationReadsTheKeyboardAndKeepsItsSettings) {
     // The information block was read and its link state byte turned from 0 into 1, on

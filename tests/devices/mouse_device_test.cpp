@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "devices/key_table.h"
+#include "devices/key_table_entry.h"
 #include "devices/keyboard_block.h"
 #include "devices/mouse_block.h"
 #include "devices/tervalin_mouse_device.h"
@@ -74,11 +75,6 @@ protected:
     CTervalinMouseDevice* ms_ = nullptr;
     std::unique_ptr<halvex::testing::WireRecorder> wire_;
 };
-
-KeyAssignment codeAt(const std::vector<uint8_t>& table, int position) {
-    const auto p = static_cast<size_t>(position) * 3;
-    return {table[p], table[p + 1], table[p + 2]};
-}
 
 TEST_F(MouseDeviceTest, FirstSynchronisationReadsButtonsAndBlockInThisOrder) {
     // Information block, the 16 positions' table, then the active profile and its 71 bytes

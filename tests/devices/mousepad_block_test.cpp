@@ -10,7 +10,7 @@ namespace {
 
 // The pad's own codes for its modes, in list order, made unlike their positions so that
 // a mix-up of code and position shows.
-const std::vector<int> kCodes = {10, 11, 12, 13, 14, 15, 16, 17, 18};
+const std::vector<int> kPadCodes = {10, 11, 12, 13, 14, 15, 16, 17, 18};
 
 // A 64-byte read whose bytes past the lighting are all different.
 std::vector<uint8_t> readOf(uint8_t code, uint8_t storedSpeed) {
@@ -38,11 +38,11 @@ TEST(MousePadBlock, SpeedAndModeBetweenThePadAndTheKeptCopy) {
         SCOPED_TRACE("code " + std::to_string(c.code) + " speed byte " +
                      std::to_string(c.storedSpeed));
         const auto read = readOf(c.code, c.storedSpeed);
-        const MousePadBlock kept = PadBlockFromWire(read, kCodes, 0);
+        const MousePadBlock kept = PadBlockFromWire(read, kPadCodes, 0);
         EXPECT_EQ(kept[padblock::kMode], c.mode);
         EXPECT_EQ(kept[padblock::kSpeed], c.speed);
 
-        const MousePadBlock sent = PadBlockToWire(kept, kCodes);
+        const MousePadBlock sent = PadBlockToWire(kept, kPadCodes);
         EXPECT_EQ(sent[padblock::kMode], c.code);
         EXPECT_EQ(sent[padblock::kSpeed], c.sentSpeed);
         // Every other byte of the first 21 goes back as the pad sent it; nothing after.
@@ -58,20 +58,20 @@ TEST(MousePadBlock, SpeedAndModeBetweenThePadAndTheKeptCopy) {
 TEST(MousePadBlock, UnknownCodesAndShortReads) {
     // A code not in the list is kept as the mode; the host-driven code keeps the mode the
     // pad was in.
-    EXPECT_EQ(PadBlockFromWire(readOf(0x33, 2), kCodes, 5)[padblock::kMode], 0x33);
-    EXPECT_EQ(PadBlockFromWire(readOf(kHostDrivenCode, 2), kCodes, 5)[padblock::kMode], 5);
+    EXPECT_EQ(PadBlockFromWire(readOf(0x33, 2), kPadCodes, 5)[padblock::kMode], 0x33);
+    EXPECT_EQ(PadBlockFromWire(readOf(kHostDrivenCode, 2), kPadCodes, 5)[padblock::kMode], 5);
     // A read that fell short gives nothing of it.
     const auto read = readOf(12, 0);
-    EXPECT_EQ(PadBlockFromWire(std::span(read).first(kMousePadBlockSize - 1), kCodes, 0),
+    EXPECT_EQ(PadBlockFromWire(std::span(read).first(kMousePadBlockSize - 1), kPadCodes, 0),
               MousePadBlock{});
     // 21 bytes are enough.
     EXPECT_EQ(
-        PadBlockFromWire(std::span(read).first(kMousePadBlockSize), kCodes, 0)[padblock::kSpeed],
+        PadBlockFromWire(std::span(read).first(kMousePadBlockSize), kPadCodes, 0)[padblock::kSpeed],
         4);
 }
 
 TEST(MousePadBlock, ProfileLightingGoesOverTheKeptCopyButTheDirection) {
-    MousePadBlock kept = PadBlockFromWire(readOf(12, 1), kCodes, 0);
+    MousePadBlock kept = PadBlockFromWire(readOf(12, 1), kPadCodes, 0);
     const MousePadBlock before = kept;
     TakeBlockLighting(kept, BlockLighting{7, 3, 4, 0, 1, 0x11, 0x22, 0x33});
     const MousePadBlock expectedLighting = [&] {
@@ -86,7 +86,7 @@ TEST(MousePadBlock, ProfileLightingGoesOverTheKeptCopyButTheDirection) {
         return b;
     }();
     EXPECT_EQ(kept, expectedLighting);
-    const MousePadBlock sent = PadBlockToWire(kept, kCodes);
+    const MousePadBlock sent = PadBlockToWire(kept, kPadCodes);
     EXPECT_EQ(sent[padblock::kMode], 17);
     EXPECT_EQ(sent[padblock::kSpeed], 0);
     EXPECT_EQ(sent[padblock::kDirection], before[padblock::kDirection]);

@@ -11,22 +11,14 @@
 #include "emulator/emulator.h"
 #include "link/device_link.h"
 #include "platform/hid_backend.h"
+#include "support/wait_for.h"
 
 namespace halvex::devices {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::waitFor;
 
 class NotificationReaderTest : public ::testing::Test {
 protected:

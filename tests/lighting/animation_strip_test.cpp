@@ -16,11 +16,11 @@
 namespace halvex::lighting {
 namespace {
 
-using Frame = std::array<KeyColour, 170>;
+using StripFrame = std::array<KeyColour, 170>;
 
 // The direction (degrees clockwise from straight up, in grid places) from key 51 to the
 // middle of the keys shown at full brightness, key 51 itself left out.
-double HandAngle(const Frame& frame, uint8_t full) {
+double HandAngle(const StripFrame& frame, uint8_t full) {
     const GridCell centre = *KeyGridCell(51);
     double dx = 0;
     double dy = 0;
@@ -41,7 +41,7 @@ double HandAngle(const Frame& frame, uint8_t full) {
 
 // Each grid place as a square of 16 x 16 pixels in the key's colour at its brightness;
 // places without a key grey. The frames side by side, 16 pixels apart.
-void SavePicture(const std::vector<Frame>& frames, const std::string& path) {
+void SavePicture(const std::vector<StripFrame>& frames, const std::string& path) {
     constexpr int kCell = 16;
     constexpr int kGap = 16;
     const int frameWidth = static_cast<int>(kGridColumns) * kCell;
@@ -88,12 +88,12 @@ TEST(AnimationStrip, TheSweepTurnsClockwiseRoundKey51) {
     state.blue = 20;
     const EffectMode& mode = KeyboardMode(24);
     AnimationState anim;
-    Frame frame{};
+    StripFrame frame{};
     struct Moment {
         int step;
         double from, to;  // where the hand points, degrees clockwise from up
     };
-    std::vector<Frame> frames;
+    std::vector<StripFrame> frames;
     int step = 0;
     for (const Moment m : {Moment{1, -30, 30}, Moment{14, 60, 120}, Moment{27, 150, 210}}) {
         while (step < m.step) {

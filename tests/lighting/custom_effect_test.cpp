@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lighting/effect_test_colours.h"
 #include "lighting/headset_effects.h"
 #include "lighting/keyboard_effects.h"
 #include "lighting/mouse_effects.h"
@@ -16,8 +17,6 @@
 
 namespace halvex::lighting {
 namespace {
-
-constexpr KeyColour kUntouched{9, 8, 7, 6};
 
 // Six steps, one of each kind the player knows and one it does not (3): kind, brightness,
 // speed, direction, multicolour, red, green, blue, milliseconds.
@@ -29,11 +28,6 @@ const std::array<CustomStep, 6> kSteps = {{
     {4, 4, 1, 0, 0, 200, 100, 50, 100},  // wave of the step's colour
     {3, 4, 4, 0, 0, 1, 2, 3, 100},       // unknown: the colours stay
 }};
-
-std::string Show(const KeyColour& c) {
-    return "(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " +
-           std::to_string(c.blue) + ", " + std::to_string(c.factor) + ")";
-}
 
 struct Case {
     int passes;

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "lighting/effect_test_colours.h"
 #include "lighting/keyboard_effects.h"
 #include "lighting/keyboard_geometry.h"
 #include "lighting/ripple.h"
@@ -15,8 +16,6 @@ namespace halvex::lighting {
 namespace {
 
 constexpr uint32_t kSeed = 12345;
-constexpr KeyColour kUntouched{9, 8, 7, 6};
-
 struct Press {
     int beforeStep;  // 1 = before the first step
     int key;
@@ -87,11 +86,6 @@ Frame RunMode(const ModeRun& run) {
         frame.moving = mode.step(state, anim, frame.colours);
     }
     return frame;
-}
-
-std::string Show(const KeyColour& c) {
-    return "(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " +
-           std::to_string(c.blue) + ", " + std::to_string(c.factor) + ")";
 }
 
 struct Golden {

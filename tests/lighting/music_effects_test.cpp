@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lighting/effect_test_colours.h"
 #include "lighting/keyboard_effects.h"
 #include "lighting/mouse_effects.h"
 
@@ -34,8 +35,6 @@ constexpr std::array<std::array<int, 25>, 10> kRecording = {{
 const int* Recorded(int handOver) {
     return kRecording[static_cast<size_t>(handOver) % kRecording.size()].data();
 }
-
-constexpr KeyColour kUntouched{9, 8, 7, 6};
 
 // Level 3 (factor 195); background (5, 6, 7), foreground (10, 220, 30).
 LightingState MusicState(int mode) {
@@ -81,11 +80,6 @@ KeyboardRun RunKeyboard(int music, int sevenColour, int handOvers) {
         mode.step(state, run.anim, run.colours);
     }
     return run;
-}
-
-std::string Show(const KeyColour& c) {
-    return "(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " +
-           std::to_string(c.blue) + ", " + std::to_string(c.factor) + ")";
 }
 
 TEST(KeyboardMusic, EveryRenderingFollowsTheRecording) {

@@ -69,7 +69,7 @@ TEST(MouseStepTable, MessagesFindTheirRows) {
         {0x0200, 0, -1, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.message << " x" << c.xButton);
+        SCOPED_TRACE(::testing::Message() << std::hex << c.message << " x" << c.xButton);
         EXPECT_EQ(MouseStepRowOf(c.message, c.xButton), c.row);
         if (c.row >= 0) {
             EXPECT_EQ(StepOfMouseRow(c.row, 7),
@@ -107,7 +107,7 @@ TEST(StepNames, CaptionsOfEveryKindOfStep) {
         {Step(true, 0x20, 1), ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "type " << int{c.step.type} << " button " << int{c.step.button});
         EXPECT_EQ(StepNameKey(c.step), c.name);
     }

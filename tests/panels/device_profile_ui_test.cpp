@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "panels/device_profile_ui.h"
+#include "panels/panel_callback.h"
 #include "panels/panel_registry.h"
 #include "profile/json_file.h"
 #include "support/temp_dir.h"
@@ -30,15 +31,6 @@ namespace halvex::panels {
 namespace {
 
 using profile::ProfileResult;
-
-// Answers the panel tags as the main window's callback does.
-class PanelCallback : public ui::IDialogBuilderCallback {
-public:
-    QWidget* CreateControl(const QString& tag, QWidget* parent) override {
-        return CreatePanelControl(tag, parent, this, manager);
-    }
-    ui::CPaintManagerUI* manager = nullptr;
-};
 
 struct Seen {
     QString type;

@@ -18,6 +18,7 @@
 #include "panels/light_control_ui.h"
 #include "panels/magic_control_ui.h"
 #include "panels/mp_device_power_ui.h"
+#include "panels/panel_callback.h"
 #include "panels/panel_registry.h"
 #include "ui/controls/control_classes.h"
 #include "ui/skin/control_factory.h"
@@ -28,14 +29,6 @@
 
 namespace halvex::panels {
 namespace {
-
-class PanelCallback : public ui::IDialogBuilderCallback {
-public:
-    QWidget* CreateControl(const QString& tag, QWidget* parent) override {
-        return CreatePanelControl(tag, parent, this, manager);
-    }
-    ui::CPaintManagerUI* manager = nullptr;
-};
 
 class PanelTest : public ::testing::Test {
 protected:

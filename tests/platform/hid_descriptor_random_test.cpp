@@ -446,7 +446,7 @@ TEST(HidDescriptorRandom, AcceptedDescriptorsAreSafeToQuery) {
         // Every collection of one descriptor agrees on report ids.
         const bool usesIds = !desc.collections.empty() && desc.collections[0].usesReportIds();
         for (const auto& info : desc.collections) {
-            SCOPED_TRACE(testing::Message() << "round " << round);
+            SCOPED_TRACE(::testing::Message() << "round " << round);
             ASSERT_NO_FATAL_FAILURE(checkCollection(info, usesIds, rng));
             const HidCaps& caps = info.caps();
             if (caps.numberInputButtonCaps + caps.numberInputValueCaps +

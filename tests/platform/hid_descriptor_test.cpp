@@ -464,7 +464,7 @@ TEST(HidDescriptorButtons, ArrayIndexesWalkTheUsageList) {
         {2, 0xFF, 0x0C, {0xEA}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << int{c.slot0} << "," << int{c.slot1} << " page " << c.page);
         EXPECT_THAT(usagesOn(info, kIn, c.page, {0x00, c.slot0, c.slot1}),
                     ElementsAreArray(c.usages));

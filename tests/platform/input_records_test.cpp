@@ -64,7 +64,7 @@ TEST(InputRecords, KeysGiveTheFieldsOfTheWindowsHook) {
     InputRecordMapper mapper;
     uint32_t time = 1000;
     for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << s.keycode << (s.press ? " down" : " up"));
+        SCOPED_TRACE(::testing::Message() << s.keycode << (s.press ? " down" : " up"));
         const InputRecord r = mapper.key(s.keycode, s.press, ++time);
         EXPECT_TRUE(r.keyboard);
         EXPECT_EQ(r.message, s.message);
@@ -99,7 +99,7 @@ TEST(InputRecords, ButtonsGiveMouseMessagesAndXButtonNumbers) {
     };
     InputRecordMapper mapper;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.button << (c.press ? " down" : " up"));
+        SCOPED_TRACE(::testing::Message() << c.button << (c.press ? " down" : " up"));
         const auto r = mapper.button(c.button, c.press, 12, -3, 77);
         ASSERT_EQ(r.has_value(), c.message != 0);
         if (r) {

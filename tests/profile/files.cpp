@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +47,19 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
 fs::path Fixture(const std::string& name) {
     const char* root = std::getenv("HALVEX_FIXTURES");
     return fs::path(root ? root : ".") / "fixtures" / name;
+}
+
+std::chrono::system_clock::time_point FixedTime() {
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 1;
+    local.tm_hour = 13;
+    local.tm_min = 45;
+    local.tm_sec = 9;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local)) +
+           std::chrono::milliseconds(123);
 }
 
 }  // namespace halvex::testing

@@ -3,6 +3,7 @@
 
 #include <json/value.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,5 +21,7 @@ Json::Value JsonOf(const std::string& text);
 std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 // A file next to the tests (HALVEX_FIXTURES), under "fixtures/".
 std::filesystem::path Fixture(const std::string& name);
+// 2024-05-01 13:45:09.123 local time, the clock of the profile list tests.
+std::chrono::system_clock::time_point FixedTime();
 
 }  // namespace halvex::testing

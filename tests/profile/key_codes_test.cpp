@@ -359,8 +359,8 @@ TEST(PanelEntries, MovementAndWheelCodes) {
         {0x11, 0, 15, 127, true, C(0x11, 0x0F, 0xFF)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << int{c.type} << " amount " << c.amount
-                                        << (c.second ? " second" : " first"));
+        SCOPED_TRACE(::testing::Message() << "type " << int{c.type} << " amount " << c.amount
+                                          << (c.second ? " second" : " first"));
         const uint8_t p1 = PackDelaySpeed(c.delay, c.speed);
         const uint8_t p2 = c.type == 0x12 ? PackWheelCount(c.amount, c.second)
                                           : PackMoveDistance(c.amount, c.second);

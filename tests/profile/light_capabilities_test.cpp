@@ -12,7 +12,7 @@ namespace {
 
 namespace lc = light_control;
 
-constexpr uint16_t C = lc::kColour;
+constexpr uint16_t Co = lc::kColour;
 constexpr uint16_t S7 = lc::kSevenColour;
 constexpr uint16_t B = lc::kBrightness;
 constexpr uint16_t S = lc::kSpeed;
@@ -56,36 +56,36 @@ void check(const std::vector<Case>& cases) {
 TEST(LightCapabilities, KeyboardEveryPositionAndPastTheEnd) {
     check({
         {1, {0, 20, 28, 31, 32, 100, 255, -1}, {}},
-        {1, {1, 4}, caps(C | S7 | B | S | D, kRightToLeft, kLeftToRight)},
+        {1, {1, 4}, caps(Co | S7 | B | S | D, kRightToLeft, kLeftToRight)},
         {1, {2, 9, 26}, caps(B | S | kAreaOff)},
-        {1, {3, 6, 7, 8, 10, 12, 13, 14, 22, 23, 25}, caps(C | S7 | B | S)},
-        {1, {5, 24}, caps(C | S7 | B | S | D, kClockwise, kAnticlockwise)},
+        {1, {3, 6, 7, 8, 10, 12, 13, 14, 22, 23, 25}, caps(Co | S7 | B | S)},
+        {1, {5, 24}, caps(Co | S7 | B | S | D, kClockwise, kAnticlockwise)},
         {1, {11}, caps(B | S | D, kDownToUp, kUpToDown)},
-        {1, {15, 18}, caps(C | S7 | B)},
+        {1, {15, 18}, caps(Co | S7 | B)},
         {1, {16}, caps(B | kNoSpeed | lc::kSubEffectList | kAreaOff)},
         {1,
          {17},
          caps(B | D | kAreaOff, "light_set_outside_to_inside_text",
               "light_set_inside_to_outside_text")},
         // The custom colours: colour and brightness, never the seven-colour option.
-        {1, {19}, caps(C | B | lc::kCustomColours | kNoSpeed)},
+        {1, {19}, caps(Co | B | lc::kCustomColours | kNoSpeed)},
         // Its labels are the other way round from position 11's.
-        {1, {21}, caps(C | S7 | B | S | D, kUpToDown, kDownToUp)},
+        {1, {21}, caps(Co | S7 | B | S | D, kUpToDown, kDownToUp)},
         {1, {27}, caps(B | S)},
-        {1, {29}, caps(C | S7 | B | D | lc::kMusic | kNoSpeed, kRightToLeft, kLeftToRight)},
+        {1, {29}, caps(Co | S7 | B | D | lc::kMusic | kNoSpeed, kRightToLeft, kLeftToRight)},
         {1, {30}, caps(B | kAreaOff)},
     });
 }
 
 TEST(LightCapabilities, MouseEveryPositionAndPastTheEnd) {
     check({
-        {2, {0, 9}, caps(C | S7 | B | S | D, kDownToUp, kUpToDown)},
+        {2, {0, 9}, caps(Co | S7 | B | S | D, kDownToUp, kUpToDown)},
         {2, {1, 7, 8}, caps(B | S)},
-        {2, {2, 4, 6}, caps(C | S7 | B | S)},
-        {2, {3}, caps(C | B)},
+        {2, {2, 4, 6}, caps(Co | S7 | B | S)},
+        {2, {3}, caps(Co | B)},
         {2, {5, 10, 12, 13, 29, 255, -1}, {}},
         // The music effect as on the keyboard, with the mouse's labels.
-        {2, {11}, caps(C | S7 | B | D | lc::kMusic | kNoSpeed, kDownToUp, kUpToDown)},
+        {2, {11}, caps(Co | S7 | B | D | lc::kMusic | kNoSpeed, kDownToUp, kUpToDown)},
     });
 }
 
@@ -94,10 +94,10 @@ TEST(LightCapabilities, MousePadAndHeadsetShareOneTable) {
         SCOPED_TRACE(type);
         check({
             // No label pair of their own: the panel keeps the skin's labels.
-            {type, {0}, caps(C | S7 | B | S | D)},
+            {type, {0}, caps(Co | S7 | B | S | D)},
             {type, {1}, caps(B | S)},
-            {type, {2, 4}, caps(C | S7 | B | S)},
-            {type, {3}, caps(C | B)},
+            {type, {2, 4}, caps(Co | S7 | B | S)},
+            {type, {3}, caps(Co | B)},
             {type, {5, 6, 7, 8, 11, 255, -1}, {}},
         });
     }

@@ -31,21 +31,10 @@ using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
 
-// 2024-05-01 13:45:09.123 local time.
-std::chrono::system_clock::time_point FixedTime() {
-    std::tm local{};
-    local.tm_year = 2024 - 1900;
-    local.tm_mon = 4;
-    local.tm_mday = 1;
-    local.tm_hour = 13;
-    local.tm_min = 45;
-    local.tm_sec = 9;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local)) +
-           std::chrono::milliseconds(123);
-}
+using testing::FixedTime;
 
-const char* const kDefault = R"({"Device": [{"LightInfo": {"SelectItem": 1}, "Mark": "default"}]})";
+const char* const kMarkedDefault =
+    R"({"Device": [{"LightInfo": {"SelectItem": 1}, "Mark": "default"}]})";
 
 // Every file under a folder, by its path relative to the folder, with its content.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -61,7 +50,7 @@ class ProfileOperations : public ::testing::Test {
 protected:
     ProfileOperations() {
         fs::create_directory(folder_);
-        WriteText(defaultPath_, kDefault);
+        WriteText(defaultPath_, kMarkedDefault);
     }
 
     // Every call of the clock gives the same millisecond, as fast clicks would.
@@ -163,7 +152,7 @@ TEST_F(ProfileOperations, NewProfilesAreNamedAfterTheirOrigin) {
         switch (c.op) {
             case Op::Add:
                 result = list.AddProfile();
-                expectedDevice = JsonOf(kDefault)["Device"];
+                expectedDevice = JsonOf(kMarkedDefault)["Device"];
                 expectedSelection = static_cast<int>(c.names.size());
                 break;
             case Op::Copy: {
@@ -358,7 +347,7 @@ TEST_F(ProfileOperations, FirstStartThroughTheLoadOfThePage) {
     EXPECT_EQ(Names(), std::vector<std::string>{"profile1"});
     EXPECT_EQ(Selection(), 0);
     const Json::Value profile = ProfileAt(0);
-    EXPECT_EQ(profile["Device"], JsonOf(kDefault)["Device"]);
+    EXPECT_EQ(profile["Device"], JsonOf(kMarkedDefault)["Device"]);
     EXPECT_EQ(profile["profilename"], Json::Value("profile1"));
     EXPECT_EQ(profile["profileUUID"], Json::Value(list.GetCurrentUUID()));
 }

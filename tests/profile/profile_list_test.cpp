@@ -22,19 +22,7 @@ using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
 
-// 2024-05-01 13:45:09.123 local time.
-std::chrono::system_clock::time_point FixedTime() {
-    std::tm local{};
-    local.tm_year = 2024 - 1900;
-    local.tm_mon = 4;
-    local.tm_mday = 1;
-    local.tm_hour = 13;
-    local.tm_min = 45;
-    local.tm_sec = 9;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local)) +
-           std::chrono::milliseconds(123);
-}
+using testing::FixedTime;
 constexpr const char* kFixedUuid = "2024_05_01_13_45_09_123";
 
 const char* const kDefault = R"({"Device": [{"LightInfo": {"SelectItem": 1}}]})";

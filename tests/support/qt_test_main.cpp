@@ -4,7 +4,10 @@
 
 #include <QApplication>
 
+#include "support/user_folders.h"
+
 int main(int argc, char** argv) {
+    const halvex::test::PrivateUserFolders folders;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

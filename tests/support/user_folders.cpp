@@ -1,0 +1,18 @@
+#include "support/user_folders.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+namespace halvex::test {
+
+PrivateUserFolders::PrivateUserFolders() {
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const std::filesystem::path folder = root_.path() / name;
+        std::filesystem::create_directory(folder);
+        ::setenv(name, folder.c_str(), 1);
+    }
+}
+
+}  // namespace halvex::test

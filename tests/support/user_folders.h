@@ -1,0 +1,22 @@
+// Gives a test program user folders of its own, so that no test reads the settings or
+// profiles of whoever runs it, and test programs running side by side do not race each
+// other for one settings file.
+#pragma once
+
+#include "support/temp_dir.h"
+
+namespace halvex::test {
+
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME at fresh folders
+// for the object's life; a test that sets them itself still can.
+class PrivateUserFolders {
+public:
+    PrivateUserFolders();
+    PrivateUserFolders(const PrivateUserFolders&) = delete;
+    PrivateUserFolders& operator=(const PrivateUserFolders&) = delete;
+
+private:
+    testing::TempDir root_;
+};
+
+}  // namespace halvex::test
