@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,7 @@ struct ClientState {
     HttpClientSettings settings;
     uint32_t lastError = 0;
     std::string lastErrorDetail;
+    HttpOutcome lastOutcome;
     std::string trustedCertificates;
 };
 
@@ -272,6 +274,7 @@ struct AttemptResult {
     CURLcode code = CURLE_OK;
     std::string detail;
     bool sent = false;
+    long status = 0;
 };
 
 struct Request {
@@ -283,6 +286,7 @@ struct Request {
     HttpClientSettings settings;
     std::string trusted;
     bool https = false;
+    Clock::time_point deadline = Clock::time_point::max();
 };
 
 // One attempt, directly (`proxy` empty) or through a proxy.
@@ -378,6 +382,11 @@ AttemptResult attempt(const Request& request, const std::string& proxy, Transfer
             result.outcome = result.code == CURLE_OK ? Outcome::Done : Outcome::Failed;
             break;
         }
+        if (Clock::now() >= request.deadline) {
+            result.outcome = Outcome::TimedOut;
+            result.detail = "the deadline passed";
+            break;
+        }
         if (t.connected) {
             // Until the body is out the send time-out applies, then the receive time-out,
             // each to the time nothing moved.
@@ -404,6 +413,7 @@ AttemptResult attempt(const Request& request, const std::string& proxy, Transfer
     if (status != 0) {
         note("HTTP status " + std::to_string(status));  // read, not acted on
     }
+    result.status = status;
     // Sent: the connection stood and the request went out (a send error means it did not).
     result.sent = t.answered || (t.connected && result.code != CURLE_SEND_ERROR &&
                                  result.outcome != Outcome::Stopped);
@@ -419,6 +429,7 @@ void resetHttpClient() {
     s.settings = HttpClientSettings{};
     s.lastError = 0;
     s.lastErrorDetail.clear();
+    s.lastOutcome = HttpOutcome{};
 }
 
 HttpClientSettings httpClientSettings() {
@@ -437,6 +448,12 @@ uint32_t httpLastError() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     return s.lastError;
+}
+
+HttpOutcome httpLastOutcome() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.lastOutcome;
 }
 
 std::string httpLastErrorText() {
@@ -510,8 +527,17 @@ std::string environmentProxyFor(std::string_view url) {
     return proxy;
 }
 
-int32_t httpRequest(std::string_view method, std::string_view url, const void* body,
-                    size_t bodyLength, char* reply, size_t replyCapacity, std::stop_token stop) {
+namespace {
+
+void setLastOutcome(HttpOutcome outcome) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.lastOutcome = outcome;
+}
+
+int32_t sendRequest(std::string_view method, std::string_view url, const void* body,
+                    size_t bodyLength, char* reply, size_t replyCapacity, std::stop_token stop,
+                    HttpDeadline deadline) {
     if (url.empty()) {
         setLastError(kErrorEmptyUrl);
         return -1;
@@ -537,6 +563,7 @@ int32_t httpRequest(std::string_view method, std::string_view url, const void* b
     request.url = std::string(url);
     request.body = body;
     request.bodyLength = bodyLength;
+    request.deadline = deadline;
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
@@ -607,6 +634,7 @@ int32_t httpRequest(std::string_view method, std::string_view url, const void* b
             result = attempt(request, proxy, t, stop);
         }
     }
+    setLastOutcome({result.status, result.outcome == Outcome::Done && t.dropped == 0});
     switch (result.outcome) {
         case Outcome::Done:
             note("received " + std::to_string(t.stored) + " bytes" +
@@ -628,6 +656,24 @@ int32_t httpRequest(std::string_view method, std::string_view url, const void* b
         }
     }
     return static_cast<int32_t>(t.stored);
+}
+
+}  // namespace
+
+int32_t httpRequest(std::string_view method, std::string_view url, const void* body,
+                    size_t bodyLength, char* reply, size_t replyCapacity, std::stop_token stop,
+                    HttpDeadline deadline) {
+    setLastOutcome({});
+    try {
+        return sendRequest(method, url, body, bodyLength, reply, replyCapacity, std::move(stop),
+                           deadline);
+    } catch (const std::exception& e) {
+        // Out of memory or a library fault: the request failed, the caller goes on.
+        setLastError(kCurlErrorBase + CURLE_OUT_OF_MEMORY, e.what());
+        setLastOutcome({});
+        note(std::string("request failed: ") + e.what());
+        return -1;
+    }
 }
 
 }  // namespace halvex::cloud

@@ -90,14 +90,12 @@ bool markUpdates(std::span<UpdateLine* const> lines) {
     return any;
 }
 
-int finalStatus(bool anyUpdate, int failures, size_t queried) {
+int finalStatus(bool anyUpdate, int failures) {
     if (anyUpdate) {
         return status::kHaveUpdate;
     }
-    if (static_cast<size_t>(failures) == queried) {
-        return status::kNoService;
-    }
-    return status::kUpToDate;
+    // "Everything is up to date" only when every item was answered.
+    return failures > 0 ? status::kNoService : status::kUpToDate;
 }
 
 bool anyChecked(std::span<UpdateLine* const> lines) {

@@ -77,8 +77,8 @@ void showResult(UpdateLine& line, const UpdateResult& result);
 // After a check: lines that need an update become checkable and checked, the others
 // not checkable. True when any line needs an update.
 bool markUpdates(std::span<UpdateLine* const> lines);
-// The status a finished check shows.
-int finalStatus(bool anyUpdate, int failures, size_t queried);
+// The status a finished check shows; `failures` counts the items without a valid answer.
+int finalStatus(bool anyUpdate, int failures);
 bool anyChecked(std::span<UpdateLine* const> lines);
 // "Update" confirmed: chosen lines wait for the download, the others can no longer be
 // chosen.

@@ -298,7 +298,7 @@ void CSetWnd::showLineResult(size_t index, const cloud::UpdateResult& result) {
 void CSetWnd::finishCheck(int failures) {
     const bool any = cloud::markUpdates(lineViews());
     updateOfferButton();
-    showStatus(cloud::finalStatus(any, failures, entries_.size()));
+    showStatus(cloud::finalStatus(any, failures));
     checkFinished_ = true;
     note("settings window: check done, status " + std::to_string(status_));
 }

@@ -38,6 +38,7 @@ protected:
         service_.setOffers(
             {{"Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1", "0103", "V1.03", "keyboard firmware",
               "https://x/kb.bin", 7},
+             {"Ulvaro_1_UCX-MS50EF_ControlX-Mouse_-1", "0101", "V1.01", "mouse firmware", "", 8},
              {"Ulvaro_0_ALL_ControlX_1", "11", "V0.1.1", "halvex", "https://x/halvex.tar.gz", 1}});
         MainWindowFixture::SetUp();
     }
@@ -118,7 +119,8 @@ TEST_F(SettingsWindowTest, TheSetButtonOpensOneWindowWithALinePerDeviceAndTheApp
 }
 
 TEST_F(SettingsWindowTest, TheTrayMenuOpensItCentredAndEverythingUpToDateClearsTheBadge) {
-    service_.setOffers({});
+    // The service answers that the application is the one it offers.
+    service_.setOffers({{"Ulvaro_0_ALL_ControlX_1", "10", "V0.1.0", "halvex", "", 1}});
     settle();
     ui::setControlImage(find("setbtn"), ui::kForeImage, QStringLiteral("common/update_info.svg"));
     window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("setwnd_menu"));
@@ -129,7 +131,7 @@ TEST_F(SettingsWindowTest, TheTrayMenuOpensItCentredAndEverythingUpToDateClearsT
     ASSERT_TRUE(waitForCheck(settings));
     // Only the application: no device is connected.
     ASSERT_EQ(settings->lineCount(), 1u);
-    EXPECT_EQ(lineText(settings, 0, "OldRev"), QStringLiteral("V0.1.0"));
+    EXPECT_EQ(lineText(settings, 0, "OldRev"), QStringLiteral("V10"));
     EXPECT_EQ(settings->statusCode(), 4);
     EXPECT_EQ(ui::controlImage(find("setbtn"), ui::kForeImage), QString());
 

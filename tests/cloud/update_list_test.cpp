@@ -139,10 +139,11 @@ TEST(UpdateLines, AFinishedCheckMarksWhatNeedsAnUpdate) {
 }
 
 TEST(UpdateLines, FinalStatus) {
-    EXPECT_EQ(finalStatus(true, 2, 2), status::kHaveUpdate);
-    EXPECT_EQ(finalStatus(false, 2, 2), status::kNoService);  // nothing reached the service
-    EXPECT_EQ(finalStatus(false, 1, 2), status::kUpToDate);
-    EXPECT_EQ(finalStatus(false, 0, 3), status::kUpToDate);
+    EXPECT_EQ(finalStatus(true, 2), status::kHaveUpdate);
+    EXPECT_EQ(finalStatus(false, 2), status::kNoService);
+    // One item without an answer is enough: it is not known to be up to date.
+    EXPECT_EQ(finalStatus(false, 1), status::kNoService);
+    EXPECT_EQ(finalStatus(false, 0), status::kUpToDate);
 }
 
 TEST(UpdateLines, ConfirmingSendsTheChosenLinesToWaitAndLocksTheOthers) {

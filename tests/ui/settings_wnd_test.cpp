@@ -69,8 +69,11 @@ protected:
         ASSERT_TRUE(resources.LoadLanguage(QStringLiteral("lan_en.xml")));
         registerControlClasses();
         ASSERT_TRUE(service_.start());
-        service_.setOffers({{"Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1", "0103", "V1.03",
-                             "keyboard firmware", "https://x/kb.bin", 7}});
+        service_.setOffers(
+            {{"Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1", "0103", "V1.03", "keyboard firmware",
+              "https://x/kb.bin", 7},
+             {"Ulvaro_1_UCX-MS50EF_ControlX-Mouse_-1", "0101", "V1.01", "mouse firmware", "", 8},
+             {"Ulvaro_0_ALL_ControlX_1", "10", "V0.1.0", "halvex", "", 1}});
     }
     void TearDown() override {
         window_.reset();
@@ -165,7 +168,7 @@ TEST_F(SettingsWndTest, EachItemGetsALineWithTheStateTheServiceAnswers) {
     EXPECT_EQ(GetUserData(line(0)), QStringLiteral("https://x/kb.bin"));
     EXPECT_EQ(window_->results()[0].deviceId, 7);
     EXPECT_TRUE(window_->installerPaths()[0].ends_with("/UpdateData/Gaming device.exe"));
-    // The mouse has no offer: up to date, nothing offered, nothing to choose.
+    // The mouse is offered what it has: up to date, nothing offered, nothing to choose.
     EXPECT_EQ(line(1)->state(), cloud::linestate::kUpdated);
     EXPECT_EQ(lineText(1, "OldRev"), QStringLiteral("V0101"));
     EXPECT_FALSE(lineShows(1, "updateRev"));
@@ -227,10 +230,38 @@ TEST_F(SettingsWndTest, AServiceThatCannotBeReachedSaysSo) {
     EXPECT_EQ(window_->statusCode(), cloud::status::kNoService);
     EXPECT_EQ(GetText(find("Update_Status_text")),
               QStringLiteral("The update service cannot be reached."));
-    // The lines show what is installed.
-    EXPECT_EQ(line(0)->state(), cloud::linestate::kUpdated);
+    // The lines show what is installed, and that nothing is known of it.
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kLess);
+    EXPECT_EQ(lineText(0, "update_status_text"), QStringLiteral("No information"));
     EXPECT_EQ(lineText(0, "OldRev"), QStringLiteral("V0102"));
     EXPECT_EQ(lineText(1, "OldRev"), QStringLiteral("V0.1.0"));
+    EXPECT_EQ(ownerGot(kMsgUpdateBadge), 0u);
+}
+
+TEST_F(SettingsWndTest, RepliesThatAreNoAnswerNeverSayUpToDate) {
+    const std::vector<CloudBehaviour> behaviours = {
+        CloudBehaviour::NotFound, CloudBehaviour::BrokenJson, CloudBehaviour::HugeBody,
+        CloudBehaviour::Redirect, CloudBehaviour::DeepJson};
+    for (const CloudBehaviour behaviour : behaviours) {
+        service_.setBehaviour(behaviour);
+        openAndCheck({kKeyboard, kApplication});
+        const int which = static_cast<int>(behaviour);
+        EXPECT_EQ(window_->statusCode(), cloud::status::kNoService) << which;
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(line(i)->state(), cloud::linestate::kLess) << which << " " << i;
+            EXPECT_FALSE(line(i)->isCheckable()) << which << " " << i;
+            EXPECT_FALSE(lineShows(i, "updateRev")) << which << " " << i;
+        }
+        EXPECT_EQ(ownerGot(kMsgUpdateBadge), 0u) << which;
+        EXPECT_FALSE(find("update_fw_and_ap")->isVisible()) << which;
+    }
+    // One item answered, one not: still not "everything is up to date".
+    service_.setBehaviour(CloudBehaviour::Answer);
+    openAndCheck({{1, 1, 0x0102, "Ulvaro", "UCX-NONE", "Unknown", "X", ""}, kApplication});
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kLess);
+    EXPECT_EQ(line(1)->state(), cloud::linestate::kUpdated);
+    EXPECT_EQ(window_->statusCode(), cloud::status::kNoService);
+    EXPECT_EQ(ownerGot(kMsgUpdateBadge), 0u);
 }
 
 TEST_F(SettingsWndTest, ChoosingLinesConfirmingAndTheUpdatersProgress) {
