@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "cloud/curl_transfer.h"
 #include "platform/trace.h"
 
 namespace halvex::cloud {
@@ -24,29 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 void note(const std::string& text) {
     trace::line(trace::Category::Cloud, text);
-}
-
-// libcurl is set up once for the process, before the first request, and torn down at
-// exit.
-class CurlGlobal {
-public:
-    CurlGlobal() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
-    ~CurlGlobal() {
-        if (ok_) {
-            curl_global_cleanup();
-        }
-    }
-    CurlGlobal(const CurlGlobal&) = delete;
-    CurlGlobal& operator=(const CurlGlobal&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_;
-};
-
-bool curlReady() {
-    static CurlGlobal global;
-    return global.ok();
 }
 
 // The process-wide state. One request runs at a time, but tests and the program may
@@ -72,12 +50,6 @@ void setLastError(uint32_t code, std::string detail = {}) {
     s.lastErrorDetail = std::move(detail);
 }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -87,8 +59,6 @@ struct UrlDeleter {
 struct CurlStringDeleter {
     void operator()(char* text) const { curl_free(text); }
 };
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 using CurlString = std::unique_ptr<char, CurlStringDeleter>;
@@ -301,32 +271,8 @@ AttemptResult attempt(const Request& request, const std::string& proxy, Transfer
     }
     std::array<char, CURL_ERROR_SIZE> error{};
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error.data());
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Redirects as a desktop HTTP stack follows them, never from HTTPS down to HTTP.
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, request.https ? "https" : "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, request.settings.userAgent.c_str());
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.trusted.empty()) {
-        curl_easy_setopt(e, CURLOPT_CAINFO, request.trusted.c_str());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    }
-    // An empty proxy keeps libcurl from taking one from the environment by itself.
-    curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-    if (!proxy.empty()) {
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // no_proxy was applied when choosing it
-    }
-    const uint64_t connectMs =
-        uint64_t{request.settings.resolveTimeoutMs} + uint64_t{request.settings.connectTimeoutMs};
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::min<uint64_t>(connectMs, 0x7FFFFFFF)));
+    setVerifiedTransfer(e, {request.url, proxy, request.trusted, request.https, request.settings},
+                        error.data());
     if (request.headers) {
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, request.headers);
     }
@@ -483,6 +429,12 @@ void setTrustedCertificates(std::string pemFile) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.trustedCertificates = std::move(pemFile);
+}
+
+std::string trustedCertificates() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.trustedCertificates;
 }
 
 std::string environmentProxyFor(std::string_view url) {

@@ -55,6 +55,7 @@ std::string httpLastErrorText();
 // demonstrations against a service of our own; empty returns to the system's store.
 // Verification itself cannot be turned off. Not affected by resetHttpClient.
 void setTrustedCertificates(std::string pemFile);
+std::string trustedCertificates();
 
 // Largest host name and path (with query) a URL may have.
 inline constexpr size_t kMaxHostLength = 259;

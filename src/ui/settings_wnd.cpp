@@ -62,6 +62,7 @@ CSetWnd::CSetWnd() = default;
 
 CSetWnd::~CSetWnd() {
     StopWorker();
+    download_.stop();
 }
 
 void CSetWnd::SetDPI(int dpi) {
@@ -179,8 +180,7 @@ void CSetWnd::onLanguageChosen(int index) {
 void CSetWnd::onClick(const Notification& msg) {
     const QString name = msg.senderName();
     if (named(name, "closebtn") || named(name, "laterbtn")) {
-        StopWorker();
-        PostMessage(this, kWmClose);
+        closeByUser();
     } else if (named(name, "minbtn")) {
         SendSysCommand(SysCommand::Minimize);
     } else if (named(name, "maxbtn")) {
@@ -200,7 +200,111 @@ void CSetWnd::onClick(const Notification& msg) {
             offer->setEnabled(false);
         }
         SelectItem(FindControl(QStringLiteral("get_update_tab_layout")), 0);
+        if (downloadLine_ < 0) {
+            downloadsDone_ = 0;
+            startNextDownload();
+        }
     }
+}
+
+void CSetWnd::closeByUser() {
+    userClosing_ = true;
+    StopWorker();
+    CancelDownloads();
+    PostMessage(this, kWmClose);
+}
+
+// --- downloads ---------------------------------------------------------------------------
+
+void CSetWnd::startNextDownload() {
+    downloadLine_ = -1;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        CUpdateInfoListItemUI* waiting = line(i);
+        if (!waiting || waiting->state() != cloud::linestate::kDownloadWait) {
+            continue;
+        }
+        downloadLine_ = static_cast<int>(i);
+        waiting->setState(cloud::linestate::kDownloading);
+        waiting->setProgress(0);
+        cloud::DownloadRequest request;
+        request.url = results_[i].path;
+        request.target = installerPaths_[i];
+        // Plain HTTP only from a service that is itself asked over it (tests, demos).
+        const std::string service = baseUrl_.empty() ? cloud::cloudBaseUrl() : baseUrl_;
+        request.allowPlainHttp = QString::fromStdString(service).startsWith(
+            QLatin1String("http://"), Qt::CaseInsensitive);
+        note("settings window: downloading " + request.url + " to " + request.target.string());
+        showStatus(cloud::status::kDownloading);
+        download_.start(i, std::move(request), *this);
+        return;
+    }
+    // Nothing left to download.
+    if (downloadsDone_ > 0) {
+        showStatus(cloud::status::kDownloaded);
+    } else {
+        showStatus(cloud::markUpdates(lineViews()) ? cloud::status::kHaveUpdate
+                                                   : cloud::status::kNoService);
+    }
+    updateOfferButton();
+}
+
+void CSetWnd::downloadDone(size_t index, const cloud::DownloadResult& result) {
+    CUpdateInfoListItemUI* done = line(index);
+    if (done) {
+        if (result.status == cloud::DownloadStatus::Done) {
+            done->setProgress(100);
+            done->setState(cloud::linestate::kDownloaded);
+            done->setToolTip(QString::fromStdString(result.file.string()));
+            downloadedFiles_[index] = result.file.string();
+            lastDownload_ = result.file.string();
+            ++downloadsDone_;
+        } else {
+            done->setState(cloud::linestate::kFailed);
+            done->setCheckable(true);
+            done->setToolTip(QString::fromStdString(result.detail));
+        }
+    }
+    startNextDownload();
+}
+
+void CSetWnd::CancelDownloads() {
+    download_.stop();
+    if (downloadLine_ < 0) {
+        return;
+    }
+    downloadLine_ = -1;
+    // The cancelled download and those still waiting can be chosen again.
+    for (const auto& each : lines_) {
+        if (each && (each->state() == cloud::linestate::kDownloading ||
+                     each->state() == cloud::linestate::kDownloadWait)) {
+            each->setState(cloud::linestate::kFailed);
+            each->setCheckable(true);
+        }
+    }
+    note("settings window: downloads cancelled");
+}
+
+void CSetWnd::downloadProgress(size_t item, int percent, std::stop_token stop) {
+    runOnUiThread(
+        mailbox_,
+        [this, item, percent] {
+            if (CUpdateInfoListItemUI* downloading = line(item)) {
+                downloading->setProgress(percent);
+            }
+        },
+        stop);
+}
+
+void CSetWnd::downloadFinished(size_t item, const cloud::DownloadResult& result,
+                               std::stop_token stop) {
+    // Shown after the thread has let go: the next download starts a thread of its own.
+    runOnUiThread(
+        mailbox_,
+        [this, item, result] {
+            QMetaObject::invokeMethod(
+                this, [this, item, result] { downloadDone(item, result); }, Qt::QueuedConnection);
+        },
+        stop);
 }
 
 // --- start with the desktop ------------------------------------------------------------
@@ -248,6 +352,13 @@ void CSetWnd::showStatus(int code) {
         if (mainWindow_) {
             mainWindow_->SendMessage(kMsgUpdateBadge);
         }
+    } else if (code == cloud::status::kDownloaded) {
+        // Where the file is: one file by its path, several by their folder.
+        const std::string where =
+            downloadsDone_ == 1 ? lastDownload_ : cloud::updateDataFolder().string();
+        SetTextId(text, QString());
+        SetText(text, CResourceManager::GetInstance().GetText(id) + QLatin1Char(' ') +
+                          QString::fromStdString(where));
     } else {
         SetTextId(text, id);
     }
@@ -281,6 +392,7 @@ void CSetWnd::addUpdateLine(const cloud::UpdateEntry& entry) {
     }
     results_.emplace_back();
     installerPaths_.emplace_back();
+    downloadedFiles_.emplace_back();
 }
 
 void CSetWnd::showLineResult(size_t index, const cloud::UpdateResult& result) {
@@ -291,7 +403,7 @@ void CSetWnd::showLineResult(size_t index, const cloud::UpdateResult& result) {
     updated->setFixedHeight(kLineHeight);
     cloud::showResult(*updated, result);
     results_[index] = result;
-    installerPaths_[index] = cloud::installerPath(result.name);
+    installerPaths_[index] = cloud::installerPath(result.name, result.path);
     writeLastCheckDate();
 }
 
@@ -333,11 +445,14 @@ void CSetWnd::ForceClose() {
 }
 
 bool CSetWnd::QueryClose() {
-    if (!forceClose_ && !cloud::mayClose(lineViews())) {
+    // Only the external updater's own close requests wait for its update; the user's and
+    // the main window's are always granted.
+    if (!forceClose_ && !userClosing_ && !cloud::mayClose(lineViews())) {
         note("settings window: an update is under way; it stays open");
         return false;
     }
     StopWorker();
+    CancelDownloads();
     return true;
 }
 
@@ -353,10 +468,9 @@ qintptr CSetWnd::HandleMessage(const WindowMessage& msg, bool& handled) {
     } else if (msg.message == kWmClose) {
         close();
     } else if (msg.message == kWmSysCommand && msg.wParam == kScClose) {
-        StopWorker();
-        PostMessage(this, kWmClose);
+        closeByUser();
     } else if (msg.message == kMsgLanguageChanged) {
-        if (status_ == cloud::status::kUpToDate) {
+        if (status_ == cloud::status::kUpToDate || status_ == cloud::status::kDownloaded) {
             showStatus(status_);
         }
         update();

@@ -33,13 +33,16 @@ protected:
     void SetUp() override {
         test::clearProxies(env_);
         env_.set("XDG_CONFIG_HOME", config_.path().string());
+        env_.set("XDG_CACHE_HOME", cache_.path().string());
         ASSERT_TRUE(service_.start());
         env_.set("HALVEX_CLOUD_URL", service_.baseUrl());
+        service_.setDownload("halvex-0.1.1.tar.gz", "the new build");
         service_.setOffers(
             {{"Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1", "0103", "V1.03", "keyboard firmware",
               "https://x/kb.bin", 7},
              {"Ulvaro_1_UCX-MS50EF_ControlX-Mouse_-1", "0101", "V1.01", "mouse firmware", "", 8},
-             {"Ulvaro_0_ALL_ControlX_1", "11", "V0.1.1", "halvex", "https://x/halvex.tar.gz", 1}});
+             {"Ulvaro_0_ALL_ControlX_1", "11", "V0.1.1", "halvex",
+              service_.downloadUrl("halvex-0.1.1.tar.gz"), 1}});
         MainWindowFixture::SetUp();
     }
     void TearDown() override {
@@ -63,6 +66,7 @@ protected:
 
     test::ScopedEnv env_;
     testing::TempDir config_;
+    testing::TempDir cache_;
     emulator::CloudService service_;
 };
 
@@ -208,7 +212,12 @@ TEST_F(SettingsWindowTest, TheUpdatersProgressFromTheBusObjectReachesTheWindow) 
     ASSERT_EQ(settings->lineCount(), 1u);
     click(settings, "update_fw_and_ap");
     click(settings, "update_OK_btn");
-    ASSERT_EQ(settings->line(0)->state(), 3);
+    // Update downloads the offered file first.
+    ASSERT_TRUE(QTest::qWaitFor([settings] { return settings->line(0)->state() == 5; }, 10000));
+    std::stringstream downloaded;
+    downloaded
+        << std::ifstream(cache_.path() / "halvex" / "UpdateData" / "halvex-0.1.1.tar.gz").rdbuf();
+    EXPECT_EQ(downloaded.str(), "the new build");
 
     bus.UWM_UPDATE_PROGRESS_MSG(4, 60);
     EXPECT_TRUE(QTest::qWaitFor([settings] { return settings->line(0)->progress() == 60; }, 2000));
