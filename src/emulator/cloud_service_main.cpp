@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
 
     std::vector<emulator::CloudOffer> offers;
     if (!offersFile.empty()) {
-        const auto content = platform::readWholeFile(offersFile);
+        const auto content = platform::readWholeFile(offersFile, size_t{16} << 20);
         std::string error;
         if (content.status != platform::FileReadStatus::Ok) {
             std::fprintf(stderr, "halvex-cloud-emulator: cannot read %s\n", offersFile.c_str());

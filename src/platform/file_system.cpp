@@ -93,7 +93,14 @@ FileContent readWholeFile(const fs::path& path, size_t maxBytes) {
         content.status = FileReadStatus::Unreadable;
         return content;
     }
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    std::string bytes;
+    try {
+        bytes.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::exception&) {
+        content.error = ENOMEM;
+        content.status = FileReadStatus::Unreadable;
+        return content;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
@@ -285,6 +292,23 @@ void TemporaryFile::discard() {
 
 void setBeforeRenameHook(BeforeRenameHook hook) {
     beforeRename.store(hook);
+}
+
+bool keepAside(const fs::path& path, fs::path& keptAs) {
+    // A name that already exists is an older unreadable copy: keep that one too.
+    for (int n = 1; n <= 100; ++n) {
+        fs::path candidate = path;
+        candidate += n == 1 ? ".unreadable" : ".unreadable-" + std::to_string(n);
+        const int error = renameNoReplace(path, candidate);
+        if (error == 0) {
+            keptAs = candidate;
+            return true;
+        }
+        if (error != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 int renameNoReplace(const fs::path& from, const fs::path& to) {

@@ -74,6 +74,11 @@ bool isTemporaryName(std::string_view fileName, int* pid = nullptr);
 size_t removeStaleTemporaries(const std::filesystem::path& folder, int depth = 0,
                               std::string_view nameFilter = {});
 
+// Moves a file the program cannot use out of the way, to "<name>.unreadable" (or
+// "<name>.unreadable-2", "-3", ... when taken), so that what it held is never lost. True
+// when it was moved, with the new path in `keptAs`.
+bool keepAside(const std::filesystem::path& path, std::filesystem::path& keptAs);
+
 // Renames `from` to `to` unless `to` exists. Returns 0 or an errno value (EEXIST when
 // `to` is taken).
 int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
+#include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "ui/controls/update_info_list_item.h"
 #include "ui/skin/controls.h"
@@ -142,7 +143,8 @@ void CSetWnd::fillLanguageList() {
 }
 
 void CSetWnd::readLastCheckDate() {
-    const Json::Value root = profile::ReadJsonFile(updateTimePath());
+    const Json::Value root =
+        profile::ReadJsonDataFile(updateTimePath(), profile::limits::kSmallConfig).value;
     if (root.isObject() && root["updatelasttime"].isObject() &&
         root["updatelasttime"]["value"].isString()) {
         lastCheckDate_ = root["updatelasttime"]["value"].asString();
@@ -153,7 +155,7 @@ void CSetWnd::readLastCheckDate() {
 
 void CSetWnd::writeLastCheckDate() {
     lastCheckDate_ = today();
-    Json::Value root = profile::ReadJsonFile(updateTimePath());
+    Json::Value root = profile::ReadJsonFile(updateTimePath(), profile::limits::kSmallConfig);
     if (!root.isObject()) {
         root = Json::Value(Json::objectValue);
     }
