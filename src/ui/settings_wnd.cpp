@@ -240,17 +240,15 @@ void CSetWnd::startNextDownload() {
         download_.start(i, std::move(request), *this);
         return;
     }
-    // Nothing left to download.
-    if (downloadsDone_ > 0) {
-        showStatus(cloud::status::kDownloaded);
-    } else {
-        showStatus(cloud::markUpdates(lineViews()) ? cloud::status::kHaveUpdate
-                                                   : cloud::status::kNoService);
-    }
+    // Nothing left to download; failed lines can be chosen again.
+    showStatus(downloadsDone_ > 0 ? cloud::status::kDownloaded : cloud::status::kHaveUpdate);
     updateOfferButton();
 }
 
 void CSetWnd::downloadDone(size_t index, const cloud::DownloadResult& result) {
+    if (static_cast<int>(index) != downloadLine_) {
+        return;  // cancelled meanwhile
+    }
     CUpdateInfoListItemUI* done = line(index);
     if (done) {
         if (result.status == cloud::DownloadStatus::Done) {
@@ -328,7 +326,15 @@ void CSetWnd::onAutostartChosen(bool on) {
 // --- end of start with the desktop -----------------------------------------------------
 
 void CSetWnd::updateOfferButton() {
-    const bool any = cloud::anyChecked(lineViews());
+    // Only lines that can still be updated count: not those downloading or downloaded.
+    bool any = false;
+    for (const auto& each : lines_) {
+        const int state = each ? each->state() : cloud::linestate::kLess;
+        any = any ||
+              (each && each->isChecked() &&
+               (state == cloud::linestate::kNeedUpdate ||
+                state == cloud::linestate::kNeedUpdateAgain || state == cloud::linestate::kFailed));
+    }
     if (QWidget* offer = FindControl(QStringLiteral("update_fw_and_ap"))) {
         offer->setEnabled(any);
         offer->setVisible(any);

@@ -302,6 +302,8 @@ TEST_F(SettingsWndTest, UpdateDownloadsTheFileAndTheUpdatersProgressFollows) {
     stored << in.rdbuf();
     EXPECT_EQ(stored.str(), firmware_);
     EXPECT_EQ(window_->downloadedFiles()[0], file.string());
+    // Nothing is left to update: the button stays off.
+    EXPECT_FALSE(find("update_fw_and_ap")->isEnabled());
     // The status says where the file is.
     EXPECT_EQ(window_->statusCode(), cloud::status::kDownloaded);
     EXPECT_EQ(GetText(find("Update_Status_text")),
