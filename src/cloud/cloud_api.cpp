@@ -38,9 +38,9 @@ int32_t intMember(const Json::Value& object, const char* name) {
     return v.isInt() ? v.asInt() : 0;
 }
 
-// Leading blanks, an optional '+', for hex an optional "0x", then digits up to the first
-// other character; larger values stop at the largest 64-bit one.
-uint64_t leadingNumber(std::string_view text, int base) {
+// Where the digits of a number start: after leading blanks, an optional '+' and, for hex,
+// an optional "0x".
+size_t digitsStart(std::string_view text, int base) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
         ++i;
@@ -51,8 +51,14 @@ uint64_t leadingNumber(std::string_view text, int base) {
     if (base == 16 && i + 1 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x') {
         i += 2;
     }
+    return i;
+}
+
+// The digits up to the first other character; larger values stop at the largest 64-bit
+// one.
+uint64_t leadingNumber(std::string_view text, int base) {
     uint64_t value = 0;
-    for (; i < text.size(); ++i) {
+    for (size_t i = digitsStart(text, base); i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         int digit;
         if (std::isdigit(c)) {
@@ -113,18 +119,9 @@ std::string entryVersionText(const UpdateEntry& entry) {
 
 namespace {
 
-// Digits at the start of a version text (after blanks, '+' and, for hex, "0x").
+// Digits at the start of a version text.
 bool holdsNumber(std::string_view text, int base) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    if (i < text.size() && text[i] == '+') {
-        ++i;
-    }
-    if (base == 16 && i + 1 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x') {
-        i += 2;
-    }
+    const size_t i = digitsStart(text, base);
     if (i >= text.size()) {
         return false;
     }

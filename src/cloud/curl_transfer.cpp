@@ -61,4 +61,32 @@ void setVerifiedTransfer(CURL* e, const TransferSetup& setup, char* errorBuffer)
                      static_cast<long>(std::min<uint64_t>(connectMs, 0x7FFFFFFF)));
 }
 
+TransferRun runTransfer(CURLM* multi, const std::stop_token& stop,
+                        const std::function<bool()>& keepGoing) {
+    std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+    while (true) {
+        if (stop.stop_requested()) {
+            return {TransferRun::Stopped};
+        }
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            return {TransferRun::Broken};
+        }
+        if (running == 0) {
+            TransferRun run{TransferRun::Finished};
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg == CURLMSG_DONE) {
+                    run.code = msg->data.result;
+                }
+            }
+            return run;
+        }
+        if (!keepGoing()) {
+            return {TransferRun::Abandoned};
+        }
+        curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    }
+}
+
 }  // namespace halvex::cloud

@@ -5,7 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "cloud/http_client.h"
@@ -35,5 +37,20 @@ struct TransferSetup {
 // URL, schemes, redirects, verification, proxy, agent and connect time-out of one
 // transfer; `errorBuffer` (CURL_ERROR_SIZE bytes) must outlive it.
 void setVerifiedTransfer(CURL* easy, const TransferSetup& setup, char* errorBuffer);
+
+struct TransferRun {
+    enum End {
+        Finished,   // libcurl ended it: `code` says how
+        Stopped,    // the caller's stop
+        Abandoned,  // `keepGoing` said no
+        Broken,     // libcurl itself failed
+    };
+    End end = Broken;
+    CURLcode code = CURLE_OK;
+};
+// Runs the one transfer added to `multi` until it ends. A stop wakes it at once;
+// `keepGoing` is asked between waits of at most 50 ms (for the caller's time-outs).
+TransferRun runTransfer(CURLM* multi, const std::stop_token& stop,
+                        const std::function<bool()>& keepGoing);
 
 }  // namespace halvex::cloud

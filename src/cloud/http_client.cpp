@@ -303,35 +303,14 @@ AttemptResult attempt(const Request& request, const std::string& proxy, Transfer
         result.detail = "cannot set up libcurl";
         return result;
     }
-    // Wakes the wait below as soon as the caller asks to stop.
     CURLM* m = multi.get();
-    std::stop_callback wake(stop, [m] { curl_multi_wakeup(m); });
     const auto sendLimit = std::chrono::milliseconds(request.settings.sendTimeoutMs);
     const auto receiveLimit = std::chrono::milliseconds(request.settings.receiveTimeoutMs);
-    int running = 1;
-    while (true) {
-        if (stop.stop_requested()) {
-            result.outcome = Outcome::Stopped;
-            break;
-        }
-        if (curl_multi_perform(m, &running) != CURLM_OK) {
-            result.detail = "libcurl failed";
-            break;
-        }
-        if (running == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-                if (msg->msg == CURLMSG_DONE) {
-                    result.code = msg->data.result;
-                }
-            }
-            result.outcome = result.code == CURLE_OK ? Outcome::Done : Outcome::Failed;
-            break;
-        }
+    const TransferRun run = runTransfer(m, stop, [&] {
         if (Clock::now() >= request.deadline) {
             result.outcome = Outcome::TimedOut;
             result.detail = "the deadline passed";
-            break;
+            return false;
         }
         if (t.connected) {
             // Until the body is out the send time-out applies, then the receive time-out,
@@ -343,10 +322,24 @@ AttemptResult attempt(const Request& request, const std::string& proxy, Transfer
                 result.detail = bodySent ? "no reply within the receive time-out"
                                          : "the request could not be sent within the send "
                                            "time-out";
-                break;
+                return false;
             }
         }
-        curl_multi_poll(m, nullptr, 0, 50, nullptr);
+        return true;
+    });
+    switch (run.end) {
+        case TransferRun::Finished:
+            result.code = run.code;
+            result.outcome = run.code == CURLE_OK ? Outcome::Done : Outcome::Failed;
+            break;
+        case TransferRun::Stopped:
+            result.outcome = Outcome::Stopped;
+            break;
+        case TransferRun::Abandoned:
+            break;  // the time-out said why
+        case TransferRun::Broken:
+            result.detail = "libcurl failed";
+            break;
     }
     if (result.outcome == Outcome::Failed && result.detail.empty()) {
         result.detail = error[0] ? error.data() : curl_easy_strerror(result.code);

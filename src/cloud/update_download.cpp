@@ -157,36 +157,23 @@ DownloadResult fetch(const DownloadRequest& request, const DownloadProgress& pro
         return result;
     }
     CURLM* m = multi.get();
-    // Wakes the wait below as soon as the caller asks to stop.
-    std::stop_callback wake(stop, [m] { curl_multi_wakeup(m); });
     const auto receiveLimit = std::chrono::milliseconds(settings.receiveTimeoutMs);
     const auto connectLimit =
         std::chrono::milliseconds(uint64_t{settings.resolveTimeoutMs} + settings.connectTimeoutMs);
     const auto started = Clock::now();
-    CURLcode code = CURLE_OK;
-    while (true) {
-        if (stop.stop_requested()) {
-            result.status = DownloadStatus::Stopped;
-            result.detail = "stopped";
-            break;
-        }
-        int running = 0;
-        if (curl_multi_perform(m, &running) != CURLM_OK) {
-            result.detail = "libcurl failed";
-            break;
-        }
-        if (running == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-                if (msg->msg == CURLMSG_DONE) {
-                    code = msg->data.result;
-                }
-            }
+    const TransferRun run = runTransfer(m, stop, [&] {
+        // Until the server answers, connecting and the first reply have their limits;
+        // after that, nothing arriving for the receive time-out ends it.
+        const auto limit = sink.heard ? receiveLimit : connectLimit + receiveLimit;
+        return Clock::now() - (sink.heard ? sink.lastActivity : started) < limit;
+    });
+    switch (run.end) {
+        case TransferRun::Finished:
             if (sink.refusal) {
                 result.status = *sink.refusal;
                 result.detail = sink.detail;
-            } else if (code != CURLE_OK) {
-                result.detail = error[0] ? error.data() : curl_easy_strerror(code);
+            } else if (run.code != CURLE_OK) {
+                result.detail = error[0] ? error.data() : curl_easy_strerror(run.code);
             } else if (!sink.checkedHeaders) {
                 long status = 0;
                 curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
@@ -200,15 +187,16 @@ DownloadResult fetch(const DownloadRequest& request, const DownloadProgress& pro
                 result.status = DownloadStatus::Done;
             }
             break;
-        }
-        // Until the server answers, connecting and the first reply have their limits;
-        // after that, nothing arriving for the receive time-out ends it.
-        const auto limit = sink.heard ? receiveLimit : connectLimit + receiveLimit;
-        if (Clock::now() - (sink.heard ? sink.lastActivity : started) >= limit) {
+        case TransferRun::Stopped:
+            result.status = DownloadStatus::Stopped;
+            result.detail = "stopped";
+            break;
+        case TransferRun::Abandoned:
             result.detail = "no data within the receive time-out";
             break;
-        }
-        curl_multi_poll(m, nullptr, 0, 50, nullptr);
+        case TransferRun::Broken:
+            result.detail = "libcurl failed";
+            break;
     }
     curl_multi_remove_handle(m, e);
     result.bytes = sink.received;
