@@ -6,6 +6,7 @@
 #include "devices/key_table_page.h"
 #include "link/catalogue.h"
 #include "platform/trace.h"
+#include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "profile/profile_list.h"
 
@@ -213,7 +214,8 @@ void DeviceControl::linkLost(int kind) {
         return;
     }
     const std::string path = page->profileName();
-    Json::Value document = path.empty() ? Json::Value() : profile::ReadJsonFile(path);
+    Json::Value document =
+        path.empty() ? Json::Value() : profile::ReadJsonFile(path, profile::limits::kProfile);
     if (document.isObject()) {
         returning_[kind] = {path, std::move(document)};
     }

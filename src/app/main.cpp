@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/display_check.h"
+#include "app/guarded_application.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "app/trace_logging.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
             break;
     }
 
-    QApplication application(argc, argv);
+    app::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("halvex"));
     QApplication::setApplicationVersion(QStringLiteral(HALVEX_VERSION));
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -1,5 +1,7 @@
 #include "app/main_wnd.h"
 
+#include <algorithm>
+
 #include "app/sync_lighting.h"
 
 #include <QCloseEvent>
@@ -647,18 +649,34 @@ void CMainWnd::onResume() {
 void CMainWnd::onGameMessage(qintptr kind, qintptr effect) {
     auto* page = selectedPage();
     if (page && kind >= 0 && kind <= 2) {
+        // Only an effect of the device's own list; a number beyond it is not cut down to
+        // one that happens to be.
+        const std::vector<int> codes = page->lightingModeCodes();
+        const int code = effect >= 0 && effect <= 0xFF ? static_cast<int>(effect) : -1;
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
+            note("game effect " + std::to_string(effect) + " is not one of the device's");
+            return;  // refused: nothing changes, the window runs on as it was
+        }
+        // Another device's game effect ends when the selected one takes a new one.
+        if (gamePage_ && gamePage_ != page) {
+            gamePage_->restoreGameEffect();
+        }
         page->setSyncLighting(false);
-        page->applyGameEffect(static_cast<int>(kind), static_cast<int>(effect));
+        if (page->applyGameEffect(static_cast<int>(kind), code)) {
+            gamePage_ = page;
+        }
     }
     // Every game message starts the wait for the device's own effect again.
     SetWindowTimer(kTimerGameRestore, 5000);
 }
 
 void CMainWnd::restoreGameLighting() {
-    if (auto* page = selectedPage()) {
+    // The device that shows the game's effect, even when another one is selected now.
+    if (auto* page = gamePage_.data()) {
         page->setSyncLighting(false);
         page->restoreGameEffect();
     }
+    gamePage_.clear();
 }
 
 void CMainWnd::dpiSizing() {

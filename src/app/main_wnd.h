@@ -260,6 +260,8 @@ private:
     bool discoveryPassed_ = false;
     ui::CTrayIcon tray_;
     QPointer<ProgramBus> bus_;
+    // The device showing a game's effect until timer 1066 brings its own back.
+    QPointer<devices::CTervalinUSBDevice> gamePage_;
     int dpi_ = 96;
     bool initialised_ = false;
     bool sized_ = false;

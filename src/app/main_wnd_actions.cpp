@@ -14,6 +14,7 @@
 #include "panels/device_profile_ui.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
+#include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_box.h"
@@ -72,7 +73,7 @@ bool CMainWnd::routeDeviceClick(const ui::Notification& msg) {
 void CMainWnd::keyClick(devices::CTervalinUSBDevice& page, int id) {
     if (page.pageType() == devices::page::kKeys) {
         // A profile that does not read as a document is not edited.
-        if (profile::ReadJsonFile(page.profileName()).isNull()) {
+        if (profile::ReadJsonFile(page.profileName(), profile::limits::kProfile).isNull()) {
             note("key " + std::to_string(id) + ": the profile does not read");
             return;
         }

@@ -8,7 +8,9 @@ namespace halvex::app {
 bool CMemFont::load(const QString& relativeName) {
     unload();
     QFile file(folder_ + QLatin1Char('/') + relativeName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Large CJK faces take some tens of megabytes; nothing a font file needs beyond that.
+    constexpr qint64 kMaxFontBytes = qint64{64} << 20;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFontBytes) {
         return false;
     }
     // Qt keeps its own copy of the bytes, so ours goes when this scope ends.

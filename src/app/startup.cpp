@@ -14,6 +14,7 @@
 #include "app/registered_messages.h"
 #include "app/screenshot.h"
 #include "app/single_instance.h"
+#include "app/stale_files.h"
 #include "panels/panel_registry.h"
 #include "platform/trace.h"
 #include "ui/controls/control_classes.h"
@@ -97,6 +98,9 @@ int runProgram(const Options& options) {
     if (!screenshot && instance.acquire() == SingleInstance::Role::Second) {
         return 0;
     }
+    if (!screenshot) {
+        removeStaleTemporaryFiles();  // the one instance: nothing of ours writes now
+    }
 
     SkinSetup skin(folder);
     auto window = buildMainWindow(instance, options.hidden && !screenshot, folder);
@@ -132,6 +136,7 @@ HiddenProgram::Start HiddenProgram::start(std::ostream& err) {
     if (instance_->acquire(false) == SingleInstance::Role::Second) {
         return Start::OtherInstance;
     }
+    removeStaleTemporaryFiles();
     // Nobody is there to answer a message box: its text is told, and nothing confirmed.
     ui::SetMessageHandler([&err](QWidget*, const QString& text, ui::MessageButtons) {
         err << "halvex: " << text.toStdString() << '\n';

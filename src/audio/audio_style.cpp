@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/trace.h"
+#include "profile/file_limits.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
 #include "profile/profile_file.h"
@@ -18,7 +19,6 @@ constexpr const char* kNames[kAudioStyles] = {"nStyleName1", "nStyleName2", "nSt
 constexpr const char* kChannels[3] = {"nStyleR", "nStyleG", "nStyleB"};
 
 // The audio style file is small; anything much larger is not one.
-constexpr size_t kMaxFileSize = 1 << 20;
 
 void note(const std::string& text) {
     trace::line(trace::Category::Audio, text);
@@ -91,10 +91,12 @@ AudioStyleFile::AudioStyleFile(std::filesystem::path userFile, std::filesystem::
     : userFile_(std::move(userFile)), defaultFile_(std::move(defaultFile)) {}
 
 Json::Value AudioStyleFile::takeDefault() {
-    const platform::FileContent content = platform::readWholeFile(defaultFile_, kMaxFileSize);
+    const platform::FileContent content =
+        platform::readWholeFile(defaultFile_, profile::limits::kAudioStyle.maxBytes);
     Json::Value document;
     if (content.status == platform::FileReadStatus::Ok &&
-        profile::ParseJson(content.bytes, document) && !deviceOf(document).isNull()) {
+        profile::ParseJson(content.bytes, document, profile::limits::kAudioStyle) &&
+        !deviceOf(document).isNull()) {
         // The user's copy starts as the default copy exactly.
         if (const int error = platform::replaceFile(userFile_, content.bytes); error != 0) {
             note("audio style file not written: " + std::to_string(error));
@@ -107,7 +109,8 @@ Json::Value AudioStyleFile::takeDefault() {
 }
 
 AudioStyleFile::Source AudioStyleFile::Load() {
-    const profile::JsonDocument user = profile::ReadJsonDocument(userFile_, kMaxFileSize);
+    const profile::JsonDocument user =
+        profile::ReadJsonDocument(userFile_, profile::limits::kAudioStyle);
     Json::Value settings = deviceOf(user.value);
     Source source = Source::User;
     if (settings.isNull()) {
@@ -137,7 +140,7 @@ bool AudioStyleFile::Save(const AudioStyleRecord& record) {
         settings_ = Json::Value(Json::objectValue);
     }
     WriteAudioStyle(settings_, record_);
-    Json::Value document = profile::ReadJsonFile(userFile_);
+    Json::Value document = profile::ReadJsonFile(userFile_, profile::limits::kAudioStyle);
     if (!document.isObject()) {
         document = Json::Value(Json::objectValue);
     }
@@ -146,7 +149,8 @@ bool AudioStyleFile::Save(const AudioStyleRecord& record) {
 }
 
 AudioStyleFile::Source AudioStyleFile::RestoreDefaults() {
-    const platform::FileContent content = platform::readWholeFile(defaultFile_, kMaxFileSize);
+    const platform::FileContent content =
+        platform::readWholeFile(defaultFile_, profile::limits::kAudioStyle.maxBytes);
     if (content.status == platform::FileReadStatus::Ok) {
         if (const int error = platform::replaceFile(userFile_, content.bytes); error != 0) {
             note("audio style file not restored: " + std::to_string(error));

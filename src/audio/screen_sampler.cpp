@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "audio/screen_sampling.h"
+#include "platform/guarded.h"
 #include "platform/trace.h"
 
 namespace halvex::audio {
@@ -35,7 +36,9 @@ void ScreenSampler::Start() {
     if (thread_.joinable()) {
         return;
     }
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    thread_ = std::jthread([this](std::stop_token stop) {
+        platform::runGuarded(trace::Category::Audio, "screen sampler", [&] { run(stop); });
+    });
 }
 
 void ScreenSampler::Stop() {

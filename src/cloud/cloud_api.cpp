@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 
 #include "cloud/http_client.h"
@@ -37,9 +38,9 @@ int32_t intMember(const Json::Value& object, const char* name) {
     return v.isInt() ? v.asInt() : 0;
 }
 
-// Leading blanks, an optional '+', for hex an optional "0x", then digits up to the first
-// other character; larger values stop at the largest 64-bit one.
-uint64_t leadingNumber(std::string_view text, int base) {
+// Where the digits of a number start: after leading blanks, an optional '+' and, for hex,
+// an optional "0x".
+size_t digitsStart(std::string_view text, int base) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
         ++i;
@@ -50,8 +51,14 @@ uint64_t leadingNumber(std::string_view text, int base) {
     if (base == 16 && i + 1 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x') {
         i += 2;
     }
+    return i;
+}
+
+// The digits up to the first other character; larger values stop at the largest 64-bit
+// one.
+uint64_t leadingNumber(std::string_view text, int base) {
     uint64_t value = 0;
-    for (; i < text.size(); ++i) {
+    for (size_t i = digitsStart(text, base); i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         int digit;
         if (std::isdigit(c)) {
@@ -110,11 +117,25 @@ std::string entryVersionText(const UpdateEntry& entry) {
                                : versionText(entry.currentVersion, entry.category);
 }
 
-UpdateResult parseUpdateReply(std::string_view reply, uint32_t currentVersion, int32_t category) {
+namespace {
+
+// Digits at the start of a version text.
+bool holdsNumber(std::string_view text, int base) {
+    const size_t i = digitsStart(text, base);
+    if (i >= text.size()) {
+        return false;
+    }
+    const auto c = static_cast<unsigned char>(text[i]);
+    return base == 16 ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
+}
+
+UpdateResult readReply(std::string_view reply, uint32_t currentVersion, int32_t category) {
     UpdateResult result;
     // The buffer's text ends at its first zero byte.
     reply = reply.substr(0, reply.find('\0'));
     Json::CharReaderBuilder builder;
+    // An answer is one flat object; deeper nesting is refused early (jsoncpp throws).
+    builder["stackLimit"] = kReplyNestingLimit;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
@@ -122,17 +143,21 @@ UpdateResult parseUpdateReply(std::string_view reply, uint32_t currentVersion, i
         !root.isObject()) {
         return result;
     }
-    result.path = textMember(root, "path");
-    result.name = textMember(root, "name");
-    result.versionName = textMember(root, "version_name");
+    const int base = category != 0 ? 16 : 10;
+    const std::string name = textMember(root, "name");
     const std::string offered = textMember(root, "version");
+    // Only an answer that names the item and its version can be compared; anything else
+    // says nothing about whether the item is up to date.
+    if (name.empty() || !holdsNumber(offered, base)) {
+        return result;
+    }
+    result.path = textMember(root, "path");
+    result.name = name;
+    result.versionName = textMember(root, "version_name");
     result.latestVersionText = "V" + offered;
     result.deviceId = intMember(root, "device_id");
-    uint64_t offeredNumber;
-    if (category != 0) {
-        offeredNumber = leadingNumber(offered, 16);
-    } else {
-        offeredNumber = leadingNumber(offered, 10);
+    const uint64_t offeredNumber = leadingNumber(offered, base);
+    if (category == 0) {
         result.latestVersionText = result.versionName;
     }
     result.currentVersionText = versionText(currentVersion, category);
@@ -140,25 +165,52 @@ UpdateResult parseUpdateReply(std::string_view reply, uint32_t currentVersion, i
     return result;
 }
 
+}  // namespace
+
+UpdateResult parseUpdateReply(std::string_view reply, uint32_t currentVersion, int32_t category) {
+    try {
+        return readReply(reply, currentVersion, category);
+    } catch (const std::exception& e) {
+        // Too deep, out of memory: whatever the library refused is no answer.
+        trace::line(trace::Category::Cloud, std::string("update reply refused: ") + e.what());
+        return {};
+    }
+}
+
 UpdateResult queryUpdate(std::string_view baseUrl, std::string_view appKey, uint32_t currentVersion,
-                         int32_t category, std::stop_token stop) {
-    resetHttpClient();
-    const std::string url = updatesUrl(baseUrl);
-    const std::string body = updateRequestBody(appKey, currentVersion, category);
-    std::vector<char> reply(kReplyBufferSize, '\0');
-    const int32_t received =
-        httpRequest("POST", url, body.data(), body.size(), reply.data(), reply.size(), stop);
-    const std::string_view text(reply.data(), reply.size());
-    UpdateResult result;
-    if (received == 0) {
-        result.name = std::string(text.substr(0, text.find('\0')));
+                         int32_t category, std::stop_token stop, HttpDeadline deadline) {
+    try {
+        resetHttpClient();
+        const std::string url = updatesUrl(baseUrl);
+        const std::string body = updateRequestBody(appKey, currentVersion, category);
+        std::vector<char> reply(kReplyBufferSize, '\0');
+        const int32_t received = httpRequest("POST", url, body.data(), body.size(), reply.data(),
+                                             reply.size(), std::move(stop), deadline);
+        const std::string_view text(reply.data(), reply.size());
+        UpdateResult result;
+        if (received == 0) {
+            result.name = std::string(text.substr(0, text.find('\0')));
+        }
+        // An error page, a reply cut short or too long for the buffer, a failed redirect:
+        // whatever it holds, it is not the service's answer.
+        const HttpOutcome outcome = httpLastOutcome();
+        if (received <= 0 || !outcome.complete || outcome.status < 200 || outcome.status > 299) {
+            trace::line(trace::Category::Cloud,
+                        "no answer for " + std::string(appKey) + " (HTTP status " +
+                            std::to_string(outcome.status) +
+                            (outcome.complete ? ")" : ", reply incomplete)"));
+            return result;
+        }
+        UpdateResult parsed = parseUpdateReply(text, currentVersion, category);
+        if (parsed.state == kStateNoAnswer) {
+            trace::line(trace::Category::Cloud, "no usable answer for " + std::string(appKey));
+            return result;
+        }
+        return parsed;
+    } catch (const std::exception& e) {
+        trace::line(trace::Category::Cloud, std::string("update query failed: ") + e.what());
+        return {};
     }
-    UpdateResult parsed = parseUpdateReply(text, currentVersion, category);
-    if (parsed.state == kStateNoAnswer) {
-        trace::line(trace::Category::Cloud, "no usable answer for " + std::string(appKey));
-        return result;
-    }
-    return parsed;
 }
 
 uint32_t installedVersionFromText(std::string_view text) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cloud/http_client.h"
+
 namespace halvex::cloud {
 
 // One item to ask about: a row of the product line's model table with the version found.
@@ -56,14 +58,19 @@ std::string versionText(uint32_t version, int32_t category);
 // for the application, versionText otherwise.
 std::string entryVersionText(const UpdateEntry& entry);
 
-// Reads a reply buffer: state 0 when it is not a JSON object, else the answer compared
-// with the current version.
+// Reads a reply buffer. Only a JSON object with a "name" and a "version" that holds a
+// number (hexadecimal for devices) is an answer, compared with the current version;
+// anything else, also what the JSON library refuses, gives state 0 and no name.
 UpdateResult parseUpdateReply(std::string_view reply, uint32_t currentVersion, int32_t category);
+// Nesting an answer may have; the answer itself is one flat object.
+inline constexpr int kReplyNestingLimit = 16;
 
 // Asks the service at `baseUrl` (resets the HTTP client first). A service that cannot be
-// reached gives the name "NO_LINK_SERVER" and state 0.
+// reached gives the name "NO_LINK_SERVER" and state 0; an error status, a reply cut
+// short or too long, or a reply that is no answer give state 0 and no name.
 UpdateResult queryUpdate(std::string_view baseUrl, std::string_view appKey, uint32_t currentVersion,
-                         int32_t category, std::stop_token stop = {});
+                         int32_t category, std::stop_token stop = {},
+                         HttpDeadline deadline = kNoDeadline);
 
 // The installed version from its text: every '.' removed, the rest read as a decimal
 // number ("1.0.5" gives 105); 0 when there are no digits.

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include "cloud/curl_transfer.h"
 #include "platform/trace.h"
 
 namespace halvex::cloud {
@@ -25,29 +27,6 @@ void note(const std::string& text) {
     trace::line(trace::Category::Cloud, text);
 }
 
-// libcurl is set up once for the process, before the first request, and torn down at
-// exit.
-class CurlGlobal {
-public:
-    CurlGlobal() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
-    ~CurlGlobal() {
-        if (ok_) {
-            curl_global_cleanup();
-        }
-    }
-    CurlGlobal(const CurlGlobal&) = delete;
-    CurlGlobal& operator=(const CurlGlobal&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_;
-};
-
-bool curlReady() {
-    static CurlGlobal global;
-    return global.ok();
-}
-
 // The process-wide state. One request runs at a time, but tests and the program may
 // change the settings from another thread than the one that sends, so they are guarded.
 struct ClientState {
@@ -55,6 +34,7 @@ struct ClientState {
     HttpClientSettings settings;
     uint32_t lastError = 0;
     std::string lastErrorDetail;
+    HttpOutcome lastOutcome;
     std::string trustedCertificates;
 };
 
@@ -70,12 +50,6 @@ void setLastError(uint32_t code, std::string detail = {}) {
     s.lastErrorDetail = std::move(detail);
 }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -85,8 +59,6 @@ struct UrlDeleter {
 struct CurlStringDeleter {
     void operator()(char* text) const { curl_free(text); }
 };
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 using CurlString = std::unique_ptr<char, CurlStringDeleter>;
@@ -272,6 +244,7 @@ struct AttemptResult {
     CURLcode code = CURLE_OK;
     std::string detail;
     bool sent = false;
+    long status = 0;
 };
 
 struct Request {
@@ -283,6 +256,7 @@ struct Request {
     HttpClientSettings settings;
     std::string trusted;
     bool https = false;
+    Clock::time_point deadline = Clock::time_point::max();
 };
 
 // One attempt, directly (`proxy` empty) or through a proxy.
@@ -297,32 +271,8 @@ AttemptResult attempt(const Request& request, const std::string& proxy, Transfer
     }
     std::array<char, CURL_ERROR_SIZE> error{};
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error.data());
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Redirects as a desktop HTTP stack follows them, never from HTTPS down to HTTP.
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, request.https ? "https" : "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, request.settings.userAgent.c_str());
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.trusted.empty()) {
-        curl_easy_setopt(e, CURLOPT_CAINFO, request.trusted.c_str());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    }
-    // An empty proxy keeps libcurl from taking one from the environment by itself.
-    curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-    if (!proxy.empty()) {
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // no_proxy was applied when choosing it
-    }
-    const uint64_t connectMs =
-        uint64_t{request.settings.resolveTimeoutMs} + uint64_t{request.settings.connectTimeoutMs};
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::min<uint64_t>(connectMs, 0x7FFFFFFF)));
+    setVerifiedTransfer(e, {request.url, proxy, request.trusted, request.https, request.settings},
+                        error.data());
     if (request.headers) {
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, request.headers);
     }
@@ -353,30 +303,14 @@ AttemptResult attempt(const Request& request, const std::string& proxy, Transfer
         result.detail = "cannot set up libcurl";
         return result;
     }
-    // Wakes the wait below as soon as the caller asks to stop.
     CURLM* m = multi.get();
-    std::stop_callback wake(stop, [m] { curl_multi_wakeup(m); });
     const auto sendLimit = std::chrono::milliseconds(request.settings.sendTimeoutMs);
     const auto receiveLimit = std::chrono::milliseconds(request.settings.receiveTimeoutMs);
-    int running = 1;
-    while (true) {
-        if (stop.stop_requested()) {
-            result.outcome = Outcome::Stopped;
-            break;
-        }
-        if (curl_multi_perform(m, &running) != CURLM_OK) {
-            result.detail = "libcurl failed";
-            break;
-        }
-        if (running == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-                if (msg->msg == CURLMSG_DONE) {
-                    result.code = msg->data.result;
-                }
-            }
-            result.outcome = result.code == CURLE_OK ? Outcome::Done : Outcome::Failed;
-            break;
+    const TransferRun run = runTransfer(m, stop, [&] {
+        if (Clock::now() >= request.deadline) {
+            result.outcome = Outcome::TimedOut;
+            result.detail = "the deadline passed";
+            return false;
         }
         if (t.connected) {
             // Until the body is out the send time-out applies, then the receive time-out,
@@ -388,10 +322,24 @@ AttemptResult attempt(const Request& request, const std::string& proxy, Transfer
                 result.detail = bodySent ? "no reply within the receive time-out"
                                          : "the request could not be sent within the send "
                                            "time-out";
-                break;
+                return false;
             }
         }
-        curl_multi_poll(m, nullptr, 0, 50, nullptr);
+        return true;
+    });
+    switch (run.end) {
+        case TransferRun::Finished:
+            result.code = run.code;
+            result.outcome = run.code == CURLE_OK ? Outcome::Done : Outcome::Failed;
+            break;
+        case TransferRun::Stopped:
+            result.outcome = Outcome::Stopped;
+            break;
+        case TransferRun::Abandoned:
+            break;  // the time-out said why
+        case TransferRun::Broken:
+            result.detail = "libcurl failed";
+            break;
     }
     if (result.outcome == Outcome::Failed && result.detail.empty()) {
         result.detail = error[0] ? error.data() : curl_easy_strerror(result.code);
@@ -404,6 +352,7 @@ AttemptResult attempt(const Request& request, const std::string& proxy, Transfer
     if (status != 0) {
         note("HTTP status " + std::to_string(status));  // read, not acted on
     }
+    result.status = status;
     // Sent: the connection stood and the request went out (a send error means it did not).
     result.sent = t.answered || (t.connected && result.code != CURLE_SEND_ERROR &&
                                  result.outcome != Outcome::Stopped);
@@ -419,6 +368,7 @@ void resetHttpClient() {
     s.settings = HttpClientSettings{};
     s.lastError = 0;
     s.lastErrorDetail.clear();
+    s.lastOutcome = HttpOutcome{};
 }
 
 HttpClientSettings httpClientSettings() {
@@ -437,6 +387,12 @@ uint32_t httpLastError() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     return s.lastError;
+}
+
+HttpOutcome httpLastOutcome() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.lastOutcome;
 }
 
 std::string httpLastErrorText() {
@@ -466,6 +422,12 @@ void setTrustedCertificates(std::string pemFile) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.trustedCertificates = std::move(pemFile);
+}
+
+std::string trustedCertificates() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.trustedCertificates;
 }
 
 std::string environmentProxyFor(std::string_view url) {
@@ -510,8 +472,17 @@ std::string environmentProxyFor(std::string_view url) {
     return proxy;
 }
 
-int32_t httpRequest(std::string_view method, std::string_view url, const void* body,
-                    size_t bodyLength, char* reply, size_t replyCapacity, std::stop_token stop) {
+namespace {
+
+void setLastOutcome(HttpOutcome outcome) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.lastOutcome = outcome;
+}
+
+int32_t sendRequest(std::string_view method, std::string_view url, const void* body,
+                    size_t bodyLength, char* reply, size_t replyCapacity, std::stop_token stop,
+                    HttpDeadline deadline) {
     if (url.empty()) {
         setLastError(kErrorEmptyUrl);
         return -1;
@@ -537,6 +508,7 @@ int32_t httpRequest(std::string_view method, std::string_view url, const void* b
     request.url = std::string(url);
     request.body = body;
     request.bodyLength = bodyLength;
+    request.deadline = deadline;
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
@@ -607,6 +579,7 @@ int32_t httpRequest(std::string_view method, std::string_view url, const void* b
             result = attempt(request, proxy, t, stop);
         }
     }
+    setLastOutcome({result.status, result.outcome == Outcome::Done && t.dropped == 0});
     switch (result.outcome) {
         case Outcome::Done:
             note("received " + std::to_string(t.stored) + " bytes" +
@@ -628,6 +601,24 @@ int32_t httpRequest(std::string_view method, std::string_view url, const void* b
         }
     }
     return static_cast<int32_t>(t.stored);
+}
+
+}  // namespace
+
+int32_t httpRequest(std::string_view method, std::string_view url, const void* body,
+                    size_t bodyLength, char* reply, size_t replyCapacity, std::stop_token stop,
+                    HttpDeadline deadline) {
+    setLastOutcome({});
+    try {
+        return sendRequest(method, url, body, bodyLength, reply, replyCapacity, std::move(stop),
+                           deadline);
+    } catch (const std::exception& e) {
+        // Out of memory or a library fault: the request failed, the caller goes on.
+        setLastError(kCurlErrorBase + CURLE_OUT_OF_MEMORY, e.what());
+        setLastOutcome({});
+        note(std::string("request failed: ") + e.what());
+        return -1;
+    }
 }
 
 }  // namespace halvex::cloud

@@ -7,6 +7,7 @@
 // that cannot be sent directly is tried once more through the proxy named for its URL.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <stop_token>
@@ -40,6 +41,13 @@ void resetHttpClient();
 HttpClientSettings httpClientSettings();
 void setHttpClientSettings(const HttpClientSettings& settings);
 uint32_t httpLastError();
+// How the last request ended: the HTTP status of its final response (0 when none came)
+// and whether the whole body arrived and fitted the caller's buffer.
+struct HttpOutcome {
+    long status = 0;
+    bool complete = false;
+};
+HttpOutcome httpLastOutcome();
 // The last error in words, for messages to the user.
 std::string httpLastErrorText();
 
@@ -47,6 +55,7 @@ std::string httpLastErrorText();
 // demonstrations against a service of our own; empty returns to the system's store.
 // Verification itself cannot be turned off. Not affected by resetHttpClient.
 void setTrustedCertificates(std::string pemFile);
+std::string trustedCertificates();
 
 // Largest host name and path (with query) a URL may have.
 inline constexpr size_t kMaxHostLength = 259;
@@ -59,10 +68,13 @@ inline constexpr size_t kMaxPathLength = 1299;
 // be sent at all), -1 for an empty URL, a method other than GET and POST (compared
 // without regard to case), a missing reply buffer, or when the client cannot be set up.
 // The HTTP status is not looked at: an error page is returned like any other body.
-// A stop request ends the call at once, as a request that was never sent.
+// A stop request ends the call at once, as a request that was never sent. Past
+// `deadline` the request ends as one that timed out, whatever its own time-outs allow.
+using HttpDeadline = std::chrono::steady_clock::time_point;
+inline constexpr HttpDeadline kNoDeadline = HttpDeadline::max();
 int32_t httpRequest(std::string_view method, std::string_view url, const void* body,
-                    size_t bodyLength, char* reply, size_t replyCapacity,
-                    std::stop_token stop = {});
+                    size_t bodyLength, char* reply, size_t replyCapacity, std::stop_token stop = {},
+                    HttpDeadline deadline = kNoDeadline);
 
 // The proxy the environment names for a URL, honouring no_proxy; empty for none.
 // Exposed for tests.

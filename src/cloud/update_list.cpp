@@ -1,8 +1,8 @@
 #include "cloud/update_list.h"
 
 #include <array>
-#include <filesystem>
-#include <system_error>
+
+#include "cloud/update_download.h"
 
 namespace halvex::cloud {
 
@@ -52,6 +52,10 @@ const char* statusTextId(int code) {
             return "ISUpdateINGText";
         case status::kUpToDate:
             return "UpdateIsLastText";
+        case status::kDownloading:
+            return "DownloadingInfoText";
+        case status::kDownloaded:
+            return "DownloadSavedInfoText";
         default:
             return "GetUpdateInfoText";
     }
@@ -90,14 +94,12 @@ bool markUpdates(std::span<UpdateLine* const> lines) {
     return any;
 }
 
-int finalStatus(bool anyUpdate, int failures, size_t queried) {
+int finalStatus(bool anyUpdate, int failures) {
     if (anyUpdate) {
         return status::kHaveUpdate;
     }
-    if (static_cast<size_t>(failures) == queried) {
-        return status::kNoService;
-    }
-    return status::kUpToDate;
+    // "Everything is up to date" only when every item was answered.
+    return failures > 0 ? status::kNoService : status::kUpToDate;
 }
 
 bool anyChecked(std::span<UpdateLine* const> lines) {
@@ -112,7 +114,8 @@ bool anyChecked(std::span<UpdateLine* const> lines) {
 void confirmUpdate(std::span<UpdateLine* const> lines) {
     for (UpdateLine* line : lines) {
         const int state = line->state();
-        if (state != linestate::kNeedUpdate && state != linestate::kNeedUpdateAgain) {
+        if (state != linestate::kNeedUpdate && state != linestate::kNeedUpdateAgain &&
+            state != linestate::kFailed) {
             continue;
         }
         if (line->isChecked()) {
@@ -187,18 +190,8 @@ std::optional<int> UpdateProgress::apply(std::span<UpdateLine* const> lines, int
     }
 }
 
-std::string installerPath(const std::string& resultName) {
-    // A name from the service becomes a file name only when it stays in its folder.
-    if (resultName.empty() || resultName == "." || resultName == ".." ||
-        resultName.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) {
-        return {};
-    }
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error) {
-        folder = "/tmp";
-    }
-    return (folder / "UpdateData" / (resultName + ".exe")).string();
+std::string installerPath(const std::string& resultName, const std::string& url) {
+    return (updateDataFolder() / downloadFileName(url, resultName)).string();
 }
 
 }  // namespace halvex::cloud

@@ -45,6 +45,8 @@ inline constexpr int kHaveUpdate = 1;
 inline constexpr int kNoService = 2;
 inline constexpr int kUpdating = 3;
 inline constexpr int kUpToDate = 4;
+inline constexpr int kDownloading = 5;  // the chosen items' files are being downloaded
+inline constexpr int kDownloaded = 6;   // followed by where the downloaded file is
 }  // namespace status
 
 // Text id of a status code.
@@ -77,11 +79,11 @@ void showResult(UpdateLine& line, const UpdateResult& result);
 // After a check: lines that need an update become checkable and checked, the others
 // not checkable. True when any line needs an update.
 bool markUpdates(std::span<UpdateLine* const> lines);
-// The status a finished check shows.
-int finalStatus(bool anyUpdate, int failures, size_t queried);
+// The status a finished check shows; `failures` counts the items without a valid answer.
+int finalStatus(bool anyUpdate, int failures);
 bool anyChecked(std::span<UpdateLine* const> lines);
 // "Update" confirmed: chosen lines wait for the download, the others can no longer be
-// chosen.
+// chosen. A line whose update failed can be chosen again.
 void confirmUpdate(std::span<UpdateLine* const> lines);
 // While a line is downloading or being installed the window stays open.
 bool mayClose(std::span<UpdateLine* const> lines);
@@ -102,8 +104,8 @@ private:
     bool failureRecorded_ = false;
 };
 
-// The installer path a line keeps: the temporary folder's "UpdateData" subfolder (made
-// when missing), then the result's name and ".exe", as the updater expects it.
-std::string installerPath(const std::string& resultName);
+// Where a line's downloaded file goes: the update folder of the user's cache and a name
+// taken from the offered address (or the line's name) that cannot leave it.
+std::string installerPath(const std::string& resultName, const std::string& url);
 
 }  // namespace halvex::cloud

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <span>
 #include <sstream>
@@ -596,23 +597,28 @@ int runUpdates(std::ostream& out, std::ostream& err) {
     const auto entries = cloud::collectUpdateEntries(table, presentDeviceVersions(all),
                                                      cloud::readInstalledVersion());
     const std::string baseUrl = cloud::cloudBaseUrl();
-    int failures = 0;
+    // One deadline for the whole check, as in the settings window.
+    const cloud::HttpDeadline deadline = std::chrono::steady_clock::now() + cloud::kCheckDeadline;
+    int unreached = 0;
+    int unanswered = 0;
     for (const auto& entry : entries) {
         const cloud::CheckedEntry checked =
-            cloud::checkEntry(entry, baseUrl, {}, cloud::queryUpdate);
-        if (!checked.reached) {
-            ++failures;
-        }
+            cloud::checkEntry(entry, baseUrl, {}, cloud::queryUpdate, deadline);
+        unreached += checked.reached ? 0 : 1;
+        unanswered += checked.answered ? 0 : 1;
         const auto& r = checked.result;
         out << r.name << '\t' << orDash(r.currentVersionText) << '\t'
             << orDash(r.state == cloud::linestate::kUpdated ? std::string() : r.latestVersionText)
             << '\t' << stateWord(checked) << '\t' << orDash(r.path) << '\n';
     }
-    if (!entries.empty() && static_cast<size_t>(failures) == entries.size()) {
+    if (unreached > 0) {
         err << "halvexctl: the cloud service at " << baseUrl << " could not be reached\n";
-        return kExitNoService;
+    } else if (unanswered > 0) {
+        err << "halvexctl: the cloud service at " << baseUrl << " gave no valid answer for "
+            << unanswered << (unanswered == 1 ? " item\n" : " items\n");
     }
-    return kExitOk;
+    // Whatever was not answered is not known to be up to date.
+    return unanswered > 0 ? kExitNoService : kExitOk;
 }
 
 }  // namespace

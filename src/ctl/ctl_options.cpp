@@ -300,8 +300,9 @@ std::string ctlUsageText() {
         "trust instead of the system's.\n"
         "PULSE_SERVER names the sound server spectrum listens to.\n"
         "Exit status: 0 done, 1 the device did not answer or refused, 2 bad usage,\n"
-        "3 no catalogued device present or a wrong path, 4 the cloud service could not be\n"
-        "reached (updates), or no sound server or output, or an unreadable file (spectrum).\n"
+        "3 no catalogued device present or a wrong path, 4 an item got no valid answer from\n"
+        "the cloud service (updates), or no sound server or output, or an unreadable file\n"
+        "(spectrum).\n"
         "profile, lighting and apply exit with 3 when no such device is connected.\n";
     return text;
 }

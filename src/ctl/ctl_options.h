@@ -59,7 +59,7 @@ inline constexpr int kExitDeviceError = 1;  // no answer, refused, out of reach
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoDevice = 3;   // nothing catalogued present, or a wrong path;
                                           // profile, lighting, apply: no such device
-inline constexpr int kExitNoService = 4;  // updates: the cloud service could not be reached
+inline constexpr int kExitNoService = 4;  // updates: an item got no valid answer
 inline constexpr int kExitNoAudio = 4;    // spectrum: no server, or an unreadable file
 
 // HALVEX_EMULATE in the environment acts as --emulate=LIST. False with a message.

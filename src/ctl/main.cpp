@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/guarded_application.h"
 #include "app/trace_logging.h"
 #include "cloud/cloud_api.h"
 #include "ctl/ctl_bus.h"
@@ -49,7 +50,7 @@ int runDeviceCommand(const ctl::CtlOptions& options) {
     static int argc = 1;
     static char name[] = "halvexctl";
     static char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    app::GuardedApplication application(argc, argv);
     app::quietOffscreenNotices();
     bool otherInstance = false;
     status = ctl::runDirectly(options, std::cout, std::cerr, otherInstance);
@@ -64,9 +65,7 @@ int runDeviceCommand(const ctl::CtlOptions& options) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     ctl::CtlOptions options;
     std::string error;
     if (!ctl::parseCtlOptions(argc, argv, options, error)) {
@@ -97,4 +96,18 @@ int main(int argc, char** argv) {
         emulated = emulator::installEmulator(options.peripherals);
     }
     return ctl::runCommand(options, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever a library throws ends the command with a message, not with an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "halvexctl: %s\n", e.what());
+    } catch (...) {
+        std::fputs("halvexctl: an unexpected failure\n", stderr);
+    }
+    return ctl::kExitDeviceError;
 }

@@ -1,6 +1,7 @@
 #include "devices/device_lists.h"
 
 #include "macro/macro_store.h"
+#include "profile/file_limits.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
 
@@ -33,7 +34,8 @@ std::vector<std::string> namesOf(const Json::Value& row) {
 void LoadDeviceLists(const DeviceListFiles& files, DeviceLists& lists) {
     lists.macroNames = macro::ReadMacroNames(files.macroList);
 
-    const Json::Value effects = profile::ReadJsonFile(files.effectList);
+    const Json::Value effects =
+        profile::ReadJsonFile(files.effectList, profile::limits::kLightConfig);
     const Json::Value& modeRow = Element(Member(effects, "DefaultLightName"), files.modelIndex);
     if (modeRow.isArray()) {
         lists.modes.clear();
@@ -49,7 +51,8 @@ void LoadDeviceLists(const DeviceListFiles& files, DeviceLists& lists) {
         lists.areaNames = namesOf(areaRow);
     }
 
-    const Json::Value config = profile::ReadJsonFile(files.lightConfig);
+    const Json::Value config =
+        profile::ReadJsonFile(files.lightConfig, profile::limits::kLightConfig);
     const Json::Value& customRow = Element(Member(config, "LightInfo"), files.modelIndex);
     if (customRow.isArray()) {
         lists.customEffects = namesOf(customRow);

@@ -7,6 +7,7 @@
 #include "macro/macro_store.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
+#include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "profile/key_codes.h"
 #include "profile/profile_list.h"
@@ -311,7 +312,7 @@ int KeyTablePage::writeMacros(const std::vector<int>& list) {
     if (connected) {
         command_.ReadDeviceInfo(info_);
     }
-    if (profile::ReadJsonFile(macroListPath()).isNull()) {
+    if (profile::ReadJsonFile(macroListPath(), profile::limits::kMacroList).isNull()) {
         return 0;
     }
     if (list.empty()) {

@@ -248,6 +248,7 @@ bool CTervalinUSBDevice::applyLightRecord(const profile::LightInfoRecord& light)
     if (!data) {
         return false;
     }
+    gameEffectShown_ = false;  // the user's own change replaces a game's effect
     data->WriteLightInfo(light);
     saveProfile();
     loadLighting();
@@ -258,29 +259,41 @@ bool CTervalinUSBDevice::applyLightRecord(const profile::LightInfoRecord& light)
     return true;
 }
 
-void CTervalinUSBDevice::applyGameEffect(int kind, int effect) {
+bool CTervalinUSBDevice::applyGameEffect(int kind, int effect) {
     profile::CBasicProfiledata* data = basicProfile();
     if (!data || kind < 0 || kind > 2) {
-        return;
+        return false;
     }
-    profile::LightInfoRecord light = data->ReadLightInfo();
-    if (kind == 0) {
-        // Effects 0 and above 20 do not come back well: effect 1 does instead.
-        light.oldLedmode =
-            light.selectItem == 0 || light.selectItem > 20 ? uint8_t{1} : light.selectItem;
+    const std::vector<int> codes = lightingModeCodes();
+    if (std::find(codes.begin(), codes.end(), effect) == codes.end()) {
+        trace::line(trace::Category::Lighting,
+                    kindName_ + ": game effect " + std::to_string(effect) + " refused");
+        return false;
     }
-    light.selectItem = static_cast<uint8_t>(effect & 0xFF);
-    applyLightRecord(light);
+    // The device and the preview take the game's effect from the working entry for as
+    // long as they read it; the entry then holds the user's own record again, so no save
+    // (now or by a later change) can keep the game's effect.
+    const profile::LightInfoRecord own = data->ReadLightInfo();
+    profile::LightInfoRecord shown = own;
+    shown.selectItem = static_cast<uint8_t>(effect);
+    data->WriteLightInfo(shown);
+    loadLighting();
+    const QSize screen = screenSize();
+    writeSettings(0, 0, 1, screen.width(), screen.height());
+    data->WriteLightInfo(own);
+    gameEffectShown_ = true;
+    return true;
 }
 
 void CTervalinUSBDevice::restoreGameEffect() {
     profile::CBasicProfiledata* data = basicProfile();
-    if (!data) {
+    if (!data || !gameEffectShown_) {
         return;
     }
-    profile::LightInfoRecord light = data->ReadLightInfo();
-    light.selectItem = light.oldLedmode;
-    applyLightRecord(light);
+    gameEffectShown_ = false;
+    loadLighting();
+    const QSize screen = screenSize();
+    writeSettings(0, 0, 1, screen.width(), screen.height());
 }
 
 // --- lighting -------------------------------------------------------------------------
@@ -331,8 +344,10 @@ void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light)
     if (!data) {
         return;
     }
-    // The user's own change ends this device's part in synchronised lighting.
+    // The user's own change ends this device's part in synchronised lighting, and
+    // replaces a game's effect.
     command_.setSynchronisedLighting(false);
+    gameEffectShown_ = false;
     data->WriteLightInfo(light);
     LightingState state = lighting_;
     state.mode = light.selectItem;
@@ -642,6 +657,9 @@ void CTervalinUSBDevice::onDeviceTimer(int id) {
             }
             return;
         case timer::kResync:
+            // What the device reports is read into the profile: a game's effect must
+            // not be among it.
+            restoreGameEffect();
             resync();
             return;
         case timer::kStatus:

@@ -157,10 +157,13 @@ public:
 
     // Reads the device information block again (the window checks the link state byte).
     void readDeviceInfo();
-    // A game program asks for effect `effect` for a while (kind 0 remembers the effect
-    // shown now), and the remembered effect comes back afterwards.
-    void applyGameEffect(int kind, int effect);
+    // A game program asks for effect `effect` (a device code of the page's list) for a
+    // while: the device and the page's picture show it, the profile never takes it. False,
+    // and nothing changed, for an effect outside the list or a kind other than 0-2.
+    bool applyGameEffect(int kind, int effect);
+    // The device shows the profile's own lighting again, which the game never changed.
     void restoreGameEffect();
+    bool gameEffectShown() const { return gameEffectShown_; }
     // A lighting record as the user's own change: into the profile and saved, to the
     // device, and onto the page. False for kinds without profile data.
     bool applyLightRecord(const profile::LightInfoRecord& light);
@@ -338,6 +341,8 @@ protected:
     int unreachableTries_ = 0;
 
 private:
+    // The device shows a game's effect that the profile does not hold.
+    bool gameEffectShown_ = false;
     // Finds the profile strip and loads the device's profile list into it.
     void initProfilePanel(int typeCode);
 

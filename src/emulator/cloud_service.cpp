@@ -7,9 +7,11 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -252,7 +254,11 @@ public:
                 break;
             case CloudBehaviour::NotFound:
                 response.status = 404;
-                response.set_content(kNotFoundPage, "text/html");
+                if (options_.notFoundBody.empty()) {
+                    response.set_content(kNotFoundPage, "text/html");
+                } else {
+                    response.set_content(options_.notFoundBody, "application/json");
+                }
                 break;
             case CloudBehaviour::HugeBody: {
                 std::string body(options_.hugeBodySize, '\0');
@@ -274,7 +280,86 @@ public:
                 }
                 break;
             }
+            case CloudBehaviour::Trickle: {
+                auto body = std::make_shared<const std::string>(
+                    R"({"name":"slow","version":"ffff","version_name":"V9"})");
+                response.set_content_provider(
+                    body->size(), "application/json",
+                    [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset > 0 && !pause(options_.trickleInterval)) {
+                            return false;
+                        }
+                        return sink.write(body->data() + offset, 1);
+                    });
+                break;
+            }
+            case CloudBehaviour::Redirect:
+                response.status = 302;
+                response.set_header("Location", options_.redirectLocation);
+                response.set_content("moved", "text/plain");
+                break;
+            case CloudBehaviour::DeepJson: {
+                const size_t levels = options_.deepJsonLevels;
+                response.set_content("{\"name\":" + std::string(levels, '[') +
+                                         std::string(levels, ']') + ",\"version\":\"ffff\"}",
+                                     "application/json");
+                break;
+            }
         }
+    }
+
+    // Waits `time`, or less when the service stops or hanging requests are released.
+    // False when it stopped.
+    bool pause(std::chrono::milliseconds time) {
+        std::unique_lock lock(mutex_);
+        const uint64_t generation = releases_;
+        changed_.wait_for(lock, time, [&] { return stopping_.load() || releases_ != generation; });
+        return !stopping_.load();
+    }
+
+    void onDownload(const httplib::Request& request, httplib::Response& response) {
+        recordCurrent();
+        std::shared_ptr<const std::string> bytes;
+        DownloadBehaviour behaviour;
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = downloads_.find(request.matches[1].str());
+            if (found != downloads_.end()) {
+                bytes = found->second;
+            }
+            behaviour = downloadBehaviour_;
+            ++downloadCount_;
+        }
+        if (!bytes) {
+            response.status = 404;
+            response.set_content(kNotFoundPage, "text/html");
+            return;
+        }
+        // Half of it, then the connection goes, as when a server or a network fails.
+        const size_t end =
+            behaviour == DownloadBehaviour::DropHalfway ? bytes->size() / 2 : bytes->size();
+        const size_t chunk = behaviour == DownloadBehaviour::Slow
+                                 ? std::max<size_t>(options_.slowChunk, 1)
+                                 : size_t{64} * 1024;
+        downloadsRunning_.fetch_add(1);
+        response.set_content_provider(
+            bytes->size(), "application/octet-stream",
+            [this, bytes, behaviour, end, chunk](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset >= end || stopping_.load()) {
+                    return false;
+                }
+                if (behaviour == DownloadBehaviour::Slow && offset > 0 &&
+                    !pause(options_.slowChunkDelay)) {
+                    return false;
+                }
+                const size_t n = std::min(chunk, end - offset);
+                if (!sink.write(bytes->data() + offset, n)) {
+                    return false;
+                }
+                downloadBytesSent_.fetch_add(n);
+                return true;
+            },
+            [this](bool) { downloadsRunning_.fetch_sub(1); });
     }
 
     bool start(const std::string& host, int port, std::string* error) {
@@ -301,6 +386,10 @@ public:
                       [this](const httplib::Request& request, httplib::Response& response) {
                           onUpdates(request, response);
                       });
+        server_->Get(R"(/files/([^/]+))",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         onDownload(request, response);
+                     });
         server_->set_error_handler([this](const httplib::Request&, httplib::Response& response) {
             recordCurrent();
             if (response.body.empty()) {
@@ -353,6 +442,11 @@ public:
     CloudBehaviour behaviour_ = CloudBehaviour::Answer;
     uint64_t releases_ = 0;
     std::vector<std::string> requests_;
+    std::map<std::string, std::shared_ptr<const std::string>> downloads_;
+    DownloadBehaviour downloadBehaviour_ = DownloadBehaviour::Whole;
+    size_t downloadCount_ = 0;
+    std::atomic<uint64_t> downloadBytesSent_{0};
+    std::atomic<int> downloadsRunning_{0};
 };
 
 bool parseOffers(std::string_view json, std::vector<CloudOffer>& offers, std::string& error) {
@@ -361,8 +455,13 @@ bool parseOffers(std::string_view json, std::vector<CloudOffer>& offers, std::st
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors)) {
-        error = "not JSON: " + errors;
+    try {
+        if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors)) {
+            error = "not JSON: " + errors;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        error = std::string("not JSON: ") + e.what();  // nested too deep
         return false;
     }
     if (!root.isObject() || !root["offers"].isArray()) {
@@ -431,6 +530,34 @@ void CloudService::releaseHanging() {
     std::lock_guard lock(impl_->mutex_);
     ++impl_->releases_;
     impl_->changed_.notify_all();
+}
+
+void CloudService::setDownload(const std::string& name, std::string bytes) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->downloads_[name] = std::make_shared<const std::string>(std::move(bytes));
+}
+
+void CloudService::setDownloadBehaviour(DownloadBehaviour behaviour) {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->downloadBehaviour_ = behaviour;
+}
+
+std::string CloudService::downloadUrl(const std::string& name) const {
+    return std::string(tls() ? "https://" : "http://") + impl_->host_ + ":" +
+           std::to_string(impl_->port_) + "/files/" + name;
+}
+
+size_t CloudService::downloadCount() const {
+    std::lock_guard lock(impl_->mutex_);
+    return impl_->downloadCount_;
+}
+
+uint64_t CloudService::downloadBytesSent() const {
+    return impl_->downloadBytesSent_.load();
+}
+
+bool CloudService::downloadRunning() const {
+    return impl_->downloadsRunning_.load() > 0;
 }
 
 std::vector<std::string> CloudService::requests() const {

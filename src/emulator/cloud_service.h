@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,16 @@ enum class CloudBehaviour {
     HugeBody,    // a body of hugeBodySize bytes (hugeBodyByte gives each)
     BrokenJson,  // a JSON object cut short
     Hang,        // reads the request, then sends nothing until released or stopped
+    Trickle,     // an answer whose body comes one byte every trickleInterval
+    Redirect,    // 302 to redirectLocation
+    DeepJson,    // a JSON answer nested deeperJsonLevels deep
+};
+
+// How a file offered for download is served.
+enum class DownloadBehaviour {
+    Whole,        // all of it, with its length announced
+    DropHalfway,  // its full length announced, half of it sent, then the connection closed
+    Slow,         // all of it, one slowChunk every slowChunkDelay
 };
 
 class CloudService {
@@ -42,6 +53,13 @@ public:
         std::string certificateFile;
         std::string keyFile;
         size_t hugeBodySize = size_t{1} << 20;
+        // What NotFound sends with its 404; empty: an HTML error page.
+        std::string notFoundBody;
+        std::chrono::milliseconds trickleInterval{10000};
+        std::string redirectLocation = "ftp://127.0.0.1/updates";
+        size_t deepJsonLevels = 5000;  // deeper than parsers allow, within a reply buffer
+        size_t slowChunk = 4096;
+        std::chrono::milliseconds slowChunkDelay{50};
         // Appends each request to this file, one line per request with bytes outside
         // printable ASCII written as \r, \n, \0 or \xHH.
         std::string requestLog;
@@ -66,6 +84,17 @@ public:
     void setBehaviour(CloudBehaviour behaviour);
     // Lets the requests held by Hang go (they end without an answer).
     void releaseHanging();
+
+    // Serves `bytes` at "/files/NAME" (GET); a file of the same name is replaced.
+    void setDownload(const std::string& name, std::string bytes);
+    void setDownloadBehaviour(DownloadBehaviour behaviour);
+    // Where the file is served: "http://127.0.0.1:PORT/files/NAME" (or https).
+    std::string downloadUrl(const std::string& name) const;
+    // Download requests so far, and the body bytes sent for them.
+    size_t downloadCount() const;
+    uint64_t downloadBytesSent() const;
+    // True while a download is being sent (a client that gave up ends it).
+    bool downloadRunning() const;
 
     // Every request so far, byte for byte (request line, headers, body).
     std::vector<std::string> requests() const;

@@ -37,7 +37,11 @@ EmulatedPeripheral::EmulatedPeripheral(PeripheralKind kind,
     }
     batteryTime_ = clock_();
     if (!options_.stateDir.empty()) {
-        const auto content = platform::readWholeFile(stateFile());
+        // A state file holds a few hundred kilobytes of emulated memories at most.
+        const auto content = platform::readWholeFile(stateFile(), size_t{16} << 20);
+        if (content.status == platform::FileReadStatus::Unreadable) {
+            stateWarning_ = "ignoring " + stateFile() + ": " + std::strerror(content.error);
+        }
         if (content.status == platform::FileReadStatus::Ok) {
             std::string error;
             if (!loadFirmwareState(firmware_, content.bytes, error)) {

@@ -1,5 +1,6 @@
 #include "lighting/sync_thread.h"
 
+#include "platform/guarded.h"
 #include "platform/trace.h"
 
 namespace halvex::lighting {
@@ -36,7 +37,10 @@ void SyncLightingThread::start() {
         std::lock_guard lock(mutex_);
         counted_ = 0;
     }
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    thread_ = std::jthread([this](std::stop_token stop) {
+        platform::runGuarded(trace::Category::Lighting, "synchronised lighting",
+                             [&] { run(stop); });
+    });
 }
 
 void SyncLightingThread::stop() {

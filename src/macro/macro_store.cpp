@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/file_system.h"
+#include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "profile/profile_list.h"
 
@@ -17,7 +18,7 @@ std::string StringOf(const Json::Value& value) {
 
 std::vector<MacroEntry> ReadEntries(const std::filesystem::path& listFile) {
     std::vector<MacroEntry> entries;
-    const Json::Value root = profile::ReadJsonFile(listFile);
+    const Json::Value root = profile::ReadJsonDataFile(listFile, profile::limits::kMacroList).value;
     if (!root.isObject()) {
         return entries;
     }
@@ -39,7 +40,7 @@ std::vector<MacroEntry> ReadEntries(const std::filesystem::path& listFile) {
 // An object whose "Events", when present, is an array of at most 250 steps, each an object.
 bool LooksLikeMacroFile(std::string_view bytes) {
     Json::Value root;
-    if (!profile::ParseJson(bytes, root) || !root.isObject()) {
+    if (!profile::ParseJson(bytes, root, profile::limits::kMacro) || !root.isObject()) {
         return false;
     }
     if (!root.isMember("Events")) {
@@ -98,7 +99,7 @@ std::vector<MacroEvent> MacroStore::LoadMacro(int index, MacroResult* result) co
     } else if (const std::filesystem::path file = MacroFilePath(index); file.empty()) {
         outcome = MacroResult::BadGuid;
     } else {
-        const Json::Value root = profile::ReadJsonFile(file);
+        const Json::Value root = profile::ReadJsonDataFile(file, profile::limits::kMacro).value;
         const Json::Value& list = root.isObject() ? root["Events"] : Json::Value::nullSingleton();
         if (list.isArray()) {
             for (const Json::Value& item : list) {
@@ -242,6 +243,10 @@ MacroResult MacroStore::Import(const std::filesystem::path& source, int* index) 
     if (content.status != platform::FileReadStatus::Ok) {
         return content.error == EFBIG ? MacroResult::ImportTooLarge : MacroResult::NoSource;
     }
+    // What it holds counts, not only its bytes: a macro has at most 250 steps.
+    if (!profile::FitsLimits(content.bytes, profile::limits::kMacro)) {
+        return MacroResult::ImportTooLarge;
+    }
     if (!LooksLikeMacroFile(content.bytes)) {
         return MacroResult::NotAMacro;
     }
@@ -278,7 +283,8 @@ MacroResult MacroStore::Export(int index, const std::filesystem::path& target) c
     if (file.empty()) {
         return MacroResult::BadGuid;
     }
-    const platform::FileContent content = platform::readWholeFile(file);
+    const platform::FileContent content =
+        platform::readWholeFile(file, profile::limits::kMacro.maxBytes);
     if (content.status != platform::FileReadStatus::Ok) {
         return MacroResult::NoSource;
     }

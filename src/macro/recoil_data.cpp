@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "platform/trace.h"
+#include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "profile/profile_file.h"
 
@@ -53,9 +54,12 @@ Json::Value Event(bool down, int button, int delay, int type) {
     return event;
 }
 
+// Only what a recoil file may hold is copied: the program reads it back.
 bool CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const platform::FileContent content = platform::readWholeFile(from);
-    if (content.status != platform::FileReadStatus::Ok) {
+    const platform::FileContent content =
+        platform::readWholeFile(from, profile::limits::kRecoil.maxBytes);
+    if (content.status != platform::FileReadStatus::Ok ||
+        !profile::FitsLimits(content.bytes, profile::limits::kRecoil)) {
         return false;
     }
     std::error_code ec;
@@ -103,12 +107,14 @@ std::filesystem::path RecoilFiles::DefaultFile(int gun) const {
 std::vector<int> RecoilFiles::Prepare() {
     std::vector<int> reset;
     for (int gun = 0; gun < kRecoilGuns; ++gun) {
-        const profile::JsonDocument document = profile::ReadJsonDocument(UserFile(gun));
+        const profile::JsonDocument document =
+            profile::ReadJsonDocument(UserFile(gun), profile::limits::kRecoil);
         if (document.status == profile::JsonFileStatus::Ok && !document.value.isNull()) {
             continue;
         }
         if (document.status == profile::JsonFileStatus::Invalid ||
-            document.status == profile::JsonFileStatus::Unreadable) {
+            document.status == profile::JsonFileStatus::Unreadable ||
+            document.status == profile::JsonFileStatus::TooLarge) {
             std::filesystem::path keptAs;
             if (profile::KeepUnreadableFile(UserFile(gun), keptAs)) {
                 trace::line(trace::Category::Device, "recoil file kept as " + keptAs.string());
@@ -126,7 +132,7 @@ Bullet RecoilFiles::LoadBullet(int gun, int bullet) const {
     if (!ValidGun(gun) || !ValidBullet(bullet)) {
         return b;
     }
-    const Json::Value root = profile::ReadJsonFile(UserFile(gun));
+    const Json::Value root = profile::ReadJsonFile(UserFile(gun), profile::limits::kRecoil);
     const auto first = static_cast<Json::ArrayIndex>(kRecoilEventsPerBullet * bullet);
     const Json::Value& horizontal = EventAt(root, first + 2);
     const Json::Value& vertical = EventAt(root, first + 3);
@@ -142,7 +148,7 @@ bool RecoilFiles::SaveBullet(int gun, int bullet, const Bullet& value) {
     if (!ValidGun(gun) || !ValidBullet(bullet)) {
         return false;
     }
-    Json::Value root = profile::ReadJsonFile(UserFile(gun));
+    Json::Value root = profile::ReadJsonFile(UserFile(gun), profile::limits::kRecoil);
     if (!root.isObject()) {
         root = Json::Value(Json::objectValue);
     }
@@ -182,7 +188,7 @@ bool RecoilFiles::Export(int gun, const std::filesystem::path& target) const {
 
 std::vector<MacroEvent> RecoilFiles::Events(int gun) const {
     std::vector<MacroEvent> events;
-    const Json::Value root = profile::ReadJsonFile(UserFile(gun));
+    const Json::Value root = profile::ReadJsonFile(UserFile(gun), profile::limits::kRecoil);
     const Json::Value& list = root.isObject() ? root["Events"] : Json::Value::nullSingleton();
     if (list.isArray()) {
         for (const Json::Value& item : list) {

@@ -60,8 +60,9 @@ public:
     // The default file over the user's; false (the user's file as it was) when the default
     // cannot be read or the copy fails.
     bool Reset(int gun);
-    // A copy of `source` as it stands over the gun's file (not checked); false, with the
-    // file as it was, when `source` cannot be read.
+    // A copy of `source` as it stands over the gun's file (its content is not checked,
+    // only that it is no more than a recoil file may hold); false, with the file as it
+    // was, when `source` cannot be read or holds more.
     bool Import(int gun, const std::filesystem::path& source);
     // A copy of the gun's file to `target`.
     bool Export(int gun, const std::filesystem::path& target) const;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/unique_fd.h"
@@ -88,7 +93,14 @@ FileContent readWholeFile(const fs::path& path, size_t maxBytes) {
         content.status = FileReadStatus::Unreadable;
         return content;
     }
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    std::string bytes;
+    try {
+        bytes.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::exception&) {
+        content.error = ENOMEM;
+        content.status = FileReadStatus::Unreadable;
+        return content;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
@@ -146,8 +158,157 @@ int replaceFile(const fs::path& path, std::string_view bytes) {
     return 0;
 }
 
+bool isTemporaryName(std::string_view name, int* pid) {
+    // "." NAME ".tmp" PID "-" N, with NAME not empty.
+    const size_t marker = name.rfind(".tmp");
+    if (name.size() < 2 || name.front() != '.' || marker == std::string_view::npos || marker < 2) {
+        return false;
+    }
+    const std::string_view rest = name.substr(marker + 4);
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 >= rest.size() || dash > 9) {
+        return false;
+    }
+    auto digits = [](std::string_view text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) {
+        return false;
+    }
+    if (pid) {
+        *pid = std::stoi(std::string(rest.substr(0, dash)));
+    }
+    return true;
+}
+
+namespace {
+
+bool processRuns(int pid) {
+    // EPERM: it runs under another user, which is running all the same.
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+size_t removeStaleIn(const fs::path& folder, int depth, std::string_view nameFilter) {
+    size_t removed = 0;
+    std::error_code error;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::path path = it->path();
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (depth > 0) {
+                removed += removeStaleIn(path, depth - 1, nameFilter);
+            }
+            continue;
+        }
+        const std::string name = path.filename().string();
+        int pid = 0;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || !isTemporaryName(name, &pid)) {
+            continue;
+        }
+        if (!nameFilter.empty() &&
+            !std::string_view(name).substr(1).starts_with(std::string(nameFilter) + ".tmp")) {
+            continue;
+        }
+        if (!processRuns(pid) && ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+}  // namespace
+
+size_t removeStaleTemporaries(const fs::path& folder, int depth, std::string_view nameFilter) {
+    try {
+        return removeStaleIn(folder, depth, nameFilter);
+    } catch (const std::exception&) {
+        return 0;  // out of memory while walking: nothing more is removed
+    }
+}
+
+TemporaryFile::TemporaryFile(fs::path target) : target_(std::move(target)) {
+    if (target_.filename().empty()) {
+        error_ = EINVAL;
+        return;
+    }
+    UniqueFd fd = createTemporary(target_, temporary_);
+    if (!fd) {
+        error_ = errno;
+        temporary_.clear();
+        return;
+    }
+    fd_ = fd.release();
+}
+
+TemporaryFile::~TemporaryFile() {
+    discard();
+}
+
+int TemporaryFile::write(std::string_view bytes) {
+    if (error_ == 0 && fd_ < 0) {
+        error_ = EBADF;
+    }
+    if (error_ == 0) {
+        error_ = writeAll(fd_, bytes);
+    }
+    return error_;
+}
+
+int TemporaryFile::commit() {
+    if (error_ == 0 && fd_ < 0) {
+        error_ = EBADF;
+    }
+    if (error_ == 0 && ::fsync(fd_) != 0) {
+        error_ = errno;
+    }
+    if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0 && error_ == 0) {
+        error_ = errno;
+    }
+    if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error_ = errno;
+    }
+    if (error_ != 0) {
+        discard();
+        return error_;
+    }
+    temporary_.clear();
+    syncFolder(target_.parent_path());
+    return 0;
+}
+
+void TemporaryFile::discard() {
+    if (fd_ >= 0) {
+        ::close(std::exchange(fd_, -1));
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
 void setBeforeRenameHook(BeforeRenameHook hook) {
     beforeRename.store(hook);
+}
+
+bool keepAside(const fs::path& path, fs::path& keptAs) {
+    // A name that already exists is an older unreadable copy: keep that one too.
+    for (int n = 1; n <= 100; ++n) {
+        fs::path candidate = path;
+        candidate += n == 1 ? ".unreadable" : ".unreadable-" + std::to_string(n);
+        const int error = renameNoReplace(path, candidate);
+        if (error == 0) {
+            keptAs = candidate;
+            return true;
+        }
+        if (error != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 int renameNoReplace(const fs::path& from, const fs::path& to) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -80,8 +81,18 @@ SettingsFile::SettingsFile(fs::path path) : path_(std::move(path)) {}
 
 bool SettingsFile::load() {
     lines_.clear();
-    const FileContent content = readWholeFile(path_);
+    const FileContent content = readWholeFile(path_, kMaxBytes);
     if (content.status == FileReadStatus::Missing) {
+        return true;
+    }
+    if (content.status == FileReadStatus::Unreadable && content.error == EFBIG) {
+        fs::path keptAs;
+        if (!keepAside(path_, keptAs)) {
+            trace::line(trace::Category::Ui,
+                        "settings file too large, left as it is: " + path_.string());
+            return false;
+        }
+        trace::line(trace::Category::Ui, "settings file too large, kept as " + keptAs.string());
         return true;
     }
     if (content.status != FileReadStatus::Ok) {

@@ -24,8 +24,12 @@ public:
     // An empty file at `path` until load() reads it.
     explicit SettingsFile(std::filesystem::path path = settingsFilePath());
 
-    // False when the file exists but cannot be read; a missing file is an empty one.
+    // False when the file exists but cannot be read; a missing file is an empty one. A
+    // file larger than kMaxBytes is not read: it is kept aside as "<name>.unreadable" and
+    // the file counts as empty (false when it cannot be moved).
     bool load();
+    // Far beyond the few lines a settings file holds.
+    static constexpr size_t kMaxBytes = 256 * 1024;
     // Writes the whole file atomically, creating its folder; false on failure.
     bool save() const;
 

@@ -4,6 +4,7 @@
 
 #include "platform/trace.h"
 #include "profile/data_paths.h"
+#include "profile/file_limits.h"
 #include "profile/json_access.h"
 #include "profile/profile_fields.h"
 #include "profile/profile_file.h"
@@ -24,7 +25,7 @@ bool CBasicProfiledata::SaveProfile() {
 }
 
 bool CBasicProfiledata::SaveDeviceEntry(const Json::Value& value, const std::string& path) {
-    return StoreEntry(ReadJsonDocument(path), path, value, false);
+    return StoreEntry(ReadJsonDataFile(path, limits::kProfile), path, value, false);
 }
 
 bool CBasicProfiledata::SaveSecondary(const std::string& path) {
@@ -56,7 +57,7 @@ Json::Value CBasicProfiledata::LoadSecondary(const std::string& path) {
 }
 
 bool CBasicProfiledata::ResetWorkingEntryToDefault() {
-    const Json::Value defaults = ReadJsonFile(defaultPath_);
+    const Json::Value defaults = ReadJsonFile(defaultPath_, limits::kProfile);
     const Json::Value& entry = DeviceEntryOf(defaults, deviceIndex_);
     if (!entry.isObject()) {
         return false;
@@ -66,7 +67,7 @@ bool CBasicProfiledata::ResetWorkingEntryToDefault() {
 }
 
 Json::Value CBasicProfiledata::LoadEntry(const std::string& path, Json::Value& entry) {
-    JsonDocument file = ReadJsonDocument(path);
+    JsonDocument file = ReadJsonDataFile(path, limits::kProfile);
     const Json::Value& found = DeviceEntryOf(file.value, deviceIndex_);
     if (found.isObject()) {
         entry = found;
@@ -74,7 +75,7 @@ Json::Value CBasicProfiledata::LoadEntry(const std::string& path, Json::Value& e
     }
     // Every section operation expects an object; anything else is as good as missing.
     const bool replacing = !found.isNull();
-    entry = DeviceEntryOf(ReadJsonFile(defaultPath_), deviceIndex_);
+    entry = DeviceEntryOf(ReadJsonFile(defaultPath_, limits::kProfile), deviceIndex_);
     if (!entry.isObject()) {
         entry = Json::Value();
     }
@@ -91,7 +92,8 @@ bool CBasicProfiledata::StoreEntry(JsonDocument file, const std::string& path,
     // Content that cannot be carried over into the new file is kept beside it, never
     // silently overwritten.
     bool keepAside = replacing || file.status == JsonFileStatus::Unreadable ||
-                     file.status == JsonFileStatus::Invalid;
+                     file.status == JsonFileStatus::Invalid ||
+                     file.status == JsonFileStatus::TooLarge;
     if (!PlaceDeviceEntry(file.value, static_cast<Json::ArrayIndex>(deviceIndex_), entry)) {
         keepAside = true;
     }
@@ -107,7 +109,7 @@ bool CBasicProfiledata::StoreEntry(JsonDocument file, const std::string& path,
 }
 
 Json::Value CBasicProfiledata::LoadLightConfig(const std::string& path) {
-    lightConfig_ = ReadJsonFile(path);
+    lightConfig_ = ReadJsonFile(path, limits::kLightConfig);
     lightConfigSource_ = path;
     return lightConfig_;
 }
@@ -127,7 +129,8 @@ std::vector<EffectStep> CBasicProfiledata::ReadCustomEffect() {
         return effectSteps_;
     }
     const auto file = std::filesystem::path(lightConfigSource_).parent_path() / name;
-    effectSteps_ = EffectStepsFromJson(Member(ReadJsonFile(file), lightconfig::kEffectList));
+    effectSteps_ = EffectStepsFromJson(
+        Member(ReadJsonFile(file, limits::kEffectSteps), lightconfig::kEffectList));
     return effectSteps_;
 }
 

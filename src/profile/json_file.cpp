@@ -3,6 +3,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -113,49 +114,172 @@ void Normalize(Json::Value& value) {
     }
 }
 
-// LF becomes CR LF; a CR LF already in the text (kept comments) stays one line end.
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            continue;
+bool IsValidUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const size_t length = Utf8SequenceLength(text);
+        if (length == 0) {
+            return false;
         }
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
+        text.remove_prefix(length);
     }
-    return out;
+    return true;
+}
+
+// Whether Normalize would change anything; most documents need no copy for it.
+bool NeedsNormalizing(const Json::Value& value) {
+    if (value.isBool()) {
+        return true;
+    }
+    if (value.isString()) {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        return value.getString(&begin, &end) &&
+               !IsValidUtf8(std::string_view(begin, static_cast<size_t>(end - begin)));
+    }
+    if (value.isObject()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            const char* end = nullptr;
+            const char* name = it.memberName(&end);
+            if (!IsValidUtf8(std::string_view(name, static_cast<size_t>(end - name))) ||
+                NeedsNormalizing(*it)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (value.isArray()) {
+        for (const Json::Value& child : value) {
+            if (NeedsNormalizing(child)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// LF becomes CR LF, in place; a CR LF already in the text (kept comments) stays one line
+// end.
+void ToCrLf(std::string& text) {
+    size_t added = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        added += text[i] == '\n' && (i == 0 || text[i - 1] != '\r') ? 1 : 0;
+    }
+    if (added == 0) {
+        return;
+    }
+    size_t from = text.size();
+    text.resize(text.size() + added);
+    size_t to = text.size();
+    while (from > 0) {
+        const char c = text[--from];
+        text[--to] = c;
+        if (c == '\n' && (from == 0 || text[from - 1] != '\r')) {
+            text[--to] = '\r';
+        }
+    }
 }
 
 }  // namespace
 
-bool ParseJson(std::string_view text, Json::Value& out) {
+JsonShape MeasureJson(std::string_view text) {
+    JsonShape shape;
+    size_t depth = 0;
+    bool inScalar = false;  // inside a number or a literal
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            ++shape.values;
+            inScalar = false;
+            // To the closing quote; a backslash takes the next byte with it.
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\') {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
+            const bool line = text[i + 1] == '/';
+            const size_t end = line ? text.find('\n', i + 2) : text.find("*/", i + 2);
+            i = end == std::string_view::npos ? text.size() : end + (line ? 0 : 1);
+            inScalar = false;
+            continue;
+        }
+        switch (c) {
+            case '{':
+            case '[':
+                ++shape.values;
+                shape.depth = std::max(shape.depth, ++depth);
+                inScalar = false;
+                break;
+            case '}':
+            case ']':
+                depth = depth > 0 ? depth - 1 : 0;
+                inScalar = false;
+                break;
+            case ',':
+            case ':':
+            case ' ':
+            case '\t':
+            case '\r':
+            case '\n':
+                inScalar = false;
+                break;
+            default:
+                if (!inScalar) {
+                    ++shape.values;
+                    inScalar = true;
+                }
+        }
+    }
+    return shape;
+}
+
+bool FitsLimits(std::string_view text, const JsonLimits& limits) {
+    if (text.size() > limits.maxBytes) {
+        return false;
+    }
+    const JsonShape shape = MeasureJson(text);
+    return shape.depth <= limits.maxDepth && shape.values <= limits.maxValues;
+}
+
+namespace {
+
+enum class ParseOutcome { Ok, Invalid, TooLarge };
+
+ParseOutcome Parse(std::string_view text, Json::Value& out, const JsonLimits& limits) {
     out = Json::Value();
     // Files saved by Windows editors often start with a byte order mark.
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
     if (text.substr(0, kBom.size()) == kBom) {
         text.remove_prefix(kBom.size());
     }
+    if (!FitsLimits(text, limits)) {
+        return ParseOutcome::TooLarge;
+    }
     Json::Value parsed;
     try {
         Json::Reader reader;
         if (!reader.parse(text.data(), text.data() + text.size(), parsed, true)) {
-            return false;
+            return ParseOutcome::Invalid;
         }
     } catch (const std::exception&) {
-        // jsoncpp throws when nesting exceeds its depth limit.
-        return false;
+        // jsoncpp throws when nesting exceeds its depth limit, and on lack of memory.
+        return ParseOutcome::Invalid;
     }
     out = std::move(parsed);
-    return true;
+    return ParseOutcome::Ok;
 }
 
-JsonDocument ReadJsonDocument(const std::filesystem::path& path, size_t maxBytes) {
+}  // namespace
+
+bool ParseJson(std::string_view text, Json::Value& out, const JsonLimits& limits) {
+    return Parse(text, out, limits) == ParseOutcome::Ok;
+}
+
+JsonDocument ReadJsonDocument(const std::filesystem::path& path, const JsonLimits& limits) {
     JsonDocument doc;
-    platform::FileContent content = platform::readWholeFile(path, maxBytes);
+    platform::FileContent content = platform::readWholeFile(path, limits.maxBytes);
     if (trace::enabled(Category::Device)) {
         trace::line(Category::Device, "readjsonFile 错误吗：：" + std::to_string(content.error));
     }
@@ -175,25 +299,68 @@ JsonDocument ReadJsonDocument(const std::filesystem::path& path, size_t maxBytes
         trace::line(Category::Device, path.string());
         return doc;
     }
-    if (!ParseJson(content.bytes, doc.value)) {
-        doc.status = JsonFileStatus::Invalid;
+    switch (Parse(content.bytes, doc.value, limits)) {
+        case ParseOutcome::Ok:
+            break;
+        case ParseOutcome::Invalid:
+            doc.status = JsonFileStatus::Invalid;
+            break;
+        case ParseOutcome::TooLarge:
+            doc.status = JsonFileStatus::TooLarge;
+            trace::line(Category::Device,
+                        "file holds more than its kind may, not read: " + path.string());
+            break;
     }
     return doc;
 }
 
-Json::Value ReadJsonFile(const std::filesystem::path& path) {
-    return ReadJsonDocument(path).value;
+JsonDocument ReadJsonDataFile(const std::filesystem::path& path, const JsonLimits& limits) {
+    JsonDocument doc = ReadJsonDocument(path, limits);
+    if (doc.status != JsonFileStatus::TooLarge) {
+        return doc;
+    }
+    std::filesystem::path keptAs;
+    if (!platform::keepAside(path, keptAs)) {
+        trace::line(Category::Device, "refused file cannot be kept aside: " + path.string());
+        return doc;
+    }
+    trace::line(Category::Device, "refused file kept as " + keptAs.string());
+    doc.status = JsonFileStatus::Missing;
+    doc.keptAs = std::move(keptAs);
+    return doc;
+}
+
+Json::Value ReadJsonFile(const std::filesystem::path& path, const JsonLimits& limits) {
+    return ReadJsonDocument(path, limits).value;
 }
 
 std::string FormatJson(const Json::Value& value) {
-    Json::Value normalized = value;
-    Normalize(normalized);
-    Json::StyledWriter writer;
-    return WithCrLf(writer.write(normalized) + "\n");
+    std::string text;
+    {
+        // Scoped, so that the writer's own copy of the text goes before the line ends grow.
+        Json::StyledWriter writer;
+        if (NeedsNormalizing(value)) {
+            Json::Value normalized = value;
+            Normalize(normalized);
+            text = writer.write(normalized);
+        } else {
+            text = writer.write(value);
+        }
+    }
+    text += '\n';
+    ToCrLf(text);
+    return text;
 }
 
 bool WriteJsonFile(const Json::Value& value, const std::filesystem::path& path) {
-    const int error = platform::replaceFile(path, FormatJson(value));
+    std::string text;
+    try {
+        text = FormatJson(value);
+    } catch (const std::exception& e) {
+        trace::line(Category::Device, "WriteJsonFile failed: " + path.string() + ": " + e.what());
+        return false;
+    }
+    const int error = platform::replaceFile(path, text);
     if (error != 0) {
         trace::line(Category::Device,
                     "WriteJsonFile failed: " + path.string() + ": " + std::strerror(error));

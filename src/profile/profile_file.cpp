@@ -1,6 +1,5 @@
 #include "profile/profile_file.h"
 
-#include <cerrno>
 #include <string>
 
 #include "platform/file_system.h"
@@ -30,20 +29,7 @@ bool PlaceDeviceEntry(Json::Value& document, Json::ArrayIndex index, const Json:
 }
 
 bool KeepUnreadableFile(const std::filesystem::path& path, std::filesystem::path& keptAs) {
-    // A name that already exists is an older unreadable copy: keep that one too.
-    for (int n = 1; n <= 100; ++n) {
-        std::filesystem::path candidate = path;
-        candidate += n == 1 ? ".unreadable" : ".unreadable-" + std::to_string(n);
-        const int error = platform::renameNoReplace(path, candidate);
-        if (error == 0) {
-            keptAs = candidate;
-            return true;
-        }
-        if (error != EEXIST) {
-            return false;
-        }
-    }
-    return false;
+    return platform::keepAside(path, keptAs);
 }
 
 }  // namespace halvex::profile

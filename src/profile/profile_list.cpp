@@ -5,6 +5,7 @@
 
 #include "platform/trace.h"
 #include "profile/data_paths.h"
+#include "profile/file_limits.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
 #include "profile/profile_file.h"
@@ -200,7 +201,7 @@ int32_t ProfileListFile::ParseEntries() {
 
 bool ProfileListFile::ReadList() {
     selected_ = -1;
-    const JsonDocument doc = ReadJsonDocument(ListPath());
+    const JsonDocument doc = ReadJsonDocument(ListPath(), limits::kProfileList);
     document_ = doc.value;
     const int32_t firstUsable = ParseEntries();
     if (firstUsable < 0) {
@@ -254,7 +255,7 @@ bool ProfileListFile::Rebuild(bool keepOld) {
         return false;
     }
 
-    Json::Value profile = ReadJsonFile(defaultProfile_);
+    Json::Value profile = ReadJsonFile(defaultProfile_, limits::kProfile);
     SetNames(profile, entry.name, entry.uuid);
     // A profile file that cannot be written is rebuilt from the default when it is loaded.
     WriteJsonFile(profile, FileOf(entry.uuid));
@@ -382,7 +383,7 @@ ProfileResult ProfileListFile::AddProfile() {
     if (entries_.size() >= static_cast<size_t>(kMaxProfiles)) {
         return ProfileResult::LimitReached;
     }
-    return AppendProfile(NewProfileName(), ReadJsonFile(defaultProfile_), true);
+    return AppendProfile(NewProfileName(), ReadJsonFile(defaultProfile_, limits::kProfile), true);
 }
 
 ProfileResult ProfileListFile::CopyProfile(int32_t index) {
@@ -403,7 +404,7 @@ ProfileResult ProfileListFile::CopyProfile(int32_t index) {
     // A missing source gives a file with only the names, which loading repairs.
     Json::Value profile;
     if (source.usable) {
-        profile = ReadJsonFile(FileOf(source.uuid));
+        profile = ReadJsonFile(FileOf(source.uuid), limits::kProfile);
     }
     return AppendProfile(name, std::move(profile), false);
 }
@@ -460,16 +461,19 @@ int32_t ProfileListFile::RenameProfile(int32_t index, std::string_view newName) 
     const Entry& entry = entries_[static_cast<size_t>(index)];
     if (entry.usable) {
         const fs::path file = FileOf(entry.uuid);
-        Json::Value profile = ReadJsonFile(file);
-        MemberForWrite(profile, kName) = name;
         // The list holds the name; a profile file that cannot take it is only out of date.
-        WriteJsonFile(profile, file);
+        // One that cannot be read is left for loading to keep aside, never overwritten.
+        JsonDocument profile = ReadJsonDocument(file, limits::kProfile);
+        if (profile.status == JsonFileStatus::Ok && profile.value.isObject()) {
+            MemberForWrite(profile.value, kName) = name;
+            WriteJsonFile(profile.value, file);
+        }
     }
     return rename_result::kRenamed;
 }
 
 ProfileResult ProfileListFile::CheckImportFile(const fs::path& file, Json::Value* document) {
-    JsonDocument doc = ReadJsonDocument(file, kMaxImportBytes);
+    JsonDocument doc = ReadJsonDocument(file, limits::kProfile);
     switch (doc.status) {
         case JsonFileStatus::Ok:
             break;
@@ -485,6 +489,10 @@ ProfileResult ProfileListFile::CheckImportFile(const fs::path& file, Json::Value
     if (!doc.value.isObject() || !Member(doc.value, kName).isString() ||
         !Member(doc.value, kUuid).isString()) {
         return ProfileResult::ImportInvalid;
+    }
+    // Saved, it must still be a file the program reads back.
+    if (FormatJson(doc.value).size() > limits::kProfile.maxBytes) {
+        return ProfileResult::ImportTooLarge;
     }
     if (document) {
         *document = std::move(doc.value);
@@ -523,7 +531,7 @@ ProfileResult ProfileListFile::ExportProfile(int32_t index, const fs::path& file
         return ProfileResult::NoSelection;
     }
     const JsonDocument profile =
-        ReadJsonDocument(FileOf(entries_[static_cast<size_t>(index)].uuid));
+        ReadJsonDocument(FileOf(entries_[static_cast<size_t>(index)].uuid), limits::kProfile);
     if (profile.status != JsonFileStatus::Ok) {
         return ProfileResult::NoProfileFile;
     }
@@ -539,9 +547,9 @@ ProfileResult ProfileListFile::ResetProfile(int32_t index) {
     }
     const Entry& entry = entries_[static_cast<size_t>(index)];
     const fs::path file = FileOf(entry.uuid);
-    Json::Value profile = ReadJsonFile(defaultProfile_);
+    Json::Value profile = ReadJsonFile(defaultProfile_, limits::kProfile);
     if (kind_ == kHeadsetKind) {
-        const Json::Value current = ReadJsonFile(file);
+        const Json::Value current = ReadJsonFile(file, limits::kProfile);
         for (const char* key : kKeptOnReset) {
             const Json::Value& kept = Member(DeviceEntryOf(current, 0), key);
             if (!kept.isNull()) {

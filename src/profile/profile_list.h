@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "profile/file_limits.h"
+
 namespace halvex::profile {
 
 // What became of a list operation.
@@ -25,7 +27,7 @@ enum class ProfileResult {
     NotWritten,        // a file could not be written; the list is as it was
     NoProfileFile,     // the profile's own file is missing or not JSON (export)
     ImportUnreadable,  // the chosen file is missing or cannot be read
-    ImportTooLarge,    // larger than ProfileListFile::kMaxImportBytes
+    ImportTooLarge,    // more bytes, values or nesting than a profile may hold
     ImportInvalid,     // not a JSON object with text "profilename" and "profileUUID"
 };
 
@@ -54,8 +56,8 @@ public:
 
     static constexpr const char* kFileName = "ProfileList.ini";
     static constexpr int32_t kMaxProfiles = 50;
-    // Profiles are small; a file this size to import is no profile.
-    static constexpr size_t kMaxImportBytes = 4 * 1024 * 1024;
+    // Profiles are small; a larger file to import is no profile (limits::kProfile).
+    static constexpr size_t kMaxImportBytes = limits::kProfile.maxBytes;
     // The device kind whose reset keeps the user's equaliser presets (the headset).
     static constexpr int32_t kHeadsetKind = 7;
 
@@ -120,7 +122,8 @@ public:
     ProfileResult DeleteProfile(int32_t index);
     // Renames entry `index` in the list and in its file; see rename_result.
     int32_t RenameProfile(int32_t index, std::string_view name);
-    // Checks a profile file chosen for import: a file of at most kMaxImportBytes that
+    // Checks a profile file chosen for import: a file of at most kMaxImportBytes, within
+    // what a profile may hold (limits::kProfile: values and nesting, also as saved), that
     // is a JSON object with text members "profilename" and "profileUUID". On Done the
     // document is stored in `document` when given.
     static ProfileResult CheckImportFile(const std::filesystem::path& file,

@@ -6,6 +6,7 @@
 
 #include "platform/settings_file.h"
 #include "profile/data_paths.h"
+#include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "ui/skin/paint_manager.h"
 #include "ui/skin/resource_manager.h"
@@ -24,7 +25,8 @@ std::string text(const Json::Value& entry, const char* name) {
 }  // namespace
 
 std::vector<LanguageEntry> readLanguageList() {
-    const Json::Value root = profile::ReadJsonFile(profile::DefaultDataDir() + "Language.config");
+    const Json::Value root = profile::ReadJsonFile(profile::DefaultDataDir() + "Language.config",
+                                                   profile::limits::kSmallConfig);
     std::vector<LanguageEntry> languages;
     if (!root.isObject() || !root["Language"].isArray()) {
         return languages;

@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
+#include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "ui/controls/update_info_list_item.h"
 #include "ui/skin/controls.h"
@@ -63,6 +64,7 @@ CSetWnd::CSetWnd() = default;
 
 CSetWnd::~CSetWnd() {
     StopWorker();
+    download_.stop();
 }
 
 void CSetWnd::SetDPI(int dpi) {
@@ -142,7 +144,8 @@ void CSetWnd::fillLanguageList() {
 }
 
 void CSetWnd::readLastCheckDate() {
-    const Json::Value root = profile::ReadJsonFile(updateTimePath());
+    const Json::Value root =
+        profile::ReadJsonDataFile(updateTimePath(), profile::limits::kSmallConfig).value;
     if (root.isObject() && root["updatelasttime"].isObject() &&
         root["updatelasttime"]["value"].isString()) {
         lastCheckDate_ = root["updatelasttime"]["value"].asString();
@@ -153,7 +156,7 @@ void CSetWnd::readLastCheckDate() {
 
 void CSetWnd::writeLastCheckDate() {
     lastCheckDate_ = today();
-    Json::Value root = profile::ReadJsonFile(updateTimePath());
+    Json::Value root = profile::ReadJsonFile(updateTimePath(), profile::limits::kSmallConfig);
     if (!root.isObject()) {
         root = Json::Value(Json::objectValue);
     }
@@ -189,8 +192,7 @@ void CSetWnd::keyPressEvent(QKeyEvent* event) {
 void CSetWnd::onClick(const Notification& msg) {
     const QString name = msg.senderName();
     if (named(name, "closebtn") || named(name, "laterbtn")) {
-        StopWorker();
-        PostMessage(this, kWmClose);
+        closeByUser();
     } else if (named(name, "minbtn")) {
         SendSysCommand(SysCommand::Minimize);
     } else if (named(name, "maxbtn")) {
@@ -210,7 +212,109 @@ void CSetWnd::onClick(const Notification& msg) {
             offer->setEnabled(false);
         }
         SelectItem(FindControl(QStringLiteral("get_update_tab_layout")), 0);
+        if (downloadLine_ < 0) {
+            downloadsDone_ = 0;
+            startNextDownload();
+        }
     }
+}
+
+void CSetWnd::closeByUser() {
+    userClosing_ = true;
+    StopWorker();
+    CancelDownloads();
+    PostMessage(this, kWmClose);
+}
+
+// --- downloads ---------------------------------------------------------------------------
+
+void CSetWnd::startNextDownload() {
+    downloadLine_ = -1;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        CUpdateInfoListItemUI* waiting = line(i);
+        if (!waiting || waiting->state() != cloud::linestate::kDownloadWait) {
+            continue;
+        }
+        downloadLine_ = static_cast<int>(i);
+        waiting->setState(cloud::linestate::kDownloading);
+        waiting->setProgress(0);
+        cloud::DownloadRequest request;
+        request.url = results_[i].path;
+        request.target = installerPaths_[i];
+        // Plain HTTP only from a service that is itself asked over it (tests, demos).
+        const std::string service = baseUrl_.empty() ? cloud::cloudBaseUrl() : baseUrl_;
+        request.allowPlainHttp = QString::fromStdString(service).startsWith(
+            QLatin1String("http://"), Qt::CaseInsensitive);
+        note("settings window: downloading " + request.url + " to " + request.target.string());
+        showStatus(cloud::status::kDownloading);
+        download_.start(i, std::move(request), *this);
+        return;
+    }
+    // Nothing left to download; failed lines can be chosen again.
+    showStatus(downloadsDone_ > 0 ? cloud::status::kDownloaded : cloud::status::kHaveUpdate);
+    updateOfferButton();
+}
+
+void CSetWnd::downloadDone(size_t index, const cloud::DownloadResult& result) {
+    if (static_cast<int>(index) != downloadLine_) {
+        return;  // cancelled meanwhile
+    }
+    CUpdateInfoListItemUI* done = line(index);
+    if (done) {
+        if (result.status == cloud::DownloadStatus::Done) {
+            done->setProgress(100);
+            done->setState(cloud::linestate::kDownloaded);
+            done->setToolTip(QString::fromStdString(result.file.string()));
+            downloadedFiles_[index] = result.file.string();
+            lastDownload_ = result.file.string();
+            ++downloadsDone_;
+        } else {
+            done->setState(cloud::linestate::kFailed);
+            done->setCheckable(true);
+            done->setToolTip(QString::fromStdString(result.detail));
+        }
+    }
+    startNextDownload();
+}
+
+void CSetWnd::CancelDownloads() {
+    download_.stop();
+    if (downloadLine_ < 0) {
+        return;
+    }
+    downloadLine_ = -1;
+    // The cancelled download and those still waiting can be chosen again.
+    for (const auto& each : lines_) {
+        if (each && (each->state() == cloud::linestate::kDownloading ||
+                     each->state() == cloud::linestate::kDownloadWait)) {
+            each->setState(cloud::linestate::kFailed);
+            each->setCheckable(true);
+        }
+    }
+    note("settings window: downloads cancelled");
+}
+
+void CSetWnd::downloadProgress(size_t item, int percent, std::stop_token stop) {
+    runOnUiThread(
+        mailbox_,
+        [this, item, percent] {
+            if (CUpdateInfoListItemUI* downloading = line(item)) {
+                downloading->setProgress(percent);
+            }
+        },
+        stop);
+}
+
+void CSetWnd::downloadFinished(size_t item, const cloud::DownloadResult& result,
+                               std::stop_token stop) {
+    // Shown after the thread has let go: the next download starts a thread of its own.
+    runOnUiThread(
+        mailbox_,
+        [this, item, result] {
+            QMetaObject::invokeMethod(
+                this, [this, item, result] { downloadDone(item, result); }, Qt::QueuedConnection);
+        },
+        stop);
 }
 
 // --- start with the desktop ------------------------------------------------------------
@@ -232,7 +336,15 @@ void CSetWnd::onAutostartChosen(bool on) {
 // --- end of start with the desktop -----------------------------------------------------
 
 void CSetWnd::updateOfferButton() {
-    const bool any = cloud::anyChecked(lineViews());
+    // Only lines that can still be updated count: not those downloading or downloaded.
+    bool any = false;
+    for (const auto& each : lines_) {
+        const int state = each ? each->state() : cloud::linestate::kLess;
+        any = any ||
+              (each && each->isChecked() &&
+               (state == cloud::linestate::kNeedUpdate ||
+                state == cloud::linestate::kNeedUpdateAgain || state == cloud::linestate::kFailed));
+    }
     if (QWidget* offer = FindControl(QStringLiteral("update_fw_and_ap"))) {
         offer->setEnabled(any);
         offer->setVisible(any);
@@ -258,6 +370,13 @@ void CSetWnd::showStatus(int code) {
         if (mainWindow_) {
             mainWindow_->SendMessage(kMsgUpdateBadge);
         }
+    } else if (code == cloud::status::kDownloaded) {
+        // Where the file is: one file by its path, several by their folder.
+        const std::string where =
+            downloadsDone_ == 1 ? lastDownload_ : cloud::updateDataFolder().string();
+        SetTextId(text, QString());
+        SetText(text, CResourceManager::GetInstance().GetText(id) + QLatin1Char(' ') +
+                          QString::fromStdString(where));
     } else {
         SetTextId(text, id);
     }
@@ -291,6 +410,7 @@ void CSetWnd::addUpdateLine(const cloud::UpdateEntry& entry) {
     }
     results_.emplace_back();
     installerPaths_.emplace_back();
+    downloadedFiles_.emplace_back();
 }
 
 void CSetWnd::showLineResult(size_t index, const cloud::UpdateResult& result) {
@@ -301,14 +421,14 @@ void CSetWnd::showLineResult(size_t index, const cloud::UpdateResult& result) {
     updated->setFixedHeight(kLineHeight);
     cloud::showResult(*updated, result);
     results_[index] = result;
-    installerPaths_[index] = cloud::installerPath(result.name);
+    installerPaths_[index] = cloud::installerPath(result.name, result.path);
     writeLastCheckDate();
 }
 
 void CSetWnd::finishCheck(int failures) {
     const bool any = cloud::markUpdates(lineViews());
     updateOfferButton();
-    showStatus(cloud::finalStatus(any, failures, entries_.size()));
+    showStatus(cloud::finalStatus(any, failures));
     checkFinished_ = true;
     note("settings window: check done, status " + std::to_string(status_));
 }
@@ -343,11 +463,14 @@ void CSetWnd::ForceClose() {
 }
 
 bool CSetWnd::QueryClose() {
-    if (!forceClose_ && !cloud::mayClose(lineViews())) {
+    // Only the external updater's own close requests wait for its update; the user's and
+    // the main window's are always granted.
+    if (!forceClose_ && !userClosing_ && !cloud::mayClose(lineViews())) {
         note("settings window: an update is under way; it stays open");
         return false;
     }
     StopWorker();
+    CancelDownloads();
     return true;
 }
 
@@ -363,10 +486,9 @@ qintptr CSetWnd::HandleMessage(const WindowMessage& msg, bool& handled) {
     } else if (msg.message == kWmClose) {
         close();
     } else if (msg.message == kWmSysCommand && msg.wParam == kScClose) {
-        StopWorker();
-        PostMessage(this, kWmClose);
+        closeByUser();
     } else if (msg.message == kMsgLanguageChanged) {
-        if (status_ == cloud::status::kUpToDate) {
+        if (status_ == cloud::status::kUpToDate || status_ == cloud::status::kDownloaded) {
             showStatus(status_);
         }
         update();

@@ -1,7 +1,10 @@
 // The settings window: the interface language and the update list. Each time it opens it
 // asks the cloud service, on a worker thread, whether newer software or firmware exists
-// for the items the main window handed over. Nothing is downloaded here: an external
-// updater reports its progress, which the main window passes on.
+// for the items the main window handed over. Update downloads the chosen items' files, one
+// after the other on a thread of their own, into the update folder of the user's cache and
+// says where they are; nothing downloaded is run. An external updater may report its
+// progress, which the main window passes on. The user can always close the window: a
+// download under way is cancelled.
 #pragma once
 
 #include <QPointer>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "cloud/update_check.h"
+#include "cloud/update_download.h"
 #include "cloud/update_list.h"
 #include "ui/dialogs/dialog_messages.h"
 #include "ui/language_settings.h"
@@ -28,7 +32,9 @@ inline constexpr uint32_t kWmClose = 0x0010;
 inline constexpr uint32_t kWmSysCommand = 0x0112;
 inline constexpr qintptr kScClose = 0xF060;
 
-class CSetWnd : public WindowImplBase, private cloud::UpdateCheckEvents {
+class CSetWnd : public WindowImplBase,
+                private cloud::UpdateCheckEvents,
+                private cloud::DownloadEvents {
     Q_OBJECT
 public:
     static constexpr uint32_t kStyle = style::kPopup | style::kVisible;  // 0x90000000
@@ -57,6 +63,8 @@ public:
 
     // Ends the update check at once and waits for its thread.
     void StopWorker();
+    // Ends a download under way at once: its line fails, like the lines still waiting.
+    void CancelDownloads();
     // Closes even while lines are in an update (the main window closing its windows).
     void ForceClose();
 
@@ -69,6 +77,9 @@ public:
     std::string lastCheckDate() const { return lastCheckDate_; }
     bool checkRunning() const { return check_.running(); }
     bool checkFinished() const { return checkFinished_; }
+    bool downloadRunning() const { return downloadLine_ >= 0; }
+    // The files downloaded so far, by line (empty for the others).
+    const std::vector<std::string>& downloadedFiles() const { return downloadedFiles_; }
     const cloud::UpdateProgress& updateProgress() const { return progress_; }
 
     void Notify(Notification& msg) override;
@@ -87,6 +98,10 @@ private:
     bool addLine(const cloud::UpdateEntry& entry, std::stop_token stop) override;
     bool updateLine(size_t index, const cloud::UpdateResult& result, std::stop_token stop) override;
     void finished(int failures, std::stop_token stop) override;
+    // cloud::DownloadEvents, on the download's thread.
+    void downloadProgress(size_t item, int percent, std::stop_token stop) override;
+    void downloadFinished(size_t item, const cloud::DownloadResult& result,
+                          std::stop_token stop) override;
 
     void windowInit();
     void fillLanguageList();
@@ -103,15 +118,24 @@ private:
     void addUpdateLine(const cloud::UpdateEntry& entry);
     void showLineResult(size_t index, const cloud::UpdateResult& result);
     void finishCheck(int failures);
+    // The next line waiting for its download starts; with none left the status says what
+    // came of them.
+    void startNextDownload();
+    void downloadDone(size_t index, const cloud::DownloadResult& result);
+    // The close button, Later, the system's close: always granted.
+    void closeByUser();
     std::vector<cloud::UpdateLine*> lineViews() const;
 
     UiMailbox mailbox_;
     cloud::UpdateCheckThread check_;
+    cloud::DownloadThread download_;
     QPointer<WindowImplBase> mainWindow_;
     std::vector<cloud::UpdateEntry> entries_;
     std::vector<QPointer<CUpdateInfoListItemUI>> lines_;
     std::vector<cloud::UpdateResult> results_;
     std::vector<std::string> installerPaths_;
+    std::vector<std::string> downloadedFiles_;
+    std::string lastDownload_;  // the file the status area names
     std::vector<LanguageEntry> languages_;
     cloud::UpdateProgress progress_;
     std::string baseUrl_;
@@ -121,6 +145,9 @@ private:
     int status_ = cloud::status::kChecking;
     bool checkFinished_ = false;
     bool forceClose_ = false;
+    bool userClosing_ = false;
+    int downloadLine_ = -1;  // the line downloading now
+    int downloadsDone_ = 0;  // files downloaded since Update was confirmed
 };
 
 }  // namespace halvex::ui

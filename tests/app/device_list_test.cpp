@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QStackedWidget>
 #include <QTest>
+#include <algorithm>
+#include <vector>
 
 #include "app/main_wnd.h"
 #include "app/power_events.h"
@@ -16,6 +18,8 @@
 #include "emulator/emulator.h"
 #include "link/device_link.h"
 #include "platform/registered_message.h"
+#include "profile/json_file.h"
+#include "profile/profile_file.h"
 #include "support/private_bus.h"
 #include "support/window_fixture.h"
 #include "ui/controls/device_option.h"
@@ -244,34 +248,93 @@ TEST_F(PowerTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
     EXPECT_TRUE(window_->awake());
 }
 
-TEST_F(DeviceListTest, AGameEffectLastsUntilTheTimerBringsTheOwnOneBack) {
+// What the profile file on disk holds as the keyboard's effect.
+int savedEffect(devices::CTervalinKeyboardDevice& keyboard) {
+    const Json::Value file = profile::ReadJsonFile(keyboard.profileData().GetProfilePath());
+    return profile::DeviceEntryOf(file, 0)["LightInfo"]["SelectItem"].asInt();
+}
+
+TEST_F(DeviceListTest, AGameEffectIsShownNeverSavedAndTheOwnOneComesBack) {
     settle();
     plug("keyboard");
     auto* keyboard =
         qobject_cast<devices::CTervalinKeyboardDevice*>(window_->devicePage(kKeyboard));
     ASSERT_NE(keyboard, nullptr);
-    auto light = keyboard->profileData().ReadLightInfo();
-    light.selectItem = 0;
-    keyboard->profileData().WriteLightInfo(light);
+    const std::vector<int> codes = keyboard->lightingModeCodes();
+    for (const int code : {7, 9, 12}) {
+        ASSERT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+    }
     const uint32_t gameStart = platform::registerWindowMessage("Game_Start");
     const uint32_t gameKill = platform::registerWindowMessage("Game_Kill");
+    auto shown = [&] { return emu_->keyboard().settingsBlock(0)[1]; };
 
-    // Kind 0 with effect 0 shown now: effect 1 is remembered, the game's effect shown.
-    window_->SendMessage(gameStart, 0, 7);
-    EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, 7);
-    EXPECT_EQ(keyboard->profileData().ReadLightInfo().oldLedmode, 1);
-    EXPECT_EQ(keyboard->lightingState().mode, 7);
-    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[1], 7);
-    EXPECT_TRUE(window_->HasWindowTimer(CMainWnd::kTimerGameRestore));
-    // Kind 1 keeps what was remembered; kind 3 changes nothing but restarts the timer.
-    window_->SendMessage(gameKill, 1, 9);
-    EXPECT_EQ(keyboard->profileData().ReadLightInfo().oldLedmode, 1);
-    window_->SendMessage(gameKill, 3, 12);
-    EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, 9);
-    // The timer's end brings the remembered effect back.
+    // The user's own effects, also those the old rule would not bring back (0, above 20).
+    for (const int own : {3, 0, 25}) {
+        auto light = keyboard->profileData().ReadLightInfo();
+        light.selectItem = static_cast<uint8_t>(own);
+        light.oldLedmode = 2;
+        keyboard->applyLightRecord(light);
+        ASSERT_EQ(savedEffect(*keyboard), own);
+        ASSERT_EQ(shown(), own);
+
+        // An effect the device does not offer is refused: nothing changes, no wait starts.
+        window_->SendMessage(gameKill, 1, 200);
+        window_->SendMessage(gameStart, 0, 256 + 7);  // not cut down to 7
+        EXPECT_EQ(shown(), own) << own;
+        EXPECT_EQ(keyboard->lightingState().mode, own) << own;
+        EXPECT_FALSE(window_->HasWindowTimer(CMainWnd::kTimerGameRestore)) << own;
+
+        // Game messages follow each other, a kill inside the window among them: each is
+        // shown on the device and the page, none reaches the profile.
+        struct Step {
+            uint32_t message;
+            int kind;
+            int effect;
+            int shows;
+        };
+        for (const Step& step : {Step{gameStart, 0, 7, 7}, Step{gameStart, 0, 9, 9},
+                                 Step{gameKill, 2, 12, 12}, Step{gameKill, 3, 7, 12}}) {
+            window_->SendMessage(step.message, step.kind, step.effect);
+            EXPECT_EQ(shown(), step.shows) << own << " " << step.effect;
+            EXPECT_EQ(keyboard->lightingState().mode, step.shows) << own << " " << step.effect;
+            EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, own) << own;
+            EXPECT_EQ(savedEffect(*keyboard), own) << own;
+            EXPECT_TRUE(window_->HasWindowTimer(CMainWnd::kTimerGameRestore));
+            QTest::qWait(100);  // messages some time apart extend the one window
+        }
+        // A save meanwhile (any change of the user's) keeps the user's effect.
+        keyboard->saveProfile();
+        EXPECT_EQ(savedEffect(*keyboard), own);
+        // The window's end brings the user's own effect back.
+        window_->SendMessage(ui::kWmTimer, CMainWnd::kTimerGameRestore, 0);
+        EXPECT_EQ(shown(), own) << own;
+        EXPECT_EQ(keyboard->lightingState().mode, own) << own;
+        EXPECT_EQ(savedEffect(*keyboard), own) << own;
+        EXPECT_EQ(keyboard->profileData().ReadLightInfo().oldLedmode, 2) << own;
+        EXPECT_FALSE(keyboard->gameEffectShown());
+    }
+}
+
+TEST_F(DeviceListTest, TheGameEffectEndsOnTheDeviceThatShowedIt) {
+    settle();
+    plug("keyboard");
+    plug("mouse");
+    auto* keyboard =
+        qobject_cast<devices::CTervalinKeyboardDevice*>(window_->devicePage(kKeyboard));
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_EQ(list().selectedKind(), kKeyboard);
+    const uint8_t own = emu_->keyboard().settingsBlock(0)[1];
+    const auto mouseBlock = emu_->mouse().settingsBlock(0);
+    const int game = own == 7 ? 9 : 7;
+    window_->SendMessage(platform::registerWindowMessage("Game_Start"), 0, game);
+    ASSERT_EQ(emu_->keyboard().settingsBlock(0)[1], game);
+    // The user picks the mouse meanwhile; the keyboard still gets its own effect back and
+    // the mouse is left as it was.
+    QTest::mouseClick(list().item(kMouse)->selectOption(), Qt::LeftButton);
+    ASSERT_EQ(list().selectedKind(), kMouse);
     window_->SendMessage(ui::kWmTimer, CMainWnd::kTimerGameRestore, 0);
-    EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, 1);
-    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[1], 1);
+    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[1], own);
+    EXPECT_EQ(emu_->mouse().settingsBlock(0), mouseBlock);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The halvex program as a user runs it: pictures without a display, the display
 // check, and one instance per user on the session bus or through the lock file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/private_bus.h"
 #include "support/temp_dir.h"
@@ -174,6 +179,52 @@ TEST_F(ProgramTest, WithoutABusTheLockFileKeepsOneInstance) {
     // The lock goes with the process that held it.
     Running again(env);
     EXPECT_TRUE(again.waitFor(QStringLiteral("activate 0 0"))) << again.err().toStdString();
+}
+
+TEST_F(ProgramTest, StartUpRemovesTheTemporaryFilesOfInterruptedSaves) {
+    // What a save killed before its rename leaves: ".NAME.tmpPID-N" of a process gone.
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    const std::string gone = std::to_string(ended.processId());
+    const std::string alive = std::to_string(::getpid());
+    const std::filesystem::path root = folder_.path();
+    const std::vector<std::filesystem::path> stale = {
+        root / "data/Ulvaro Control X" / (".ProfileList.ini.tmp" + gone + "-0"),
+        root / "data/Ulvaro Control X/keyboard" / (".a1b2.Json.tmp" + gone + "-3"),
+        root / "config/Ulvaro Control X" / (".settings.ini.tmp" + gone + "-1"),
+        root / "config/autostart" / (".org.halvex.UlvaroControlX.desktop.tmp" + gone + "-0"),
+        root / "cache/halvex/UpdateData" / (".kb.bin.tmp" + gone + "-0"),
+    };
+    const std::vector<std::filesystem::path> kept = {
+        root / "data/Ulvaro Control X/keyboard" / (".a1b2.Json.tmp" + alive + "-3"),
+        root / "config/autostart" / (".other.desktop.tmp" + gone + "-0"),
+        root / "data/Ulvaro Control X/keyboard/a1b2.Json",
+    };
+    for (const auto& file : stale) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "half a save";
+    }
+    for (const auto& file : kept) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "{}";
+    }
+    QProcessEnvironment env =
+        baseEnvironment(runtime_, QStringLiteral("unix:path=/nonexistent/bus"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HALVEX_TRACE"), QStringLiteral("ui"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime_ + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), runtime_ + QStringLiteral("/cache"));
+    Running run(env);
+    ASSERT_TRUE(run.waitFor(QStringLiteral("activate 0 0"))) << run.err().toStdString();
+    EXPECT_TRUE(run.err().contains(QStringLiteral("removed 5 temporary files")))
+        << run.err().toStdString();
+    for (const auto& file : stale) {
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    }
+    for (const auto& file : kept) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
 }
 
 }  // namespace

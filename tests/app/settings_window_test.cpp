@@ -36,12 +36,16 @@ protected:
     void SetUp() override {
         test::clearProxies(env_);
         env_.set("XDG_CONFIG_HOME", config_.path().string());
+        env_.set("XDG_CACHE_HOME", cache_.path().string());
         ASSERT_TRUE(service_.start());
         env_.set("HALVEX_CLOUD_URL", service_.baseUrl());
+        service_.setDownload("halvex-0.1.1.tar.gz", "the new build");
         service_.setOffers(
             {{"Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1", "0103", "V1.03", "keyboard firmware",
               "https://x/kb.bin", 7},
-             {"Ulvaro_0_ALL_ControlX_1", "11", "V0.1.1", "halvex", "https://x/halvex.tar.gz", 1}});
+             {"Ulvaro_1_UCX-MS50EF_ControlX-Mouse_-1", "0101", "V1.01", "mouse firmware", "", 8},
+             {"Ulvaro_0_ALL_ControlX_1", "11", "V0.1.1", "halvex",
+              service_.downloadUrl("halvex-0.1.1.tar.gz"), 1}});
         MainWindowFixture::SetUp();
     }
     void TearDown() override {
@@ -65,6 +69,7 @@ protected:
 
     test::ScopedEnv env_;
     testing::TempDir config_;
+    testing::TempDir cache_;
     emulator::CloudService service_;
 };
 
@@ -168,7 +173,8 @@ TEST_F(SettingsWindowTest, FourLinesFitTheListAndItsScrollBarIsDark) {
 }
 
 TEST_F(SettingsWindowTest, TheTrayMenuOpensItCentredAndEverythingUpToDateClearsTheBadge) {
-    service_.setOffers({});
+    // The service answers that the application is the one it offers.
+    service_.setOffers({{"Ulvaro_0_ALL_ControlX_1", "10", "V0.1.0", "halvex", "", 1}});
     settle();
     ui::setControlImage(find("setbtn"), ui::kForeImage, QStringLiteral("common/update_info.svg"));
     window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("setwnd_menu"));
@@ -179,7 +185,7 @@ TEST_F(SettingsWindowTest, TheTrayMenuOpensItCentredAndEverythingUpToDateClearsT
     ASSERT_TRUE(waitForCheck(settings));
     // Only the application: no device is connected.
     ASSERT_EQ(settings->lineCount(), 1u);
-    EXPECT_EQ(lineText(settings, 0, "OldRev"), QStringLiteral("V0.1.0"));
+    EXPECT_EQ(lineText(settings, 0, "OldRev"), QStringLiteral("V10"));
     EXPECT_EQ(settings->statusCode(), 4);
     EXPECT_EQ(ui::controlImage(find("setbtn"), ui::kForeImage), QString());
 
@@ -256,7 +262,12 @@ TEST_F(SettingsWindowTest, TheUpdatersProgressFromTheBusObjectReachesTheWindow) 
     ASSERT_EQ(settings->lineCount(), 1u);
     click(settings, "update_fw_and_ap");
     click(settings, "update_OK_btn");
-    ASSERT_EQ(settings->line(0)->state(), 3);
+    // Update downloads the offered file first.
+    ASSERT_TRUE(QTest::qWaitFor([settings] { return settings->line(0)->state() == 5; }, 10000));
+    std::stringstream downloaded;
+    downloaded
+        << std::ifstream(cache_.path() / "halvex" / "UpdateData" / "halvex-0.1.1.tar.gz").rdbuf();
+    EXPECT_EQ(downloaded.str(), "the new build");
 
     bus.UWM_UPDATE_PROGRESS_MSG(4, 60);
     EXPECT_TRUE(QTest::qWaitFor([settings] { return settings->line(0)->progress() == 60; }, 2000));

@@ -3,7 +3,9 @@
 // the emulated service.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloud/cloud_api.h"
@@ -74,14 +76,14 @@ TEST(UpdateReply, ComparedWithTheInstalledVersion) {
         {"newer firmware", R"({"version":"0103","name":"kb","version_name":"V1.03"})", 0x0102, 1, 1,
          "V0102", "V0103"},
         {"same firmware", R"({"version":"0102","name":"kb"})", 0x0102, 1, 7, "V0102", "V0102"},
-        {"hex digits", R"({"version":"01a0"})", 0x019F, 1, 1, "V019f", "V01a0"},
-        {"older application", R"({"version":"104","version_name":"V1.0.4"})", 105, 0, 7, "V105",
-         "V1.0.4"},
-        {"newer application", R"({"version":"106","version_name":"V1.0.6"})", 105, 0, 1, "V105",
-         "V1.0.6"},
-        {"version as a number", R"({"version":106})", 105, 0, 1, "V105", ""},
-        {"nothing offered", "{}", 0x0102, 1, 7, "V0102", "V"},
-        {"garbage version", R"({"version":"soon"})", 0x0102, 1, 7, "V0102", "Vsoon"},
+        {"hex digits", R"({"version":"01a0","name":"kb"})", 0x019F, 1, 1, "V019f", "V01a0"},
+        {"older application", R"({"version":"104","version_name":"V1.0.4","name":"ap"})", 105, 0, 7,
+         "V105", "V1.0.4"},
+        {"newer application", R"({"version":"106","version_name":"V1.0.6","name":"ap"})", 105, 0, 1,
+         "V105", "V1.0.6"},
+        {"version as a number", R"({"version":106,"name":"ap"})", 105, 0, 1, "V105", ""},
+        {"version text with more after it", R"({"version":"0103-rc","name":"kb"})", 0x0102, 1, 1,
+         "V0102", "V0103-rc"},
     };
     for (const Case& c : cases) {
         const UpdateResult r = parseUpdateReply(c.reply, c.version, c.category);
@@ -102,23 +104,45 @@ TEST(UpdateReply, ReadsItsMembersAndToleratesWrongTypes) {
     EXPECT_EQ(r.deviceId, 17);
 
     const UpdateResult odd = parseUpdateReply(
-        R"({"path":["a"],"name":{"x":1},"device_id":"17","version":"0103"})", 0x0102, 1);
+        R"({"path":["a"],"name":"kb","version_name":{"x":1},"device_id":"17","version":"0103"})",
+        0x0102, 1);
     EXPECT_EQ(odd.path, "");
-    EXPECT_EQ(odd.name, "");
+    EXPECT_EQ(odd.versionName, "");
     EXPECT_EQ(odd.deviceId, 0);
     EXPECT_EQ(odd.state, 1);
 }
 
-TEST(UpdateReply, AnythingButAJsonObjectLeavesStateZero) {
-    for (const std::string& reply :
-         {std::string(""), std::string("NO_LINK_SERVER"), std::string("{\"version\": \"01"),
-          std::string("[1, 2]"), std::string("\"text\""), std::string("<html>404</html>")}) {
+TEST(UpdateReply, AnythingButAValidAnswerIsNoAnswer) {
+    // Nested deeper than the JSON library allows: it throws inside the parser.
+    const std::string deep =
+        "{\"name\":" + std::string(5000, '[') + std::string(5000, ']') + ",\"version\":\"9\"}";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"marker", "NO_LINK_SERVER"},
+        {"cut short", "{\"version\": \"01"},
+        {"array", "[1, 2]"},
+        {"text", "\"text\""},
+        {"error page", "<html>404</html>"},
+        {"nothing offered", "{}"},
+        {"no name", R"({"version":"0103"})"},
+        {"empty name", R"({"name":"","version":"0103"})"},
+        {"no version", R"({"name":"kb"})"},
+        {"version without digits", R"({"name":"kb","version":"soon"})"},
+        {"version of another kind", R"({"name":"kb","version":["0103"]})"},
+        {"nested too deep", deep},
+        {"nested a little too deep", "{\"name\":\"kb\",\"version\":\"9\",\"x\":" +
+                                         std::string(20, '[') + std::string(20, ']') + "}"},
+    };
+    for (const auto& [name, reply] : cases) {
         const UpdateResult r = parseUpdateReply(reply, 0x0102, 1);
-        EXPECT_EQ(r.state, kStateNoAnswer) << reply;
-        EXPECT_EQ(r.name, "") << reply;
+        EXPECT_EQ(r.state, kStateNoAnswer) << name;
+        EXPECT_EQ(r.name, "") << name;
     }
+    // Decimal digits for the application: hex letters are no version there.
+    EXPECT_EQ(parseUpdateReply(R"({"name":"ap","version":"ab"})", 10, 0).state, kStateNoAnswer);
     // The buffer's text ends at its first zero byte.
-    EXPECT_EQ(parseUpdateReply(bytes("{}\0garbage"), 1, 1).state, kStateUpToDate);
+    EXPECT_EQ(parseUpdateReply(bytes("{\"name\":\"kb\",\"version\":\"1\"}\0garbage"), 1, 1).state,
+              kStateUpToDate);
 }
 
 TEST(InstalledVersion, DotsRemovedAndReadAsDecimal) {
@@ -200,22 +224,51 @@ TEST_F(QueryTest, AsksTheUpdatesResourceAndComparesTheAnswer) {
         bytes("\r\n\r\napp_key=Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1&version=102\0")));
 
     const UpdateResult app = queryUpdate(service_.baseUrl(), "Ulvaro_0_ALL_ControlX_1", 105, 0);
-    EXPECT_EQ(app.state, kStateUpToDate);  // {} offers nothing
+    EXPECT_EQ(app.state, kStateNoAnswer);  // {}: the service knows nothing of it
     EXPECT_TRUE(service_.requests()[1].ends_with(bytes("&version=105\0")));
 }
 
-TEST_F(QueryTest, FailuresOfTheServiceAndOfItsAnswers) {
+TEST(QueryFailures, EveryBadReplyIsNoAnswer) {
+    using namespace std::chrono_literals;
+    test::ScopedEnv env;
+    test::clearProxies(env);
+    const char kKey[] = "Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1";
+    const std::vector<emulator::CloudOffer> offers = {
+        {kKey, "0103", "V1.03", "keyboard firmware", "https://x/kb.bin", 7}};
+    struct Case {
+        const char* name;
+        CloudBehaviour behaviour;
+    };
+    const std::vector<Case> cases = {
+        {"broken JSON", CloudBehaviour::BrokenJson},
+        {"404 carrying a valid answer", CloudBehaviour::NotFound},
+        {"huge body", CloudBehaviour::HugeBody},
+        {"redirect that is refused", CloudBehaviour::Redirect},
+        {"JSON nested too deep", CloudBehaviour::DeepJson},
+        {"a byte every 10 s", CloudBehaviour::Trickle},
+        {"hanging", CloudBehaviour::Hang},
+    };
+    for (const Case& c : cases) {
+        CloudService::Options options;
+        options.notFoundBody = R"({"name":"kb","version":"0103"})";
+        CloudService service(options);
+        ASSERT_TRUE(service.start());
+        service.setOffers(offers);
+        service.setBehaviour(c.behaviour);
+        const auto start = std::chrono::steady_clock::now();
+        const UpdateResult r = queryUpdate(service.baseUrl(), kKey, 0x0102, 1, {},
+                                           std::chrono::steady_clock::now() + 1500ms);
+        EXPECT_EQ(r.state, kStateNoAnswer) << c.name;
+        EXPECT_EQ(r.name, "") << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << c.name;
+        EXPECT_EQ(service.requestCount(), 1u) << c.name;
+    }
+}
+
+TEST_F(QueryTest, AServiceThatCannotBeReachedGivesTheMarker) {
     const std::string url = service_.baseUrl();
-    service_.setBehaviour(CloudBehaviour::BrokenJson);
-    UpdateResult r = queryUpdate(url, "K", 1, 1);
-    EXPECT_EQ(r.state, kStateNoAnswer);
-    EXPECT_EQ(r.name, "");
-    service_.setBehaviour(CloudBehaviour::NotFound);
-    EXPECT_EQ(queryUpdate(url, "K", 1, 1).state, kStateNoAnswer);
-    service_.setBehaviour(CloudBehaviour::HugeBody);
-    EXPECT_EQ(queryUpdate(url, "K", 1, 1).state, kStateNoAnswer);
     service_.stop();
-    r = queryUpdate(url, "K", 1, 1);
+    const UpdateResult r = queryUpdate(url, "K", 1, 1);
     EXPECT_EQ(r.state, kStateNoAnswer);
     EXPECT_EQ(r.name, "NO_LINK_SERVER");
 }

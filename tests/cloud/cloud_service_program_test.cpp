@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cloud/cloud_api.h"
 #include "cloud/cloud_test_support.h"
 #include "cloud/http_client.h"
+#include "cloud/update_download.h"
 #include "emulator/cloud_service.h"
 #include "platform/file_system.h"
 #include "support/temp_dir.h"
@@ -148,9 +150,37 @@ TEST_F(CloudServiceProgramTest, ModesAndHttps) {
     EXPECT_EQ(program.end(SIGTERM), 0);
 }
 
+TEST_F(CloudServiceProgramTest, ServesAFileWholeOrDropsTheConnectionHalfWay) {
+    const std::string firmware(100000, 'f');
+    const std::string served = write("fw-1.bin", firmware);
+    DownloadRequest request;
+    request.target = dir_.path() / "got" / "fw-1.bin";
+    request.allowPlainHttp = true;
+    {
+        Program program({"--serve", served, "--download-mode", "drop-half"});
+        ASSERT_TRUE(program.firstLine().ends_with("/api/"));
+        request.url = program.firstLine();
+        ASSERT_TRUE(request.url.ends_with("/files/fw-1.bin")) << request.url;
+        const DownloadResult dropped = downloadFile(request, {}, {});
+        EXPECT_EQ(dropped.status, DownloadStatus::Failed) << dropped.detail;
+        EXPECT_EQ(dropped.bytes, firmware.size() / 2);
+        EXPECT_FALSE(std::filesystem::exists(request.target));
+        EXPECT_EQ(program.end(SIGINT), 0);
+    }
+    Program program({"--serve", served});
+    program.firstLine();
+    request.url = program.firstLine();
+    const DownloadResult whole = downloadFile(request, {}, {});
+    ASSERT_EQ(whole.status, DownloadStatus::Done) << whole.detail;
+    EXPECT_EQ(platform::readWholeFile(request.target).bytes, firmware);
+    EXPECT_EQ(program.end(SIGINT), 0);
+}
+
 TEST_F(CloudServiceProgramTest, BadUsageAndBadOffersAreReported) {
     EXPECT_EQ(Program({"--mode", "sulk"}).end(0), 2);
     EXPECT_EQ(Program({"--port", "70000"}).end(0), 2);
+    EXPECT_EQ(Program({"--download-mode", "sometimes"}).end(0), 2);
+    EXPECT_EQ(Program({"--serve", dir_.file("missing.bin")}).end(0), 1);
     EXPECT_EQ(Program({"--offers", write("bad.json", R"({"offers": [{"version": "1"}]})")}).end(0),
               1);
     EXPECT_EQ(Program({"--offers", dir_.file("missing.json")}).end(0), 1);

@@ -212,6 +212,51 @@ TEST_F(HttpClientTest, AHangingServerIsLeftWhenTheReceiveTimeOutRunsOut) {
     EXPECT_EQ(httpClientSettings().sendTimeoutMs, 30000u);
 }
 
+TEST_F(HttpClientTest, TheOutcomeTellsTheStatusAndWhetherTheWholeReplyWasKept) {
+    struct Case {
+        const char* name;
+        CloudBehaviour behaviour;
+        long status;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        {"answer", CloudBehaviour::Answer, 200, true},
+        {"error page", CloudBehaviour::NotFound, 404, true},
+        {"longer than the buffer", CloudBehaviour::HugeBody, 200, false},
+        {"redirect to a scheme refused", CloudBehaviour::Redirect, 302, false},
+    };
+    for (const Case& c : cases) {
+        service_.setBehaviour(c.behaviour);
+        post(url_, "x", 4096);
+        EXPECT_EQ(httpLastOutcome().status, c.status) << c.name;
+        EXPECT_EQ(httpLastOutcome().complete, c.complete) << c.name;
+    }
+    // A request that never went out has no outcome.
+    post("http://127.0.0.1:" + std::to_string(closedPort()) + "/", "x");
+    EXPECT_EQ(httpLastOutcome().status, 0);
+    EXPECT_FALSE(httpLastOutcome().complete);
+}
+
+TEST_F(HttpClientTest, ADeadlineEndsARequestThatKeepsItsTimeOutsAlive) {
+    CloudService::Options options;
+    options.trickleInterval = 100ms;
+    CloudService slow(options);
+    ASSERT_TRUE(slow.start());
+    slow.setBehaviour(CloudBehaviour::Trickle);
+    std::vector<char> reply(256, '\0');
+    const auto start = Clock::now();
+    const int32_t count = httpRequest("POST", slow.baseUrl() + "updates", "x", 1, reply.data(),
+                                      reply.size(), {}, start + 500ms);
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, 480ms);
+    EXPECT_LT(took, 1500ms);
+    // What trickled in is kept; the reply is not whole.
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 20);
+    EXPECT_FALSE(httpLastOutcome().complete);
+    EXPECT_EQ(httpLastError(), kCurlErrorBase + 28);  // timed out
+}
+
 TEST_F(HttpClientTest, AStopEndsARequestAtOnce) {
     service_.setBehaviour(CloudBehaviour::Hang);  // with the 30 s receive time-out
     std::stop_source stop;

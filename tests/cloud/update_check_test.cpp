@@ -71,7 +71,7 @@ const std::vector<UpdateEntry> kEntries = {
 TEST(UpdateCheck, ReportsLinesThenResultsWithTheEntriesNames) {
     // Answers made up per key: an offer, the service down, an empty answer.
     const QueryFunction query = [](std::string_view, std::string_view key, uint32_t version,
-                                   int32_t category, std::stop_token) {
+                                   int32_t category, std::stop_token, HttpDeadline) {
         UpdateResult r;
         if (key == "Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1") {
             r = parseUpdateReply(R"({"name":"kb","version":"0103"})", version, category);
@@ -88,18 +88,19 @@ TEST(UpdateCheck, ReportsLinesThenResultsWithTheEntriesNames) {
                                   "add MS V0101",
                                   "add AP V0.1.0",
                                   "update 0 Gaming device V0102 V0103 1",
-                                  // Unreachable: counted, and the line shows what is installed.
-                                  "update 1 MS V0101  7",
-                                  // No name in the answer: the same, but not a failure.
-                                  "update 2 AP V0.1.0  7",
-                                  "finished 1",
+                                  // Unreachable: no answer, and the line shows what is
+                                  // installed.
+                                  "update 1 MS V0101  0",
+                                  // An answer that is none: the same.
+                                  "update 2 AP V0.1.0  0",
+                                  "finished 2",
                               }));
 }
 
 TEST(UpdateCheck, AnOwnerThatStopsListeningEndsTheCheck) {
     int queries = 0;
     const QueryFunction query = [&](std::string_view, std::string_view, uint32_t, int32_t,
-                                    std::stop_token) {
+                                    std::stop_token, HttpDeadline) {
         ++queries;
         return UpdateResult{};
     };
@@ -132,9 +133,9 @@ TEST_F(UpdateCheckServiceTest, AsksTheServiceForEveryEntryOnItsThread) {
     thread.stop();
     const auto lines = events.lines();
     EXPECT_EQ(lines[4], "update 0 Gaming device V0102 V0103 1");
-    EXPECT_EQ(lines[5], "update 1 MS V0101  7");      // no offer for the mouse
+    EXPECT_EQ(lines[5], "update 1 MS V0101  0");      // {}: nothing known of the mouse
     EXPECT_EQ(lines[6], "update 2 AP V10 V0.1.1 1");  // the answer's texts
-    EXPECT_EQ(lines[7], "finished 0");
+    EXPECT_EQ(lines[7], "finished 1");
     EXPECT_EQ(service_.requestCount(), 3u);
 }
 
@@ -146,6 +147,29 @@ TEST_F(UpdateCheckServiceTest, EveryQueryFailingIsCounted) {
     thread.start(kEntries, url, events);
     ASSERT_TRUE(events.waitFor(8, 10s));
     EXPECT_EQ(events.lines().back(), "finished 3");
+}
+
+TEST_F(UpdateCheckServiceTest, TheWholeCheckHasOneDeadline) {
+    // Each request keeps its own time-outs alive (a byte every 200 ms), so only the
+    // check's deadline ends it; the entries left have no answer and are not asked.
+    CloudService::Options options;
+    options.trickleInterval = 200ms;
+    CloudService slow(options);
+    ASSERT_TRUE(slow.start());
+    slow.setBehaviour(CloudBehaviour::Trickle);
+    Recorder events;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(runUpdateCheck(kEntries, slow.baseUrl(), events, {}, queryUpdate, 1s));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2s);
+    const auto lines = events.lines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[4], "update 0 Gaming device V0102  0");
+    EXPECT_EQ(lines[5], "update 1 MS V0101  0");
+    EXPECT_EQ(lines[6], "update 2 AP V0.1.0  0");
+    EXPECT_EQ(lines[7], "finished 3");
+    EXPECT_EQ(slow.requestCount(), 1u);
 }
 
 TEST_F(UpdateCheckServiceTest, StoppingEndsTheCheckAtOnceInTheMiddleOfARequest) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cloud/update_list.h"
+#include "support/scoped_env.h"
 
 namespace halvex::cloud {
 namespace {
@@ -139,10 +140,11 @@ TEST(UpdateLines, AFinishedCheckMarksWhatNeedsAnUpdate) {
 }
 
 TEST(UpdateLines, FinalStatus) {
-    EXPECT_EQ(finalStatus(true, 2, 2), status::kHaveUpdate);
-    EXPECT_EQ(finalStatus(false, 2, 2), status::kNoService);  // nothing reached the service
-    EXPECT_EQ(finalStatus(false, 1, 2), status::kUpToDate);
-    EXPECT_EQ(finalStatus(false, 0, 3), status::kUpToDate);
+    EXPECT_EQ(finalStatus(true, 2), status::kHaveUpdate);
+    EXPECT_EQ(finalStatus(false, 2), status::kNoService);
+    // One item without an answer is enough: it is not known to be up to date.
+    EXPECT_EQ(finalStatus(false, 1), status::kNoService);
+    EXPECT_EQ(finalStatus(false, 0), status::kUpToDate);
 }
 
 TEST(UpdateLines, ConfirmingSendsTheChosenLinesToWaitAndLocksTheOthers) {
@@ -158,7 +160,8 @@ TEST(UpdateLines, ConfirmingSendsTheChosenLinesToWaitAndLocksTheOthers) {
     EXPECT_EQ(lines[1].state_, linestate::kNeedUpdateAgain);
     EXPECT_FALSE(lines[1].checkable);
     EXPECT_TRUE(lines[2].checkable);  // not a line that needed an update
-    EXPECT_EQ(lines[3].state_, linestate::kFailed);
+    // A line whose update failed, chosen again, waits for its download again.
+    EXPECT_EQ(lines[3].state_, linestate::kDownloadWait);
 }
 
 TEST(UpdateLines, TheWindowStaysOpenWhileALineIsInAnUpdate) {
@@ -226,11 +229,15 @@ TEST(UpdateProgress, FinishingTheLastChosenLineEndsTheUpdate) {
     EXPECT_EQ(UpdateProgress().apply(single.views, 1, 0), status::kUpToDate);
 }
 
-TEST(InstallerPath, InTheTemporaryFolderUnlessTheNameWouldLeaveIt) {
-    const std::string path = installerPath("kb-firmware");
-    EXPECT_TRUE(path.ends_with("/UpdateData/kb-firmware.exe")) << path;
-    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b"}) {
-        EXPECT_EQ(installerPath(bad), "") << bad;
+TEST(InstallerPath, InTheCachesUpdateFolderUnderANameThatStaysThere) {
+    test::ScopedEnv env;
+    env.set("XDG_CACHE_HOME", "/c");
+    EXPECT_EQ(installerPath("Gaming device", "https://x/fw/kb-1.bin"),
+              "/c/halvex/UpdateData/kb-1.bin");
+    for (const char* url : {"https://x/", "https://x/..", "https://x/a/%2e%2e", "https://x"}) {
+        const std::string path = installerPath("Gaming device", url);
+        EXPECT_TRUE(path.starts_with("/c/halvex/UpdateData/")) << url;
+        EXPECT_EQ(path.find('/', 21), std::string::npos) << url << " " << path;
     }
 }
 

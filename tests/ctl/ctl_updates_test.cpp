@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_options.h"
@@ -28,7 +29,8 @@ protected:
         service_.setOffers({{"Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1", "0103", "V1.03",
                              "keyboard firmware", "https://x/kb.bin", 7},
                             {"Ulvaro_1_UCX-MS50EF_ControlX-Mouse_-1", "0101", "V1.01",
-                             "mouse firmware", "https://x/ms.bin", 8}});
+                             "mouse firmware", "https://x/ms.bin", 8},
+                            {"Ulvaro_0_ALL_ControlX_1", "10", "V0.1.0", "halvex", "", 1}});
         platform::setHidBackend(emulator_.backend());
     }
     void TearDown() override { platform::setHidBackend(nullptr); }
@@ -57,7 +59,7 @@ TEST_F(CtlUpdatesTest, OneLinePerDevicePresentAndTheApplication) {
     EXPECT_EQ(out_.str(),
               "MS\tV0101\t-\tup-to-date\thttps://x/ms.bin\n"
               "Gaming device\tV0102\tV0103\tupdate-available\thttps://x/kb.bin\n"
-              "AP\tV0.1.0\t-\tup-to-date\t-\n");
+              "AP\tV10\t-\tup-to-date\t-\n");
     const auto requests = service_.requests();
     ASSERT_EQ(requests.size(), 3u);
     // The mouse is reached through its receiver: the receiver's version, key number -1.
@@ -71,7 +73,7 @@ TEST_F(CtlUpdatesTest, APeripheralItsReceiverCannotReachIsLeftOut) {
     emulator_.plug("mouse-receiver");
     emulator_.mouse().setInReach(false);
     ASSERT_EQ(run(), kExitOk) << err_.str();
-    EXPECT_EQ(out_.str(), "AP\tV0.1.0\t-\tup-to-date\t-\n");
+    EXPECT_EQ(out_.str(), "AP\tV10\t-\tup-to-date\t-\n");
 }
 
 TEST_F(CtlUpdatesTest, AServiceThatCannotBeReachedIsStatusFour) {
@@ -82,6 +84,37 @@ TEST_F(CtlUpdatesTest, AServiceThatCannotBeReachedIsStatusFour) {
               "Gaming device\tV0102\t-\tunreachable\t-\n"
               "AP\tV0.1.0\t-\tunreachable\t-\n");
     EXPECT_NE(err_.str().find("could not be reached"), std::string::npos);
+}
+
+TEST_F(CtlUpdatesTest, AnyReplyButAValidAnswerIsNoAnswerAndStatusFour) {
+    emulator_.plug("keyboard");
+    struct Case {
+        const char* name;
+        emulator::CloudBehaviour behaviour;
+    };
+    const std::vector<Case> cases = {
+        {"404", emulator::CloudBehaviour::NotFound},
+        {"broken JSON", emulator::CloudBehaviour::BrokenJson},
+        {"huge", emulator::CloudBehaviour::HugeBody},
+        {"refused redirect", emulator::CloudBehaviour::Redirect},
+        {"nested too deep", emulator::CloudBehaviour::DeepJson},
+    };
+    for (const Case& c : cases) {
+        service_.setBehaviour(c.behaviour);
+        EXPECT_EQ(run(), kExitNoService) << c.name;
+        EXPECT_EQ(out_.str(),
+                  "Gaming device\tV0102\t-\tno-answer\t-\n"
+                  "AP\tV0.1.0\t-\tno-answer\t-\n")
+            << c.name;
+        EXPECT_NE(err_.str().find("no valid answer for 2 items"), std::string::npos) << c.name;
+    }
+    // An item the service knows nothing of ({}) is not up to date either.
+    service_.setBehaviour(emulator::CloudBehaviour::Answer);
+    service_.setOffers({});
+    EXPECT_EQ(run(), kExitNoService);
+    EXPECT_EQ(out_.str(),
+              "Gaming device\tV0102\t-\tno-answer\t-\n"
+              "AP\tV0.1.0\t-\tno-answer\t-\n");
 }
 
 TEST_F(CtlUpdatesTest, TheProgramPrintsTheSameForScripts) {
@@ -100,7 +133,7 @@ TEST_F(CtlUpdatesTest, TheProgramPrintsTheSameForScripts) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_EQ(output,
               "Gaming device\tV0102\tV0103\tupdate-available\thttps://x/kb.bin\n"
-              "AP\tV0.1.0\t-\tup-to-date\t-\n");
+              "AP\tV10\t-\tup-to-date\t-\n");
 }
 
 TEST(CtlUpdatesOptions, UpdatesTakesNoPath) {

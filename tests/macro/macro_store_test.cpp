@@ -342,8 +342,9 @@ TEST(MacroStore, ImportRefusesFilesThatAreNotMacros) {
         {"events not an array", R"({"Events":"rm -rf"})", MacroResult::NotAMacro},
         {"a step that is no object", R"({"Events":[1,2]})", MacroResult::NotAMacro},
         {"251 steps", manySteps, MacroResult::NotAMacro},
+        // More than a macro holds, in few bytes: refused for its size before parsing.
         {"nested past the parser's depth", std::string(5000, '[') + std::string(5000, ']'),
-         MacroResult::NotAMacro},
+         MacroResult::ImportTooLarge},
         {"huge", "{\"Events\":[]," + std::string(kMaxImportBytes, ' ') + "}",
          MacroResult::ImportTooLarge},
     };

@@ -115,7 +115,8 @@ TEST(JsonReader, FailuresGiveNullAndTellWhy) {
         {"cut.Json", "{\"Device\": [", JsonFileStatus::Invalid},
         {"blank.Json", "  \r\n", JsonFileStatus::Invalid},
         {"binary.Json", std::string("\0\x01\xFF", 3), JsonFileStatus::Invalid},
-        {"deep.Json", std::string(100000, '['), JsonFileStatus::Invalid},
+        // Nested beyond what any of the program's files may hold: not even parsed.
+        {"deep.Json", std::string(100000, '['), JsonFileStatus::TooLarge},
         {"folder.Json", "", JsonFileStatus::Unreadable},
     };
     for (const Case& c : cases) {

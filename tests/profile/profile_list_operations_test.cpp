@@ -17,6 +17,7 @@
 
 #include "files.h"
 #include "profile/basic_profiledata.h"
+#include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "profile/profile_list.h"
 
@@ -254,6 +255,23 @@ TEST_F(ProfileOperations, RenameResults) {
     }
 }
 
+TEST_F(ProfileOperations, RenamingNeverOverwritesAProfileFileItCannotRead) {
+    // Damaged, or beyond what a profile holds: the list takes the name, the file stays
+    // for loading to keep aside.
+    for (const std::string& content : {std::string("{\"profilename\": \"Game\", \"Device\": ["),
+                                       "[" + std::string(limits::kProfile.maxDepth + 1, '[') +
+                                           std::string(limits::kProfile.maxDepth + 1, ']') + "]"}) {
+        SCOPED_TRACE(content.substr(0, 30));
+        WriteProfiles({"Work", "Game"});
+        WriteText(folder_ / "u1.Json", content);
+        ProfileListFile list = MakeList();
+        ASSERT_TRUE(list.Load());
+        EXPECT_EQ(list.RenameProfile(1, "Party"), rename_result::kRenamed);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Work", "Party"}));
+        EXPECT_EQ(ReadText(folder_ / "u1.Json"), content);
+    }
+}
+
 TEST_F(ProfileOperations, DeletingSelectsThePreviousProfile) {
     struct Case {
         int deleted;
@@ -411,6 +429,11 @@ TEST_F(ProfileOperations, ResetKeepsOnlyTheHeadsetsEqualiserPresets) {
 TEST_F(ProfileOperations, ImportRefusesWhatIsNoProfile) {
     WriteProfiles({"Work", "Game"});
     const std::string big(ProfileListFile::kMaxImportBytes, ' ');
+    // 1.3 million values in 2.6 MB: within the bytes, far beyond what a profile holds.
+    std::string zeros = "0";
+    for (int i = 1; i < 1300000; ++i) {
+        zeros += ",0";
+    }
     struct Case {
         const char* file;
         std::string text;
@@ -429,7 +452,14 @@ TEST_F(ProfileOperations, ImportRefusesWhatIsNoProfile) {
         {"null_uuid.json", R"({"profilename": "A", "profileUUID": null})",
          ProfileResult::ImportInvalid},
         {"binary.json", std::string("\0\xFF\x01{", 4), ProfileResult::ImportInvalid},
-        {"deep.json", std::string(100000, '['), ProfileResult::ImportInvalid},
+        // What it holds, not only its bytes: nesting and values beyond a profile's.
+        {"deep.json", std::string(100000, '['), ProfileResult::ImportTooLarge},
+        {"nested.json",
+         R"({"profilename": "A", "profileUUID": "b", "x": )" + std::string(17, '[') +
+             std::string(17, ']') + "}",
+         ProfileResult::ImportTooLarge},
+        {"many.json", R"({"profilename": "A", "profileUUID": "b", "keys": [)" + zeros + "]}",
+         ProfileResult::ImportTooLarge},
         // A valid profile, only too big.
         {"big.json", R"({"profilename": "A", "profileUUID": "b", "pad": ")" + big + "\"}",
          ProfileResult::ImportTooLarge},

@@ -9,7 +9,10 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "emulator/cloud_service.h"
@@ -61,6 +64,7 @@ protected:
         test::clearProxies(env_);
         env_.set("XDG_DATA_HOME", data_.path().string());
         env_.set("XDG_CONFIG_HOME", config_.path().string());
+        env_.set("XDG_CACHE_HOME", cache_.path().string());
         env_.set("HALVEX_DATA_DIR", HALVEX_DATA_DIR);
         auto& resources = CResourceManager::GetInstance();
         resources.Release();
@@ -69,8 +73,13 @@ protected:
         ASSERT_TRUE(resources.LoadLanguage(QStringLiteral("lan_en.xml")));
         registerControlClasses();
         ASSERT_TRUE(service_.start());
-        service_.setOffers({{"Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1", "0103", "V1.03",
-                             "keyboard firmware", "https://x/kb.bin", 7}});
+        firmware_ = std::string(200 * 1024, '\x5A') + "end";
+        service_.setDownload("kb.bin", firmware_);
+        service_.setOffers(
+            {{"Ulvaro_1_UCX-KB5055_ControlX-Keyboard_1", "0103", "V1.03", "keyboard firmware",
+              service_.downloadUrl("kb.bin"), 7},
+             {"Ulvaro_1_UCX-MS50EF_ControlX-Mouse_-1", "0101", "V1.01", "mouse firmware", "", 8},
+             {"Ulvaro_0_ALL_ControlX_1", "10", "V0.1.0", "halvex", "", 1}});
     }
     void TearDown() override {
         window_.reset();
@@ -127,7 +136,9 @@ protected:
     test::ScopedEnv env_;
     testing::TempDir data_;
     testing::TempDir config_;
+    testing::TempDir cache_;
     CloudService service_;
+    std::string firmware_;
     Owner owner_;
     std::unique_ptr<CSetWnd> window_;
 };
@@ -162,10 +173,11 @@ TEST_F(SettingsWndTest, EachItemGetsALineWithTheStateTheServiceAnswers) {
     EXPECT_TRUE(line(0)->isChecked());
     EXPECT_TRUE(line(0)->isCheckable());
     EXPECT_EQ(line(0)->height(), 40);
-    EXPECT_EQ(GetUserData(line(0)), QStringLiteral("https://x/kb.bin"));
+    EXPECT_EQ(GetUserData(line(0)), QString::fromStdString(service_.downloadUrl("kb.bin")));
     EXPECT_EQ(window_->results()[0].deviceId, 7);
-    EXPECT_TRUE(window_->installerPaths()[0].ends_with("/UpdateData/Gaming device.exe"));
-    // The mouse has no offer: up to date, nothing offered, nothing to choose.
+    EXPECT_EQ(window_->installerPaths()[0],
+              (cache_.path() / "halvex" / "UpdateData" / "kb.bin").string());
+    // The mouse is offered what it has: up to date, nothing offered, nothing to choose.
     EXPECT_EQ(line(1)->state(), cloud::linestate::kUpdated);
     EXPECT_EQ(lineText(1, "OldRev"), QStringLiteral("V0101"));
     EXPECT_FALSE(lineShows(1, "updateRev"));
@@ -226,14 +238,42 @@ TEST_F(SettingsWndTest, AServiceThatCannotBeReachedSaysSo) {
     openAndCheck({kKeyboard, kApplication});
     EXPECT_EQ(window_->statusCode(), cloud::status::kNoService);
     EXPECT_EQ(GetText(find("Update_Status_text")),
-              QStringLiteral("The update service cannot be reached."));
-    // The lines show what is installed.
-    EXPECT_EQ(line(0)->state(), cloud::linestate::kUpdated);
+              QStringLiteral("The update service could not be asked: no valid answer came."));
+    // The lines show what is installed, and that nothing is known of it.
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kLess);
+    EXPECT_EQ(lineText(0, "update_status_text"), QStringLiteral("No information"));
     EXPECT_EQ(lineText(0, "OldRev"), QStringLiteral("V0102"));
     EXPECT_EQ(lineText(1, "OldRev"), QStringLiteral("V0.1.0"));
+    EXPECT_EQ(ownerGot(kMsgUpdateBadge), 0u);
 }
 
-TEST_F(SettingsWndTest, ChoosingLinesConfirmingAndTheUpdatersProgress) {
+TEST_F(SettingsWndTest, RepliesThatAreNoAnswerNeverSayUpToDate) {
+    const std::vector<CloudBehaviour> behaviours = {
+        CloudBehaviour::NotFound, CloudBehaviour::BrokenJson, CloudBehaviour::HugeBody,
+        CloudBehaviour::Redirect, CloudBehaviour::DeepJson};
+    for (const CloudBehaviour behaviour : behaviours) {
+        service_.setBehaviour(behaviour);
+        openAndCheck({kKeyboard, kApplication});
+        const int which = static_cast<int>(behaviour);
+        EXPECT_EQ(window_->statusCode(), cloud::status::kNoService) << which;
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(line(i)->state(), cloud::linestate::kLess) << which << " " << i;
+            EXPECT_FALSE(line(i)->isCheckable()) << which << " " << i;
+            EXPECT_FALSE(lineShows(i, "updateRev")) << which << " " << i;
+        }
+        EXPECT_EQ(ownerGot(kMsgUpdateBadge), 0u) << which;
+        EXPECT_FALSE(find("update_fw_and_ap")->isVisible()) << which;
+    }
+    // One item answered, one not: still not "everything is up to date".
+    service_.setBehaviour(CloudBehaviour::Answer);
+    openAndCheck({{1, 1, 0x0102, "Ulvaro", "UCX-NONE", "Unknown", "X", ""}, kApplication});
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kLess);
+    EXPECT_EQ(line(1)->state(), cloud::linestate::kUpdated);
+    EXPECT_EQ(window_->statusCode(), cloud::status::kNoService);
+    EXPECT_EQ(ownerGot(kMsgUpdateBadge), 0u);
+}
+
+TEST_F(SettingsWndTest, UpdateDownloadsTheFileAndTheUpdatersProgressFollows) {
     openAndCheck({kKeyboard, kMouse, kApplication});
     // Unchecking the only chosen line hides the update button; checking shows it again.
     qobject_cast<QAbstractButton*>(line(0)->findChild<QWidget*>("check_name_select"))->click();
@@ -246,20 +286,31 @@ TEST_F(SettingsWndTest, ChoosingLinesConfirmingAndTheUpdatersProgress) {
     EXPECT_EQ(pages->currentIndex(), 1);
     click("update_OK_btn");
     EXPECT_EQ(pages->currentIndex(), 0);
-    EXPECT_EQ(line(0)->state(), cloud::linestate::kDownloadWait);
-    EXPECT_EQ(lineText(0, "update_status_text"), QStringLiteral("Waiting to download"));
     EXPECT_FALSE(find("update_fw_and_ap")->isEnabled());
+    // The download runs: the line shows its share, then the completion mark.
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kDownloading);
+    EXPECT_EQ(window_->statusCode(), cloud::status::kDownloading);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return line(0)->state() == cloud::linestate::kDownloaded; }, 10000));
+    EXPECT_EQ(lineText(0, "update_status_text"), QStringLiteral("Downloaded"));
+    EXPECT_TRUE(lineShows(0, "update_status_ok"));
+    EXPECT_FALSE(lineShows(0, "update_status_ing"));
+    EXPECT_EQ(line(0)->progress(), 100);
+    const std::filesystem::path file = cache_.path() / "halvex" / "UpdateData" / "kb.bin";
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream stored;
+    stored << in.rdbuf();
+    EXPECT_EQ(stored.str(), firmware_);
+    EXPECT_EQ(window_->downloadedFiles()[0], file.string());
+    // Nothing is left to update: the button stays off.
+    EXPECT_FALSE(find("update_fw_and_ap")->isEnabled());
+    // The status says where the file is.
+    EXPECT_EQ(window_->statusCode(), cloud::status::kDownloaded);
+    EXPECT_EQ(GetText(find("Update_Status_text")),
+              QString::fromStdString("The update files were saved to: " + file.string()));
 
-    // While a line waits for its update the window stays open.
-    click("closebtn");
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window_->isVisible());
-    click("laterbtn");
-    window_->SendMessage(kWmClose);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window_->isVisible());
-
-    // The updater's reports go to that line; each also tries to close the window.
+    // An external updater's reports go to that line; each of them also asks the window
+    // to close, which waits until no line is in an update.
     PostMessage(window_.get(), kProgress, 4, 40);
     QCoreApplication::processEvents();
     EXPECT_EQ(line(0)->progress(), 40);
@@ -276,13 +327,80 @@ TEST_F(SettingsWndTest, ChoosingLinesConfirmingAndTheUpdatersProgress) {
     EXPECT_FALSE(window_->isVisible());
 }
 
+TEST_F(SettingsWndTest, TheWindowCanAlwaysBeClosedAndClosingCancelsTheDownload) {
+    struct Case {
+        const char* name;
+        const char* button;  // empty: the system's close
+    };
+    for (const Case& c :
+         {Case{"close button", "closebtn"}, Case{"later", "laterbtn"}, Case{"system close", ""}}) {
+        service_.setDownloadBehaviour(emulator::DownloadBehaviour::Slow);  // about 2.5 s
+        openAndCheck({kKeyboard});
+        click("update_fw_and_ap");
+        click("update_OK_btn");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return line(0)->progress() > 0 && service_.downloadRunning(); }, 5000))
+            << c.name;
+        EXPECT_LT(line(0)->progress(), 100) << c.name;
+        EXPECT_EQ(lineText(0, "update_progress_value"),
+                  QString::number(line(0)->progress()) + QLatin1Char('%'))
+            << c.name;
+        const auto start = std::chrono::steady_clock::now();
+        if (*c.button) {
+            click(c.button);
+        } else {
+            window_->SendMessage(kWmSysCommand, kScClose);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms) << c.name;
+        EXPECT_FALSE(window_->isVisible()) << c.name;
+        EXPECT_FALSE(window_->downloadRunning()) << c.name;
+        EXPECT_EQ(line(0)->state(), cloud::linestate::kFailed) << c.name;
+        // Neither the file nor a piece of it stays.
+        const std::filesystem::path folder = cache_.path() / "halvex" / "UpdateData";
+        EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder))
+            << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !service_.downloadRunning(); }, 2000))
+            << c.name;
+    }
+}
+
+TEST_F(SettingsWndTest, ADownloadDroppedHalfWayFailsAndCanBeChosenAgain) {
+    service_.setDownloadBehaviour(emulator::DownloadBehaviour::DropHalfway);
+    openAndCheck({kKeyboard, kApplication});
+    click("update_fw_and_ap");
+    click("update_OK_btn");
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return line(0)->state() == cloud::linestate::kFailed; }, 10000));
+    EXPECT_EQ(lineText(0, "update_status_text"), QStringLiteral("Update failed"));
+    EXPECT_TRUE(line(0)->isCheckable());
+    EXPECT_FALSE(window_->downloadRunning());
+    EXPECT_EQ(window_->statusCode(), cloud::status::kHaveUpdate);
+    const std::filesystem::path folder = cache_.path() / "halvex" / "UpdateData";
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    // Chosen again, it downloads whole.
+    service_.setDownloadBehaviour(emulator::DownloadBehaviour::Whole);
+    EXPECT_TRUE(line(0)->isChecked());
+    EXPECT_TRUE(find("update_fw_and_ap")->isEnabled());
+    click("update_fw_and_ap");
+    click("update_OK_btn");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return line(0)->state() == cloud::linestate::kDownloaded; }, 10000));
+    EXPECT_EQ(std::filesystem::file_size(folder / "kb.bin"), firmware_.size());
+    click("closebtn");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window_->isVisible());
+}
+
 TEST_F(SettingsWndTest, AFailedUpdateCanBeChosenAgainAndLetsTheWindowClose) {
     openAndCheck({kKeyboard});
     click("update_fw_and_ap");
     click("update_OK_btn");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return line(0)->state() == cloud::linestate::kDownloaded; }, 10000));
     PostMessage(window_.get(), kProgress, 2, 0);  // no failure recorded yet
     QCoreApplication::processEvents();
-    EXPECT_EQ(line(0)->state(), cloud::linestate::kDownloadWait);
+    EXPECT_EQ(line(0)->state(), cloud::linestate::kDownloaded);
     EXPECT_TRUE(window_->isVisible());
     PostMessage(window_.get(), kProgress, 3, 0);
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 
 #include "platform/trace.h"
 #include "profile/data_paths.h"
+#include "profile/file_limits.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
 #include "ui/skin/color_palette.h"
@@ -104,9 +105,10 @@ bool CColorSelectWnd::sevenColourSelected() const {
 
 void CColorSelectWnd::loadColourFile() {
     const std::string userFile = profile::UserDataDir() + kColourFile;
-    file_ = profile::ReadJsonFile(userFile);
+    file_ = profile::ReadJsonDataFile(userFile, profile::limits::kSmallConfig).value;
     if (!file_.isObject()) {
-        file_ = profile::ReadJsonFile(profile::DefaultDataDir() + kColourFile);
+        file_ = profile::ReadJsonFile(profile::DefaultDataDir() + kColourFile,
+                                      profile::limits::kSmallConfig);
         if (!file_.isObject()) {
             note("colour picker: no colour file");
             file_ = Json::Value(Json::objectValue);

@@ -16,7 +16,7 @@ QWidget* CDialogBuilder::Create(const QString& skinFile, IDialogBuilderCallback*
     const auto& resources = CResourceManager::GetInstance();
     const QString path = resources.GetSkinFilePath(skinFile);
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxSkinFileBytes) {
         error_ = QStringLiteral("cannot read skin file %1").arg(skinFile);
         trace::line(trace::Category::Ui, error_.toStdString());
         return nullptr;

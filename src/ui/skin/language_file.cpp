@@ -3,12 +3,14 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include "ui/skin/resource_manager.h"
+
 namespace halvex::ui {
 
 bool readLanguageFile(const QString& path, QHash<QString, QString>& texts) {
     texts.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSkinFileBytes) {
         return false;
     }
     QXmlStreamReader xml(&file);

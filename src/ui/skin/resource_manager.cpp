@@ -26,7 +26,7 @@ bool CResourceManager::LoadResource(const QString& indexFile) {
     files_.clear();
     styleSheet_.clear();
     QFile file(GetSkinFilePath(indexFile));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSkinFileBytes) {
         return false;
     }
     QXmlStreamReader xml(&file);
@@ -50,7 +50,7 @@ bool CResourceManager::LoadResource(const QString& indexFile) {
     }
     if (!styleFile.isEmpty()) {
         QFile style(GetSkinFilePath(styleFile));
-        if (style.open(QIODevice::ReadOnly)) {
+        if (style.open(QIODevice::ReadOnly) && style.size() <= kMaxSkinFileBytes) {
             styleSheet_ = QString::fromUtf8(style.readAll());
         }
     }

@@ -14,6 +14,10 @@ public:
     virtual QString QueryControlText(const QString& id, const QString& type) = 0;
 };
 
+// The largest skin, language or style file read: the shipped ones hold a few hundred
+// kilobytes.
+inline constexpr qint64 kMaxSkinFileBytes = qint64{8} << 20;
+
 class CResourceManager {
 public:
     static CResourceManager& GetInstance();
