@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the format check, the validators of the desktop
 # entry and the AppStream metadata, the normal build (with the install layout and the
-# Debian package), then the
-# address+undefined sanitizer build, the thread sanitizer build of the test programs that
-# run threads, then short fuzzing runs of the descriptor parser and the profile files.
+# Debian package), the address+undefined sanitizer build, the thread sanitizer build of
+# the test programs that run threads, then short fuzzing runs of the descriptor parser,
+# the profile files and the other parsers with a fuzzer. Each build after the first is made
+# beside the previous build's tests, at the lowest priority. The table at the end gives
+# each stage's duration and the compiler cache's hit rate (a cold or a warm run).
 # HALVEX_QUICK_TEST=1 runs the format check and the normal build only (for local
-# iteration).
+# iteration); HALVEX_TEST_JOBS sets how many test cases run at once.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -14,6 +16,9 @@ jobs="$(nproc)"
 test_jobs="${HALVEX_TEST_JOBS:-$((2 * jobs))}"
 passed=0
 suite_counts=()
+background_dir=""
+background_pid=""
+background_log=""
 log="$(mktemp)"
 
 # Stage durations, printed as a table when the script ends (also after a failure, with
@@ -79,20 +84,55 @@ print_durations() {
 }
 
 on_exit() {
+    if [[ -n "$background_pid" ]]; then
+        kill -- "-$background_pid" 2>/dev/null || true
+        rm -f "$background_log"
+    fi
     rm -f "$log"
     print_durations
 }
 trap on_exit EXIT
 
-# run_suite DIR TARGET LABEL CMAKE-ARGS...: builds TARGET ("all" for everything) and runs
-# the tests labelled LABEL ("" for every test).
-run_suite() {
-    local dir="$1" target="$2" label="$3"
-    shift 3
-    echo "== $dir"
+# configure DIR CMAKE-ARGS...: the build folder DIR with every build's common options.
+configure() {
+    local dir="$1"
+    shift
     cmake -S "$root" -B "$root/$dir" -G Ninja -DHALVEX_WERROR=ON -DHALVEX_DEBUG_LINES_ONLY=ON "$@" \
         >/dev/null
-    cmake --build "$root/$dir" --target "$target"
+}
+
+# build DIR TARGET: builds TARGET ("all" for everything) in the foreground.
+build() {
+    echo "== $1"
+    cmake --build "$root/$1" --target "$2"
+}
+
+# The test cases mostly wait, so the next build runs beside them at the lowest priority:
+# it takes only the processor time the tests leave, and the tests keep their pace.
+
+# build_beside DIR TARGET: starts building TARGET in DIR in the background.
+build_beside() {
+    background_dir="$1"
+    background_log="$(mktemp)"
+    # A process group of its own, so a failing run can stop it whole.
+    setsid nice -n 19 cmake --build "$root/$1" --target "$2" >"$background_log" 2>&1 &
+    background_pid=$!
+}
+
+# finish_beside: waits for the background build, shows its output and fails with it.
+finish_beside() {
+    echo "== $background_dir"
+    local status=0
+    wait "$background_pid" || status=$?
+    cat "$background_log"
+    rm -f "$background_log"
+    background_pid=""
+    return "$status"
+}
+
+# run_tests DIR LABEL: runs the tests labelled LABEL ("" for every test) of DIR.
+run_tests() {
+    local dir="$1" label="$2"
     local select=()
     if [[ -n "$label" ]]; then
         select=(-L "$label")
@@ -101,6 +141,7 @@ run_suite() {
     if [[ "$dir" != build ]]; then
         select+=(-LE packaging)
     fi
+    echo "== $dir tests"
     (cd "$root/$dir" && ctest --output-on-failure -j "$test_jobs" "${select[@]}") | tee "$log"
     local n
     n="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log")"
@@ -121,10 +162,6 @@ count_running() {
 
 run_fuzz() {
     echo "== fuzz"
-    CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DHALVEX_FUZZ=ON \
-        -DHALVEX_BUILD_BENCH=OFF -DHALVEX_DEBUG_LINES_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        >/dev/null
-    cmake --build "$root/build-fuzz" --target fuzz_targets
     # Each fuzzer is single-threaded: they run side by side, one per core, each for its
     # own minute at most (bounded by time as well, since some work through real files).
     local f out pids=() names=() outs=() failed=0 i
@@ -171,20 +208,33 @@ check_desktop_files() {
 timed "setup" "$root/scripts/setup.sh"
 timed "format check" check_format
 timed "desktop files" check_desktop_files
-timed "normal build and tests" run_suite build all "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+timed "normal build" build build all
 if [[ "${HALVEX_QUICK_TEST:-0}" == 1 ]]; then
+    timed "normal tests" run_tests build ""
     echo "all builds: $passed passed, 0 failed (${suite_counts[*]})"
     exit 0
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
-timed "asan+ubsan build and tests" \
-    run_suite build-asan all "" -DCMAKE_BUILD_TYPE=Debug -DHALVEX_ASAN=ON -DHALVEX_BUILD_BENCH=OFF
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_ASAN=ON -DHALVEX_BUILD_BENCH=OFF
 # Only the programs whose code runs threads gain anything from the thread sanitizer.
-timed "tsan build and tests (threads)" \
-    run_suite build-tsan threaded_tests threads -DCMAKE_BUILD_TYPE=Debug -DHALVEX_TSAN=ON \
-    -DHALVEX_BUILD_BENCH=OFF
+configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DHALVEX_TSAN=ON -DHALVEX_BUILD_BENCH=OFF
+# The fuzzers are clang's; its warnings are not held against the build.
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DHALVEX_FUZZ=ON \
+    -DHALVEX_BUILD_BENCH=OFF -DHALVEX_DEBUG_LINES_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    >/dev/null
+
+build_beside build-asan all
+timed "normal tests (+asan build)" run_tests build ""
+timed "asan+ubsan build (rest)" finish_beside
+build_beside build-tsan threaded_tests
+timed "asan+ubsan tests (+tsan build)" run_tests build-asan ""
+timed "tsan build (rest)" finish_beside
+build_beside build-fuzz fuzz_targets
+timed "tsan tests (+fuzz build)" run_tests build-tsan threads
+timed "fuzz build (rest)" finish_beside
 timed "fuzz" run_fuzz
 
 echo "all builds: $passed passed, 0 failed (${suite_counts[*]})"
