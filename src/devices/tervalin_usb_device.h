@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -66,6 +67,17 @@ using lighting::KeyColour;
 using lighting::LightingState;
 using lighting::ZoneRecord;
 
+// What a settings block carries, as a profile held it: put back into the profile when
+// the device does not take a change. A kind fills the parts its block carries.
+struct WrittenSettings {
+    bool valid = false;
+    std::string profile;  // the profile file it belongs to
+    profile::LightInfoRecord light;
+    std::vector<uint32_t> words;  // the kind's setting words
+    std::vector<profile::DpiStage> stages;
+    int32_t activeStage = 0;
+};
+
 class CTervalinUSBDevice : public QWidget, public ui::INotifyUI, public ConnectionClient {
     Q_OBJECT
 public:
@@ -106,17 +118,24 @@ public:
     void startPresenceCheck(std::chrono::milliseconds delay) override;
     void firstSync() override {}
     void readStatus() override {}
+    void deliver(std::function<void()> task) override;
 
     // Virtual operations the main window calls on any kind, with the base behaviour.
     virtual void initControls();
     virtual int loadLighting();
     virtual void renderColours();
     virtual void resync();
-    virtual bool isReachable();
+    // Whether the peripheral answers through its receiver, on `then` (by cable: true).
+    virtual void isReachable(std::function<void(bool reachable)> then);
     virtual int loadProfile();
     virtual void refreshPage();
     virtual void restoreDefaults();
-    virtual int writeSettings(int profile, int value, int flag, int width, int height);
+    // Builds the settings block from the profile and hands it to the device's worker;
+    // `done` hears the link result. Returns 1 when the block is on its way (0: the
+    // device cannot take it now; `done` still hears why). A write that fails in the
+    // window (no `done`) is shown there.
+    virtual int writeSettings(int profile, int value, int flag, int width, int height,
+                              LinkResult done = {});
     virtual void loadLists();
     virtual void loadProfileFile();
     virtual std::string profileName() const;
@@ -145,7 +164,9 @@ public:
     void setLightingState(const LightingState& state);
     // A lighting change the user made on the page: the record goes into the profile and
     // the lighting state, the profile is saved, the lighting reloaded and the settings
-    // written to the device. It ends synchronised lighting for this device.
+    // written to the device. It ends synchronised lighting for this device. When the
+    // device does not take it the profile gets back what the device holds and the
+    // window says so.
     void applyLightChange(const profile::LightInfoRecord& light);
     const LightingState& lightingState() const { return lighting_; }
 
@@ -155,15 +176,24 @@ public:
     int modelIndex() const { return modelIndex_; }
     void selectSecondKey(int index) { selectedSecondKey_ = index; }
 
-    // Reads the device information block again (the window checks the link state byte).
-    void readDeviceInfo();
+    // Reads the device information block again; `then` runs once it was read (the
+    // window checks the link state byte).
+    void readDeviceInfo(std::function<void()> then = {});
     // A game program asks for effect `effect` for a while (kind 0 remembers the effect
     // shown now), and the remembered effect comes back afterwards.
     void applyGameEffect(int kind, int effect);
     void restoreGameEffect();
     // A lighting record as the user's own change: into the profile and saved, to the
-    // device, and onto the page. False for kinds without profile data.
-    bool applyLightRecord(const profile::LightInfoRecord& light);
+    // device, and onto the page; `done` hears the link result, and when the device did
+    // not take it the profile has got back what the device holds. False (and `done`
+    // not called) for kinds without profile data.
+    bool applyLightRecord(const profile::LightInfoRecord& light, LinkResult done = {});
+    // No device work is queued or running, and every result has been handled.
+    bool transfersIdle() const { return connection_.transfersIdle(); }
+    // `then` runs once the device work asked for so far has run.
+    void afterTransfers(std::function<void()> then);
+    // Tells the window's user that the device did not take a change.
+    void showWriteFailure(int result);
     // The device codes of the page's lighting modes, in list order.
     std::vector<int> lightingModeCodes() const { return lists_.modeCodes(); }
     // The kind's profile data; null for kinds without one.
@@ -275,6 +305,34 @@ protected:
     // Subclasses call it first in their destructors, since the reader threads call into
     // them.
     void stopNotificationThreads() { connection_.stopNotificationThreads(); }
+
+    // Runs `work` on the device's worker behind what is already queued; work of the same
+    // non-empty `merge` key that has not started is replaced by it. `then` gets the
+    // result here (kTransferRefused when the queue is full). The work sees only the link
+    // and what it was given: it must take copies, never this object's members.
+    void transfer(std::string merge, TransferQueue::Work work, LinkResult then = {});
+    // The settings block at `offset` to the device, framed by ConfigBegin and ConfigEnd,
+    // once more when the device lost the request or says it arrived damaged; through
+    // the receiver of a kind that asks (`askReceiver`) only when the receiver reaches
+    // the peripheral. On success the profile's settings are what the device holds.
+    void sendSettings(uint16_t offset, std::vector<uint8_t> block, bool askReceiver,
+                      LinkResult done);
+    // Call before a change of what the settings block carries goes into the profile:
+    // keeps what to put back should the device not take it.
+    void beginSettingsChange();
+    // The change in the profile (saved) goes to the device as the user's own: when the
+    // device does not take it, the profile gets back what it held before, and `done`
+    // (or, without one, the window) hears the failure.
+    void writeChange(LinkResult done);
+    // The parts of the profile the settings block carries, and their putting back.
+    virtual WrittenSettings keepSettings();
+    virtual void restoreSettings(const WrittenSettings& kept);
+    // The profile's settings were read from the device: a change goes back to them.
+    void settingsReadFromDevice() { confirmed_.valid = false; }
+    // A first synchronisation runs as a chain of device work; a newer one, or the link
+    // going, ends the chain of an older one.
+    uint64_t beginSyncRun() { return ++syncRun_; }
+    bool syncRunCurrent(uint64_t run) const { return run == syncRun_ && connected(); }
     // Marks a finished first synchronisation for the start-up check.
     void setSynchronised(bool on) { connection_.setSynchronised(on); }
     bool connected() const { return connection_.isOpen(); }
@@ -335,9 +393,18 @@ protected:
     bool optionShown_ = false;
     int unreachableTries_ = 0;
 
+    // What the device holds of the settings the profile has (put back after a failed
+    // change), and the number of the latest settings write.
+    WrittenSettings confirmed_;
+    uint64_t settingsWrites_ = 0;
+    bool failureShown_ = false;
+    uint64_t syncRun_ = 0;
+    uint64_t arrivalRun_ = 0;
+
 private:
     // Finds the profile strip and loads the device's profile list into it.
     void initProfilePanel(int typeCode);
+    void arrivalChecked(bool reachable);
 
     std::map<int, std::unique_ptr<QTimer>> timers_;
     ui::UiMailbox mailbox_{this};

@@ -55,6 +55,7 @@ TEST_F(DeviceActionsTest, AKeyClickPaintsOnTheLightingPageOfTheCustomMode) {
     kb_->profileData().WriteLightInfo(light);
     kb_->loadLighting();
     kb_->selectColourPage(0);
+    waitForDeviceWork();
     auto state = kb_->lightingState();
     state.red = 0x21;
     state.green = 0x43;
@@ -63,6 +64,7 @@ TEST_F(DeviceActionsTest, AKeyClickPaintsOnTheLightingPageOfTheCustomMode) {
     const uint64_t pages = requests(link::command::kWriteKeyColours);
     ASSERT_NE(kb_->keyControl(44), nullptr);
     QTest::mouseClick(kb_->keyControl(44), Qt::LeftButton);
+    waitForDeviceWork();
     EXPECT_GT(requests(link::command::kWriteKeyColours), pages);
     const auto colours = emu_->keyboard().region(Region::Colours);
     const auto at = static_cast<size_t>(3 * kb_->keyMaps().led[44]);
@@ -73,6 +75,7 @@ TEST_F(DeviceActionsTest, AKeyClickPaintsOnTheLightingPageOfTheCustomMode) {
     kb_->showFunctionPage(devices::page::kKeys);
     const uint64_t after = requests(link::command::kWriteKeyColours);
     QTest::mouseClick(kb_->keyControl(45), Qt::LeftButton);
+    waitForDeviceWork();
     EXPECT_EQ(kb_->selectedKey(), 45);
     EXPECT_EQ(requests(link::command::kWriteKeyColours), after);
 }
@@ -97,6 +100,7 @@ TEST_F(DeviceActionsTest, RestoringDefaultsAsksFirst) {
     const uint64_t blocks = requests(link::command::kWriteSettings);
     answer = false;
     send("default_btn", ui::notify::kClick);
+    waitForDeviceWork();
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_EQ(shownMessages[0].toStdString(),
               "Restore the default settings? The current settings of this profile will be lost.");
@@ -104,6 +108,7 @@ TEST_F(DeviceActionsTest, RestoringDefaultsAsksFirst) {
     EXPECT_EQ(requests(link::command::kWriteSettings), blocks);
     answer = true;
     send("default_btn", ui::notify::kClick);
+    waitForDeviceWork();
     EXPECT_GT(requests(link::command::kWriteKeyTable), tables);
     EXPECT_GT(requests(link::command::kWriteSettings), blocks);
 }
@@ -127,7 +132,7 @@ TEST_F(DeviceActionsTest, MacrosThatDoNotFitAreShownAndTheKeysLeftAlone) {
         return 0;
     });
     const uint64_t tables = requests(link::command::kWriteKeyTable);
-    const int excess = window_->applyMacrosAndKeysOf(1);
+    const int excess = resultOf([&](auto done) { window_->applyMacrosAndKeysOf(1, done); });
     ASSERT_GT(excess, 0);
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_TRUE(shownMessages[0].contains(QString::number(excess)))

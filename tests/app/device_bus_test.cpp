@@ -417,6 +417,7 @@ TEST_F(DeviceBusTest, TheProfileIsWrittenAgainAfterASleepAndAReturn) {
     ASSERT_NE(keyboardHolds(), held);
     announce(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->awake(); }, 2000));
+    waitForDeviceWork();
     EXPECT_EQ(keyboardHolds(), held);
 
     // Unplugged, the keyboard loses its settings; the first read after its return takes

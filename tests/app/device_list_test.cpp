@@ -44,7 +44,9 @@ protected:
         ASSERT_TRUE(emu_->unplug(name)) << name;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(kind); }, 3000)) << name;
     }
+    // Once what the devices were asked to do has been done.
     uint64_t hostLightingSent() {
+        waitForDeviceWork();
         return emu_->keyboard().requestCount(link::command::kHostLightingOn);
     }
 };
@@ -247,6 +249,7 @@ TEST_F(DeviceListTest, AGameEffectLastsUntilTheTimerBringsTheOwnOneBack) {
     EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, 7);
     EXPECT_EQ(keyboard->profileData().ReadLightInfo().oldLedmode, 1);
     EXPECT_EQ(keyboard->lightingState().mode, 7);
+    waitForDeviceWork();
     EXPECT_EQ(emu_->keyboard().settingsBlock(0)[1], 7);
     EXPECT_TRUE(window_->HasWindowTimer(CMainWnd::kTimerGameRestore));
     // Kind 1 keeps what was remembered; kind 3 changes nothing but restarts the timer.
@@ -257,6 +260,7 @@ TEST_F(DeviceListTest, AGameEffectLastsUntilTheTimerBringsTheOwnOneBack) {
     // The timer's end brings the remembered effect back.
     window_->SendMessage(ui::kWmTimer, CMainWnd::kTimerGameRestore, 0);
     EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, 1);
+    waitForDeviceWork();
     EXPECT_EQ(emu_->keyboard().settingsBlock(0)[1], 1);
 }
 

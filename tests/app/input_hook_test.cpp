@@ -338,6 +338,7 @@ TEST_F(InputHookTest, DeletingAMacroRenumbersTheKeysThatPlayLaterOnes) {
     EXPECT_EQ(after[43].current, after[43].defaults);
     EXPECT_EQ(after[44].current.code, (profile::KeyAssignment{0x70, 1, 1}));
     // The keyboard holds the one macro still played.
+    waitForDeviceWork();
     const auto table = emu_->keyboard().region(Region::KeyTable);
     const auto p = static_cast<size_t>(kb_->keyMaps().position[44]) * 3;
     EXPECT_EQ(table[p], 0x70);

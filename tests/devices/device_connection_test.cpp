@@ -50,10 +50,27 @@ public:
         std::lock_guard lock(mutex);
         return codes.size();
     }
+    // Results of device work wait here until the test runs them, as on the owner's thread.
+    void deliver(std::function<void()> task) override {
+        std::lock_guard lock(mutex);
+        delivered.push_back(std::move(task));
+    }
+    size_t runDelivered() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex);
+            tasks.swap(delivered);
+        }
+        for (auto& task : tasks) {
+            task();
+        }
+        return tasks.size();
+    }
 
     std::vector<std::string> events;  // UI-thread calls only
     std::mutex mutex;
     std::vector<uint16_t> codes;  // from the reader threads
+    std::vector<std::function<void()>> delivered;
 };
 
 constexpr int kKeyboardKind = 1;
