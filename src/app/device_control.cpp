@@ -247,6 +247,7 @@ void DeviceControl::linkLost(int kind) {
     if (!page || !page->profilePanel()) {
         return;
     }
+    page->flushProfile();
     const std::string path = page->profileName();
     Json::Value document = path.empty() ? Json::Value() : profile::ReadJsonFile(path);
     if (document.isObject()) {

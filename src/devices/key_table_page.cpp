@@ -148,6 +148,7 @@ std::string KeyTablePage::profileName() const {
 }
 
 int KeyTablePage::loadProfile() {
+    flushProfile();
     loadProfileFile();
     auto& data = basicProfile_;
     if (data.GetProfilePath().empty()) {

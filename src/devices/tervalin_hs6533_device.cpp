@@ -52,6 +52,7 @@ CTervalinHS6533Device::CTervalinHS6533Device(QWidget* parent) : CTervalinUSBDevi
 
 CTervalinHS6533Device::~CTervalinHS6533Device() {
     stopNotificationThreads();
+    flushProfile();
     if (preview_) {
         preview_->stop();
     }
@@ -293,6 +294,7 @@ void CTervalinHS6533Device::loadProfileFile() {
 }
 
 int CTervalinHS6533Device::loadProfile() {
+    flushProfile();
     loadProfileFile();
     if (profile_.GetProfilePath().empty()) {
         return 0;

@@ -46,6 +46,7 @@ CTervalinKeyboardDevice::CTervalinKeyboardDevice(QWidget* parent)
 CTervalinKeyboardDevice::~CTervalinKeyboardDevice() {
     // The notification threads and the frame writer call into this object.
     stopNotificationThreads();
+    flushProfile();
     frames_.stop();
 }
 

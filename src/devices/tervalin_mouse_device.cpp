@@ -46,6 +46,7 @@ CTervalinMouseDevice::CTervalinMouseDevice(QWidget* parent)
 CTervalinMouseDevice::~CTervalinMouseDevice() {
     // The notification threads and the frame writer call into this object.
     stopNotificationThreads();
+    flushProfile();
     frames_.stop();
     if (preview_) {
         preview_->stop();

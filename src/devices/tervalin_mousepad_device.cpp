@@ -36,6 +36,7 @@ CTervalinMousePadDevice::CTervalinMousePadDevice(QWidget* parent) : CTervalinUSB
 CTervalinMousePadDevice::~CTervalinMousePadDevice() {
     // The notification thread and the preview call into this object.
     stopNotificationThreads();
+    flushProfile();
     frames_.stop();
     if (preview_) {
         preview_->stop();
@@ -93,6 +94,7 @@ void CTervalinMousePadDevice::saveProfile() {
 }
 
 int CTervalinMousePadDevice::loadProfile() {
+    flushProfile();
     loadProfileFile();
     if (profile_.GetProfilePath().empty()) {
         return 0;

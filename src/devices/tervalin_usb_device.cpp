@@ -271,11 +271,35 @@ bool CTervalinUSBDevice::applyLightRecord(const profile::LightInfoRecord& light,
     }
     beginSettingsChange();
     data->WriteLightInfo(light);
-    saveProfile();
+    // Saved, and shown on the page, with the write's result (see writeChange).
+    profileDirty_ = true;
     loadLighting();
     writeChange(std::move(done));
-    refreshPage();
+    refreshSoon();
     return true;
+}
+
+void CTervalinUSBDevice::flushProfile() {
+    if (profileDirty_) {
+        profileDirty_ = false;
+        saveProfile();
+    }
+}
+
+void CTervalinUSBDevice::refreshSoon() {
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    // A while, not at once: a stream of changes is shown at a pace the eye can follow.
+    QTimer::singleShot(50, this, [this] { refreshNow(); });
+}
+
+void CTervalinUSBDevice::refreshNow() {
+    if (refreshPending_) {
+        refreshPending_ = false;
+        refreshPage();
+    }
 }
 
 // --- device work ----------------------------------------------------------------------
@@ -367,6 +391,9 @@ void CTervalinUSBDevice::writeChange(LinkResult done) {
     // always comes later.
     auto number = std::make_shared<uint64_t>(0);
     writeSettings(0, 0, 1, screen.width(), screen.height(), [this, number, done](int result) {
+        // The changes this write carried are saved and shown before anyone hears of it.
+        flushProfile();
+        refreshNow();
         // Only the latest write speaks for the profile: a newer one is on its way.
         const bool latest = *number == settingsWrites_;
         const bool sent = result != kNotConnected;

@@ -190,6 +190,9 @@ public:
     bool applyLightRecord(const profile::LightInfoRecord& light, LinkResult done = {});
     // No device work is queued or running, and every result has been handled.
     bool transfersIdle() const { return connection_.transfersIdle(); }
+    // A change made in the profile data and not saved yet is saved now (before the file
+    // is read or replaced).
+    void flushProfile();
     // `then` runs once the device work asked for so far has run.
     void afterTransfers(std::function<void()> then);
     // Tells the window's user that the device did not take a change.
@@ -397,6 +400,10 @@ protected:
     // change), and the number of the latest settings write.
     WrittenSettings confirmed_;
     uint64_t settingsWrites_ = 0;
+    // A change from another program is saved and shown once the device has taken it, so
+    // that a flood of them costs one save and one page refresh per write.
+    bool profileDirty_ = false;
+    bool refreshPending_ = false;
     bool failureShown_ = false;
     uint64_t syncRun_ = 0;
     uint64_t arrivalRun_ = 0;
@@ -405,6 +412,9 @@ private:
     // Finds the profile strip and loads the device's profile list into it.
     void initProfilePanel(int typeCode);
     void arrivalChecked(bool reachable);
+    // The page shows the profile soon, once for all the changes until then.
+    void refreshSoon();
+    void refreshNow();
 
     std::map<int, std::unique_ptr<QTimer>> timers_;
     ui::UiMailbox mailbox_{this};
