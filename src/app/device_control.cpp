@@ -247,7 +247,7 @@ void DeviceControl::linkLost(int kind) {
     if (!page || !page->profilePanel()) {
         return;
     }
-    page->flushProfile();
+    // As saved: a change still on its way to the device is lost with it, and put back.
     const std::string path = page->profileName();
     Json::Value document = path.empty() ? Json::Value() : profile::ReadJsonFile(path);
     if (document.isObject()) {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/main_wnd.h"
+#include "devices/keyboard_block.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "emulator/emulator.h"
 #include "lighting/keyboard_effects.h"
@@ -138,6 +139,35 @@ TEST_F(DeviceActionsTest, MacrosThatDoNotFitAreShownAndTheKeysLeftAlone) {
     EXPECT_TRUE(shownMessages[0].contains(QString::number(excess)))
         << shownMessages[0].toStdString();
     EXPECT_EQ(requests(link::command::kWriteKeyTable), tables);
+}
+
+// A change on the page that the keyboard refuses is said in the window, and the page and
+// the profile show what the keyboard holds again; one it takes stays.
+TEST_F(DeviceActionsTest, AChangeTheKeyboardRefusesIsShownAndPutBack) {
+    window_->show();
+    const profile::LightInfoRecord before = kb_->profileData().ReadLightInfo();
+    profile::LightInfoRecord wanted = before;
+    wanted.light = static_cast<uint8_t>((before.light + 1) % 5);
+    emu_->keyboard().injectFault(
+        {emulator::FaultPlan::Kind::Status, link::command::kWriteSettings, 0, 1, 0xFE});
+    kb_->applyLightChange(wanted);
+    waitForDeviceWork();
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(shownMessages[0].toStdString(),
+              "The device did not take the change; its settings are as they were.");
+    EXPECT_EQ(kb_->profileData().ReadLightInfo().light, before.light);
+    EXPECT_EQ(kb_->lightingState().brightness, before.light);
+    EXPECT_EQ(kb_->lightPanel()->GetBrightness(), before.light);
+    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[devices::block::kBrightness], before.light);
+    profile::CKeyboardProfiledata saved;
+    saved.LoadProfile(kb_->profileName());
+    EXPECT_EQ(saved.ReadLightInfo().light, before.light);
+
+    kb_->applyLightChange(wanted);
+    waitForDeviceWork();
+    EXPECT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(kb_->profileData().ReadLightInfo().light, wanted.light);
+    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[devices::block::kBrightness], wanted.light);
 }
 
 TEST_F(DeviceActionsTest, TheMousesLastLeftButtonKeepsItsFunction) {
