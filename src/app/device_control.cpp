@@ -129,6 +129,8 @@ DeviceControl::Outcome DeviceControl::written(const QString& name, int linkResul
     switch (linkResult) {
         case link::kLinkOk:
             return {};
+        case devices::kNotConnected:
+            return failed(Result::NoDevice, QStringLiteral("the %1 is not connected").arg(name));
         case devices::kTransferRefused:
             return failed(Result::Busy,
                           QStringLiteral("the %1 has too much waiting; try again").arg(name));

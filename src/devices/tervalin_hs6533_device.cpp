@@ -51,7 +51,7 @@ CTervalinHS6533Device::CTervalinHS6533Device(QWidget* parent) : CTervalinUSBDevi
 }
 
 CTervalinHS6533Device::~CTervalinHS6533Device() {
-    stopNotificationThreads();
+    stopDeviceThreads();
     flushProfile();
     if (preview_) {
         preview_->stop();

@@ -45,7 +45,7 @@ CTervalinKeyboardDevice::CTervalinKeyboardDevice(QWidget* parent)
 
 CTervalinKeyboardDevice::~CTervalinKeyboardDevice() {
     // The notification threads and the frame writer call into this object.
-    stopNotificationThreads();
+    stopDeviceThreads();
     flushProfile();
     frames_.stop();
 }

@@ -45,7 +45,7 @@ CTervalinMouseDevice::CTervalinMouseDevice(QWidget* parent)
 
 CTervalinMouseDevice::~CTervalinMouseDevice() {
     // The notification threads and the frame writer call into this object.
-    stopNotificationThreads();
+    stopDeviceThreads();
     flushProfile();
     frames_.stop();
     if (preview_) {

@@ -35,7 +35,7 @@ CTervalinMousePadDevice::CTervalinMousePadDevice(QWidget* parent) : CTervalinUSB
 
 CTervalinMousePadDevice::~CTervalinMousePadDevice() {
     // The notification thread and the preview call into this object.
-    stopNotificationThreads();
+    stopDeviceThreads();
     flushProfile();
     frames_.stop();
     if (preview_) {

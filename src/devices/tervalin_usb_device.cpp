@@ -36,9 +36,7 @@ CTervalinUSBDevice::CTervalinUSBDevice(QWidget* parent) : QWidget(parent) {
 }
 
 CTervalinUSBDevice::~CTervalinUSBDevice() {
-    stopNotificationThreads();
-    // The worker hands its results to the mailbox, which goes before the connection.
-    connection_.stopTransfers();
+    stopDeviceThreads();
     frames_.stop();
     if (preview_) {
         preview_->stop();

@@ -305,9 +305,13 @@ protected:
     void sendToMainWindow(uint32_t message, qintptr wParam, qintptr lParam);
     // The control of the page with this name; null when missing.
     QWidget* findPageControl(const QString& name) const;
-    // Subclasses call it first in their destructors, since the reader threads call into
-    // them.
-    void stopNotificationThreads() { connection_.stopNotificationThreads(); }
+    // Subclasses call it first in their destructors, since the reader threads and the
+    // worker's results call into them: the readers stop, the link closes and the worker
+    // ends.
+    void stopDeviceThreads() {
+        connection_.stopNotificationThreads();
+        connection_.stopTransfers();
+    }
 
     // Runs `work` on the device's worker behind what is already queued; work of the same
     // non-empty `merge` key that has not started is replaced by it. `then` gets the
