@@ -335,8 +335,8 @@ void CTervalinUSBDevice::deliver(std::function<void()> task) {
     mailbox_.post(std::move(task));
 }
 
-void CTervalinUSBDevice::transfer(std::string merge, TransferQueue::Work work, LinkResult then) {
-    connection_.transfer(std::move(merge), std::move(work), std::move(then));
+bool CTervalinUSBDevice::transfer(std::string merge, TransferQueue::Work work, LinkResult then) {
+    return connection_.transfer(std::move(merge), std::move(work), std::move(then));
 }
 
 void CTervalinUSBDevice::afterTransfers(std::function<void()> then) {
@@ -352,6 +352,7 @@ void CTervalinUSBDevice::afterTransfers(std::function<void()> then) {
 void CTervalinUSBDevice::sendSettings(uint16_t offset, std::vector<uint8_t> block, bool askReceiver,
                                       LinkResult done) {
     ++settingsWrites_;
+    settingsRefused_ = false;
     const auto finish = [this, done](int result) {
         if (done) {
             done(result);
@@ -363,7 +364,7 @@ void CTervalinUSBDevice::sendSettings(uint16_t offset, std::vector<uint8_t> bloc
         deliver([finish] { finish(kNotConnected); });
         return;
     }
-    transfer(
+    const bool queued = transfer(
         "settings",
         [block = std::move(block), offset, askReceiver](link::CDeviceLink& l,
                                                         std::stop_token stop) {
@@ -375,11 +376,17 @@ void CTervalinUSBDevice::sendSettings(uint16_t offset, std::vector<uint8_t> bloc
             }
             finish(result);
         });
+    if (!queued) {
+        // Not a write the device will see: the latest is still the one before.
+        --settingsWrites_;
+        settingsRefused_ = true;
+    }
 }
 
 void CTervalinUSBDevice::beginSettingsChange() {
+    beforeChange_ = keepSettings();
     if (!confirmed_.valid || confirmed_.profile != profileName()) {
-        confirmed_ = keepSettings();
+        confirmed_ = beforeChange_;
     }
 }
 
@@ -394,7 +401,7 @@ void CTervalinUSBDevice::writeChange(LinkResult done) {
         refreshNow();
         // Only the latest write speaks for the profile: a newer one is on its way.
         const bool latest = *number == settingsWrites_;
-        const bool sent = result != kNotConnected;
+        const bool sent = result != kNotConnected && result != kTransferRefused;
         if (result != link::kLinkOk && sent && latest && confirmed_.valid &&
             confirmed_.profile == profileName()) {
             note("the device did not take the change (" + std::to_string(result) +
@@ -407,18 +414,28 @@ void CTervalinUSBDevice::writeChange(LinkResult done) {
             // chunk may follow one it took: what the profile holds again goes once more,
             // for no one to wait for.
             if (result != link::kLinkUnreachable && result != link::kLinkWriteFailed &&
-                result != kTransferRefused && connected()) {
+                connected()) {
                 const QSize size = screenSize();
                 writeSettings(0, 0, 1, size.width(), size.height(), [](int) {});
             }
         }
         if (done) {
             done(result);
-        } else if (result != link::kLinkOk && sent) {
+        } else if (result != link::kLinkOk && result != kNotConnected) {
             showWriteFailure(result);
         }
     });
     *number = settingsWrites_;
+    if (settingsRefused_ && beforeChange_.valid) {
+        // The device has too much waiting to take this change: it never goes, so the
+        // profile is as it was before it, at once (later changes build on that). Saved
+        // with the next write's result.
+        restoreSettings(beforeChange_);
+        profileDirty_ = true;
+        loadLighting();
+        refreshSoon();
+    }
+    beforeChange_.valid = false;
 }
 
 WrittenSettings CTervalinUSBDevice::keepSettings() {

@@ -315,9 +315,10 @@ protected:
 
     // Runs `work` on the device's worker behind what is already queued; work of the same
     // non-empty `merge` key that has not started is replaced by it. `then` gets the
-    // result here (kTransferRefused when the queue is full). The work sees only the link
-    // and what it was given: it must take copies, never this object's members.
-    void transfer(std::string merge, TransferQueue::Work work, LinkResult then = {});
+    // result here (kTransferRefused when the queue is full; the result is then false). The
+    // work sees only the link and what it was given: it must take copies, never this
+    // object's members.
+    bool transfer(std::string merge, TransferQueue::Work work, LinkResult then = {});
     // The settings block at `offset` to the device, framed by ConfigBegin and ConfigEnd,
     // once more when the device lost the request or says it arrived damaged; through
     // the receiver of a kind that asks (`askReceiver`) only when the receiver reaches
@@ -404,6 +405,10 @@ protected:
     // change), and the number of the latest settings write.
     WrittenSettings confirmed_;
     uint64_t settingsWrites_ = 0;
+    // The profile's settings before the change being made, and whether the device's
+    // queue refused its write.
+    WrittenSettings beforeChange_;
+    bool settingsRefused_ = false;
     // A change from another program is saved and shown once the device has taken it, so
     // that a flood of them costs one save and one page refresh per write.
     bool profileDirty_ = false;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/device_bus.h"
@@ -636,6 +637,55 @@ TEST_F(DeviceBusTest, AFloodOfChangesMergesAndEveryCallIsAnswered) {
     const int last = (kCalls - 1) % 4;
     EXPECT_EQ(keyboardBlock()[devices::block::kBrightness], last);
     EXPECT_EQ(keyboard()->profileData().ReadLightInfo().light, last);
+}
+
+// More callers than the keyboard takes while its write waits for a lost reply: the ones
+// past the bound hear Busy at once and their changes never reach the profile; the ones
+// that waited hear their write's result, and the keyboard and the profile end alike.
+TEST_F(DeviceBusTest, CallersPastTheBoundHearBusyAndLeaveTheProfileAlone) {
+    plug("keyboard");
+    emu_->keyboard().injectFault(
+        {emulator::FaultPlan::Kind::NoReply, link::command::kWriteSettings, 0, 2});
+    // Three clients: the bus daemon lets one have 128 calls waiting.
+    std::vector<QDBusConnection> clients;
+    for (int c = 0; c < 3; ++c) {
+        clients.push_back(
+            QDBusConnection::connectToBus(bus_->address(), QStringLiteral("flood-%1").arg(c)));
+        ASSERT_TRUE(clients.back().isConnected());
+    }
+    std::vector<QDBusPendingCall> calls;
+    for (int i = 0; i < 300; ++i) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBusService), QString::fromLatin1(kDevicesPath),
+            QString::fromLatin1(kDevicesInterface), QStringLiteral("SetBrightness"));
+        msg << QStringLiteral("keyboard") << (i % 5);
+        calls.push_back(clients[static_cast<size_t>(i % 3)].asyncCall(msg, 30000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(calls.begin(), calls.end(),
+                               [](const QDBusPendingCall& c) { return c.isFinished(); });
+        },
+        30000));
+    std::map<QString, int> answers;
+    for (const QDBusPendingCall& c : calls) {
+        ++answers[c.reply().type() == QDBusMessage::ReplyMessage ? QStringLiteral("done")
+                                                                 : c.reply().errorName()];
+    }
+    EXPECT_GT(answers[QString::fromLatin1(kErrorBusy)], 0);
+    EXPECT_GT(answers[QStringLiteral("done")], 0);
+    EXPECT_EQ(answers[QStringLiteral("done")] + answers[QString::fromLatin1(kErrorBusy)] +
+                  answers[QString::fromLatin1(kErrorFailed)],
+              300);
+    waitForDeviceWork();
+    const int held = keyboardBlock()[devices::block::kBrightness];
+    EXPECT_EQ(keyboard()->profileData().ReadLightInfo().light, held);
+    profile::CKeyboardProfiledata saved;
+    saved.LoadProfile(keyboard()->profileName());
+    EXPECT_EQ(saved.ReadLightInfo().light, held);
+    for (int c = 0; c < 3; ++c) {
+        QDBusConnection::disconnectFromBus(QStringLiteral("flood-%1").arg(c));
+    }
 }
 
 // halvexctl hands its device commands to the running program, which makes them as its
