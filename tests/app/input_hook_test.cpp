@@ -206,6 +206,7 @@ TEST_F(InputHookTest, RecordingTypedKeysKeepsTheirOrderAndGaps) {
     panel->findChild<QComboBox*>(QStringLiteral("keyset_macro_combo"))->setCurrentIndex(0);
     panel->findChild<QComboBox*>(QStringLiteral("keyset_macro_over_combo"))->setCurrentIndex(0);
     click(panel, "key_butt_keysave");
+    waitForDeviceWork();
     const auto memory = emu_->keyboard().region(Region::Macros);
     ASSERT_GE(memory.size(), 18u + 4 + 16);
     EXPECT_EQ(memory[4], 1);
@@ -241,6 +242,7 @@ TEST_F(InputHookTest, AKeyPressedWhileTheKeyBoxHasTheFocusIsCaptured) {
     ASSERT_TRUE(waitUntil([&] { return !box->text().isEmpty(); }));
     EXPECT_EQ(panel->GetModifierCheck(), 2);
     click(panel, "key_butt_keysave");
+    waitForDeviceWork();
     const auto table = emu_->keyboard().region(Region::KeyTable);
     const auto p = static_cast<size_t>(kb_->keyMaps().position[kKeyT]) * 3;
     EXPECT_EQ(table[p], 0x20);
