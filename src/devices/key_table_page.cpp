@@ -448,6 +448,17 @@ void KeyTablePage::writeMacros(const std::vector<int>& list, MacrosDone done) {
         });
 }
 
+void KeyTablePage::writeMacrosAndKeys(std::function<void(int)> done) {
+    writeMacros(usedMacros(), [this, done](int result, int) {
+        if (result <= 0) {
+            prepareKeyTable(0);
+        }
+        if (done) {
+            done(result);
+        }
+    });
+}
+
 // --- status and notifications ---------------------------------------------------------
 
 void KeyTablePage::readStatus() {

@@ -55,6 +55,9 @@ public:
                       LinkResult done = {}) override;
     int prepareKeyTable(int layer, LinkResult done = {}) override;
     void writeMacros(const std::vector<int>& macros, MacrosDone done = {}) override;
+    // The macros the keys use, then the key table unless they do not fit; `done` hears
+    // writeMacros' result.
+    void writeMacrosAndKeys(std::function<void(int result)> done);
 
     // Read-only views.
     KeyMaps keyMaps() const;

@@ -306,14 +306,7 @@ void CTervalinKeyboardDevice::applyProfile(std::function<void(int)> done) {
     }
     writeSettings(0, 0, 1, 0, 0, [](int) {});
     applyColourPage();
-    writeMacros(usedMacros(), [this, done](int result, int) {
-        if (result <= 0) {
-            prepareKeyTable(0);
-        }
-        if (done) {
-            done(result);
-        }
-    });
+    writeMacrosAndKeys(std::move(done));
 }
 
 // --- synchronisation ------------------------------------------------------------------

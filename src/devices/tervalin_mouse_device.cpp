@@ -504,14 +504,7 @@ void CTervalinMouseDevice::applyProfile(std::function<void(int)> done) {
     const QSize screen =
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
     writeSettings(0, 0, 1, screen.width(), screen.height(), [](int) {});
-    writeMacros(usedMacros(), [this, done](int result, int) {
-        if (result <= 0) {
-            prepareKeyTable(0);
-        }
-        if (done) {
-            done(result);
-        }
-    });
+    writeMacrosAndKeys(std::move(done));
 }
 
 int CTervalinMouseDevice::writeRecoilData(LinkResult done) {
