@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -170,24 +172,30 @@ int main(int argc, char** argv) {
                     static_cast<long long>(clock.elapsed()));
         report("imported:");
         clock.restart();
-        const auto switched = window.deviceControl()->switchProfile(
-            QStringLiteral("keyboard"), QString::fromStdString(file.stem().string()));
-        runFor(200);
-        std::printf("select: %s in %lld ms\n", switched.ok() ? "done" : "FAILED",
-                    static_cast<long long>(clock.elapsed() - 200));
+        auto switched = std::make_shared<std::optional<app::DeviceControl::Outcome>>();
+        window.deviceControl()->switchProfile(
+            QStringLiteral("keyboard"), QString::fromStdString(file.stem().string()),
+            [switched](const app::DeviceControl::Outcome& o) { *switched = o; });
+        while (!switched->has_value() && clock.elapsed() < 30000) {
+            runFor(10);
+        }
+        const bool selected = switched->has_value() && (*switched)->ok();
+        std::printf("select: %s in %lld ms\n", selected ? "done" : "FAILED",
+                    static_cast<long long>(clock.elapsed()));
         report("selected:");
         long long worst = 0;
         for (int i = 0; i < changes; ++i) {
             devices::LightingChange change;
             change.brightness = i % 5;
             clock.restart();
-            window.deviceControl()->changeLighting(QStringLiteral("keyboard"), change);
+            window.deviceControl()->changeLighting(QStringLiteral("keyboard"), change,
+                                                   [](const app::DeviceControl::Outcome&) {});
             worst = std::max<long long>(worst, clock.elapsed());
             runFor(20);
         }
         std::printf("lighting change: worst %lld ms of %d\n", worst, changes);
         report("after the changes:");
-        status = imported && switched.ok() ? 0 : 1;
+        status = imported && selected ? 0 : 1;
     }
     platform::setHidBackend(nullptr);
     emu.reset();

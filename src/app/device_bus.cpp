@@ -1,5 +1,8 @@
 #include "app/device_bus.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include "app/bus_caller.h"
 #include "app/device_control.h"
 #include "platform/trace.h"
@@ -54,31 +57,58 @@ void DeviceBus::invalid(const QString& text) {
     }
 }
 
+namespace {
+
+// The error a failed outcome is answered with: name and text.
+std::pair<QString, QString> errorOf(const DeviceControl::Outcome& outcome) {
+    using Result = DeviceControl::Result;
+    const auto name = [](const char* error) { return QString::fromLatin1(error); };
+    switch (outcome.result) {
+        case Result::BadArgument:
+            return {QDBusError::errorString(QDBusError::InvalidArgs), outcome.text};
+        case Result::NoDevice:
+            return {name(kErrorNoDevice), outcome.text};
+        case Result::NotSupported:
+            return {name(kErrorNotSupported), outcome.text};
+        case Result::NoProfile:
+            return {name(kErrorNoProfile), outcome.text};
+        case Result::Asleep:
+            return {name(kErrorAsleep), outcome.text};
+        case Result::Failed:
+            return {name(kErrorFailed), outcome.text};
+        case Result::Busy:
+            return {name(kErrorBusy), outcome.text};
+        case Result::Done:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
 template <typename Outcome>
 void DeviceBus::answer(const Outcome& outcome) {
     if (outcome.ok() || !calledFromDBus()) {
         return;
     }
-    using Result = DeviceControl::Result;
-    switch (outcome.result) {
-        case Result::BadArgument:
-            sendErrorReply(QDBusError::InvalidArgs, outcome.text);
-            return;
-        case Result::NoDevice:
-            sendErrorReply(QString::fromLatin1(kErrorNoDevice), outcome.text);
-            return;
-        case Result::NotSupported:
-            sendErrorReply(QString::fromLatin1(kErrorNotSupported), outcome.text);
-            return;
-        case Result::NoProfile:
-            sendErrorReply(QString::fromLatin1(kErrorNoProfile), outcome.text);
-            return;
-        case Result::Asleep:
-            sendErrorReply(QString::fromLatin1(kErrorAsleep), outcome.text);
-            return;
-        case Result::Done:
-            return;
+    const auto [name, text] = errorOf(outcome);
+    sendErrorReply(name, text);
+}
+
+std::function<void(const DeviceControl::Outcome&)> DeviceBus::later() {
+    if (!calledFromDBus()) {
+        return [](const DeviceControl::Outcome&) {};
     }
+    setDelayedReply(true);
+    // The connection and the call, not this object: the answer may come after it went.
+    return [bus = connection(), call = message()](const DeviceControl::Outcome& outcome) {
+        if (outcome.ok()) {
+            bus.send(call.createReply());
+            return;
+        }
+        const auto [name, text] = errorOf(outcome);
+        bus.send(call.createErrorReply(name, text));
+    };
 }
 
 BusDeviceList DeviceBus::ListDevices() {
@@ -106,14 +136,14 @@ void DeviceBus::SwitchProfile(const QString& device, const QString& profile) {
             invalid(QStringLiteral("no profile name given"));
             return;
         }
-        answer(control->switchProfile(device, profile));
+        control->switchProfile(device, profile, later());
     }
 }
 
 void DeviceBus::change(const char* member, const QString& device,
                        const devices::LightingChange& change) {
     if (DeviceControl* control = admit(member)) {
-        answer(control->changeLighting(device, change));
+        control->changeLighting(device, change, later());
     }
 }
 
@@ -170,7 +200,7 @@ void DeviceBus::SetLighting(const QString& device, int effect, int brightness, i
 
 void DeviceBus::Apply(const QString& device) {
     if (DeviceControl* control = admit("Apply")) {
-        answer(control->apply(device));
+        control->apply(device, later());
     }
 }
 

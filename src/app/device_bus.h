@@ -11,8 +11,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "app/device_bus_api.h"
+#include "app/device_control.h"
 #include "devices/lighting_change.h"
 
 namespace halvex::app {
@@ -59,6 +61,9 @@ private:
     // Answers the call with the error of a failed outcome.
     template <typename Outcome>
     void answer(const Outcome& outcome);
+    // For a call whose answer comes once the device has taken the change or not: the
+    // answer to send then (also when this object has gone by then).
+    std::function<void(const DeviceControl::Outcome&)> later();
     void invalid(const QString& text);
 
     QPointer<DeviceControl> control_;

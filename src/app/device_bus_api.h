@@ -17,6 +17,10 @@ inline constexpr char kErrorNoDevice[] = "org.halvex.UlvaroControlX.Error.NoDevi
 inline constexpr char kErrorNotSupported[] = "org.halvex.UlvaroControlX.Error.NotSupported";
 inline constexpr char kErrorNoProfile[] = "org.halvex.UlvaroControlX.Error.NoProfile";
 inline constexpr char kErrorAsleep[] = "org.halvex.UlvaroControlX.Error.Asleep";
+// The device did not take what was written: the profile keeps what the device holds.
+inline constexpr char kErrorFailed[] = "org.halvex.UlvaroControlX.Error.Failed";
+// The device has too much waiting to take more now.
+inline constexpr char kErrorBusy[] = "org.halvex.UlvaroControlX.Error.Busy";
 
 // One connected device, "(ssis)": its kind name as the device list knows it ("keyboard",
 // "mouse", "MousePad", "HD"), "cable" or "receiver", the battery in percent (-1 when

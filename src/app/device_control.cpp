@@ -4,6 +4,7 @@
 
 #include "app/main_wnd.h"
 #include "devices/key_table_page.h"
+#include "devices/transfer_queue.h"
 #include "link/catalogue.h"
 #include "platform/trace.h"
 #include "profile/file_limits.h"
@@ -127,61 +128,99 @@ DeviceControl::Outcome DeviceControl::profiles(const QString& device, QStringLis
     return outcome;
 }
 
-DeviceControl::Outcome DeviceControl::switchProfile(const QString& device,
-                                                    const QString& profileName) {
+DeviceControl::Outcome DeviceControl::written(const QString& name, int linkResult) {
+    switch (linkResult) {
+        case link::kLinkOk:
+            return {};
+        case devices::kNotConnected:
+            return failed(Result::NoDevice, QStringLiteral("the %1 is not connected").arg(name));
+        case devices::kTransferRefused:
+            return failed(Result::Busy,
+                          QStringLiteral("the %1 has too much waiting; try again").arg(name));
+        case link::kLinkUnreachable:
+            return failed(Result::Failed,
+                          QStringLiteral("the %1 is out of its receiver's reach").arg(name));
+        case link::kLinkStatusFF:
+        case link::kLinkStatusFE:
+            return failed(Result::Failed,
+                          QStringLiteral("the %1 refused the write (status 0x%2)")
+                              .arg(name, linkResult == link::kLinkStatusFF ? QStringLiteral("FF")
+                                                                           : QStringLiteral("FE")));
+        case link::kLinkNoReply:
+            return failed(Result::Failed, QStringLiteral("the %1 did not answer").arg(name));
+        default:
+            return failed(
+                Result::Failed,
+                QStringLiteral("the write to the %1 failed (%2)").arg(name).arg(linkResult));
+    }
+}
+
+void DeviceControl::switchProfile(const QString& device, const QString& profileName, Reply reply) {
     Outcome outcome;
     devices::CTervalinUSBDevice* page = writablePageOf(device, outcome);
     if (!page) {
-        return outcome;
+        reply(outcome);
+        return;
     }
     const std::string wanted = profileName.toStdString();
     const auto& entries = page->profilePanel()->model().Entries();
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].usable && profile::SameProfileName(entries[i].name, wanted)) {
             note("switch " + page->kindName() + " to " + entries[i].name);
-            if (!window_.switchProfileOf(*page, static_cast<int>(i))) {
-                return failed(Result::NoProfile,
-                              QStringLiteral("the profile could not be made current"));
+            const QString name = kindName(page->kindRow());
+            const bool switched = window_.switchProfileOf(
+                *page, static_cast<int>(i),
+                [reply, name](int result) { reply(written(name, result)); });
+            if (!switched) {
+                reply(failed(Result::NoProfile,
+                             QStringLiteral("the profile could not be made current")));
             }
-            return outcome;
+            return;
         }
     }
-    return failed(Result::NoProfile, QStringLiteral("%1 has no profile called \"%2\"")
-                                         .arg(kindName(page->kindRow()), profileName.left(64)));
+    reply(failed(Result::NoProfile, QStringLiteral("%1 has no profile called \"%2\"")
+                                        .arg(kindName(page->kindRow()), profileName.left(64))));
 }
 
-DeviceControl::Outcome DeviceControl::changeLighting(const QString& device,
-                                                     const devices::LightingChange& change) {
+void DeviceControl::changeLighting(const QString& device, const devices::LightingChange& change,
+                                   Reply reply) {
     Outcome outcome;
     devices::CTervalinUSBDevice* page = writablePageOf(device, outcome);
     if (!page) {
-        return outcome;
+        reply(outcome);
+        return;
     }
     // Every kind whose profile holds a lighting record and whose page lists its effects.
     if (!page->basicProfile() || page->lists().modes.empty()) {
-        return failed(Result::NotSupported, QStringLiteral("no lighting control for this device"));
+        reply(failed(Result::NotSupported, QStringLiteral("no lighting control for this device")));
+        return;
     }
     if (change.empty()) {
-        return failed(Result::BadArgument, QStringLiteral("nothing to change"));
+        reply(failed(Result::BadArgument, QStringLiteral("nothing to change")));
+        return;
     }
     if (const std::string error = devices::CheckLightingChange(change, page->lists());
         !error.empty()) {
-        return failed(Result::BadArgument, QString::fromStdString(error));
+        reply(failed(Result::BadArgument, QString::fromStdString(error)));
+        return;
     }
     // As a lighting change in the window: the device leaves synchronised lighting.
     page->commandLink().setSynchronisedLighting(false);
+    const QString name = kindName(page->kindRow());
     page->applyLightRecord(
-        devices::WithLightingChange(page->basicProfile()->ReadLightInfo(), change));
-    return outcome;
+        devices::WithLightingChange(page->basicProfile()->ReadLightInfo(), change),
+        [reply, name](int result) { reply(written(name, result)); });
 }
 
-DeviceControl::Outcome DeviceControl::apply(const QString& device) {
+void DeviceControl::apply(const QString& device, Reply reply) {
     Outcome outcome;
     devices::CTervalinUSBDevice* page = writablePageOf(device, outcome);
-    if (page) {
-        window_.applyCurrentProfile(*page);
+    if (!page) {
+        reply(outcome);
+        return;
     }
-    return outcome;
+    const QString name = kindName(page->kindRow());
+    window_.applyCurrentProfile(*page, [reply, name](int result) { reply(written(name, result)); });
 }
 
 void DeviceControl::listChanged() {
@@ -213,6 +252,7 @@ void DeviceControl::linkLost(int kind) {
     if (!page || !page->profilePanel()) {
         return;
     }
+    // As saved: a change still on its way to the device is lost with it, and put back.
     const std::string path = page->profileName();
     Json::Value document =
         path.empty() ? Json::Value() : profile::ReadJsonFile(path, profile::limits::kProfile);
@@ -243,7 +283,7 @@ void DeviceControl::reapplyReturned() {
             page->refreshPage();
         }
         note("writing the profile of returning " + page->kindName());
-        window_.applyCurrentProfile(*page);
+        window_.applyCurrentProfile(*page, [](int) {});
         it = returning_.erase(it);
     }
 }
@@ -253,7 +293,7 @@ void DeviceControl::resumed() {
         devices::CTervalinUSBDevice* page = window_.devicePage(kind);
         if (page && page->profilePanel() && page->synchronised() && page->commandLink().isOpen()) {
             note("writing the profile of " + page->kindName() + " after the sleep");
-            window_.applyCurrentProfile(*page);
+            window_.applyCurrentProfile(*page, [](int) {});
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -28,12 +29,26 @@ class CMainWnd;
 class DeviceControl : public QObject {
     Q_OBJECT
 public:
-    enum class Result { Done, NoDevice, NotSupported, BadArgument, NoProfile, Asleep };
+    // Failed: the device did not take what was written (it refused it, did not answer
+    // or went away meanwhile); Busy: the device has too much waiting to take more now.
+    enum class Result {
+        Done,
+        NoDevice,
+        NotSupported,
+        BadArgument,
+        NoProfile,
+        Asleep,
+        Failed,
+        Busy
+    };
     struct Outcome {
         Result result = Result::Done;
         QString text;  // what went wrong, for the caller
         bool ok() const { return result == Result::Done; }
     };
+    // How a change came out, once the device took it or did not; a refusal of the
+    // arguments comes at once.
+    using Reply = std::function<void(const Outcome& outcome)>;
     struct Device {
         int kind = -1;
         QString name;       // the kind name
@@ -49,10 +64,13 @@ public:
     std::vector<Device> devices() const;
     // The names of the device's profiles in list order, and the current one's index.
     Outcome profiles(const QString& device, QStringList& names, int& current) const;
-    Outcome switchProfile(const QString& device, const QString& profileName);
-    Outcome changeLighting(const QString& device, const devices::LightingChange& change);
+    void switchProfile(const QString& device, const QString& profileName, Reply reply);
+    // When the device does not take the change the profile keeps what the device holds.
+    void changeLighting(const QString& device, const devices::LightingChange& change, Reply reply);
     // Writes the device's current profile to it again.
-    Outcome apply(const QString& device);
+    void apply(const QString& device, Reply reply);
+    // The outcome of a link result of device `name`.
+    static Outcome written(const QString& name, int linkResult);
 
     // Hooks of the window.
     // The device list changed: arrivals and departures are told.

@@ -583,8 +583,9 @@ void CMainWnd::activate() {
         for (const auto& entry : devices_) {
             auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(entry.page.data());
             if (keyboard && keyboard->commandLink().isOpen()) {
-                keyboard->readDeviceInfo();
                 refreshOverlay();
+                // Once the block was read again: the keyboard may be off its receiver now.
+                keyboard->readDeviceInfo([this] { refreshOverlay(); });
                 break;
             }
         }

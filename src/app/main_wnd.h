@@ -91,10 +91,12 @@ public:
     // Whether this program drives the devices' lighting (another program may take over).
     bool lightingControl() const { return lightControl_; }
     bool awake() const { return awake_; }
-    // Writes kind `kindRow`'s macros and key table as the apply actions do; for tests.
-    int applyMacrosAndKeysOf(int kindRow) {
-        auto* page = devicePage(kindRow);
-        return page ? applyMacrosAndKeys(*page) : 0;
+    // Writes kind `kindRow`'s macros and key table as the apply actions do; `done` hears
+    // the macros' result; for tests.
+    void applyMacrosAndKeysOf(int kindRow, std::function<void(int result)> done) {
+        if (auto* page = devicePage(kindRow)) {
+            applyMacrosAndKeys(*page, [done](int result, int) { done(result); });
+        }
     }
     // Suspend and resume as logind announces them (tests hand in their own bus).
     void listenForPower(std::unique_ptr<PowerEvents> events);
@@ -148,11 +150,15 @@ public:
     // Null before window initialisation.
     DeviceControl* deviceControl() const;
     // Profile `index` of the page's list becomes current and is written to the device,
-    // as a choice in the profile strip does. False when the page has no such profile.
-    bool switchProfileOf(devices::CTervalinUSBDevice& page, int index);
+    // as a choice in the profile strip does; `done` hears how the writing went (without
+    // one a failure is shown in the window). False when the page has no such profile.
+    bool switchProfileOf(devices::CTervalinUSBDevice& page, int index,
+                         devices::LinkResult done = {});
     // Writes the page's current profile to its device: the settings, the keyboard's
-    // colour page, the macros and the key table.
-    void applyCurrentProfile(devices::CTervalinUSBDevice& page);
+    // colour page, the macros and the key table. `done` hears the first link result
+    // that was not a success (1 when all went), once everything was sent; without one a
+    // failure is shown in the window.
+    void applyCurrentProfile(devices::CTervalinUSBDevice& page, devices::LinkResult done = {});
     // --- end of desktop integration
 
 protected:
@@ -189,8 +195,10 @@ private:
     void showProfileResult(profile::ProfileResult result);
     void keyClick(devices::CTervalinUSBDevice& page, int id);
     // Writes the macros the device's keys use, then its key table; a result above 0 (the
-    // macros do not fit) is shown and leaves the key table unwritten.
-    int applyMacrosAndKeys(devices::CTervalinUSBDevice& page);
+    // macros do not fit) is shown and leaves the key table unwritten. `done` hears the
+    // macros' result and the first link result that was not a success.
+    void applyMacrosAndKeys(devices::CTervalinUSBDevice& page,
+                            std::function<void(int result, int linkResult)> done);
     // Function tab 1-8 of a control name; 0 for other names.
     static int functionTabOf(const QString& name);
     void restoreGameLighting();

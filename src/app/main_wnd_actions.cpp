@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/device_control.h"
@@ -222,7 +223,8 @@ void CMainWnd::switchProfile() {
     switchProfileOf(*page, panel->GetSelectedIndex());
 }
 
-bool CMainWnd::switchProfileOf(devices::CTervalinUSBDevice& page, int index) {
+bool CMainWnd::switchProfileOf(devices::CTervalinUSBDevice& page, int index,
+                               devices::LinkResult done) {
     panels::CDeviceProfileUI* panel = page.profilePanel();
     if (!panel || !panel->SelectProfile(index, false)) {
         return false;
@@ -233,22 +235,36 @@ bool CMainWnd::switchProfileOf(devices::CTervalinUSBDevice& page, int index) {
         keys->reconcileMacros();
     }
     page.refreshPage();
-    applyCurrentProfile(page);
+    applyCurrentProfile(page, std::move(done));
     if (control_) {
         control_->profileSwitched(page);
     }
     return true;
 }
 
-void CMainWnd::applyCurrentProfile(devices::CTervalinUSBDevice& page) {
+void CMainWnd::applyCurrentProfile(devices::CTervalinUSBDevice& page, devices::LinkResult done) {
+    // The first part the device did not take speaks for the whole.
+    auto first = std::make_shared<int>(link::kLinkOk);
+    const auto take = [first](int result) {
+        if (*first == link::kLinkOk && result != link::kLinkOk) {
+            *first = result;
+        }
+    };
     // The mouse's block carries the screen's size, as its own profile load writes it.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize(0, 0);
-    page.writeSettings(0, 0, 1, size.width(), size.height());
+    page.writeSettings(0, 0, 1, size.width(), size.height(), take);
     if (auto* keyboard = qobject_cast<devices::CTervalinKeyboardDevice*>(&page)) {
-        keyboard->applyColourPage();
+        keyboard->applyColourPage(take);
     }
-    applyMacrosAndKeys(page);
+    applyMacrosAndKeys(page, [&page, first, take, done](int, int linkResult) {
+        take(linkResult);
+        if (done) {
+            done(*first);
+        } else if (*first != link::kLinkOk && *first != devices::kNotConnected) {
+            page.showWriteFailure(*first);
+        }
+    });
 }
 
 void CMainWnd::resetProfile(devices::CTervalinUSBDevice& page, panels::CDeviceProfileUI& panel) {
@@ -259,27 +275,41 @@ void CMainWnd::resetProfile(devices::CTervalinUSBDevice& page, panels::CDevicePr
     applyCurrentProfile(page);
 }
 
-int CMainWnd::applyMacrosAndKeys(devices::CTervalinUSBDevice& page) {
+void CMainWnd::applyMacrosAndKeys(devices::CTervalinUSBDevice& page,
+                                  std::function<void(int result, int linkResult)> done) {
     auto* keys = dynamic_cast<devices::KeyTableDevice*>(&page);
     if (!keys) {
-        return 0;
+        // After what was asked of the device before.
+        page.afterTransfers([done] {
+            if (done) {
+                done(0, link::kLinkOk);
+            }
+        });
+        return;
     }
-    const int result = keys->writeMacros(keys->usedMacros());
-    if (result == -1) {
-        ui::ShowMessageId(this, QStringLiteral("message_text_7"), ui::MessageButtons::Ok);
-    } else if (result > 0) {
-        // The macros do not fit: the text says by how much, and the keys stay as they are.
-        QString format =
-            ui::CResourceManager::GetInstance().GetText(QStringLiteral("message_text_16"));
-        if (format.isEmpty()) {
-            format = QStringLiteral("message_text_16 %d");
+    keys->writeMacros(keys->usedMacros(), [this, keys, done](int result, int linkResult) {
+        if (result == -1) {
+            ui::ShowMessageId(this, QStringLiteral("message_text_7"), ui::MessageButtons::Ok);
+        } else if (result > 0) {
+            // The macros do not fit: the text says by how much, and the keys stay as they are.
+            QString format =
+                ui::CResourceManager::GetInstance().GetText(QStringLiteral("message_text_16"));
+            if (format.isEmpty()) {
+                format = QStringLiteral("message_text_16 %d");
+            }
+            ui::ShowMessageText(this, format.replace(QLatin1String("%d"), QString::number(result)),
+                                ui::MessageButtons::Ok);
+            if (done) {
+                done(result, linkResult);
+            }
+            return;
         }
-        ui::ShowMessageText(this, format.replace(QLatin1String("%d"), QString::number(result)),
-                            ui::MessageButtons::Ok);
-        return result;
-    }
-    keys->prepareKeyTable(0);
-    return result;
+        keys->prepareKeyTable(0, [done, result, linkResult](int tableResult) {
+            if (done) {
+                done(result, linkResult != link::kLinkOk ? linkResult : tableResult);
+            }
+        });
+    });
 }
 
 }  // namespace halvex::app

@@ -1,6 +1,7 @@
 #include "app/stand_in_device.h"
 
 #include <QTimer>
+#include <memory>
 
 #include "platform/trace.h"
 
@@ -10,8 +11,13 @@ StandInDevice::StandInDevice(int kindRow, QObject* parent)
     : QObject(parent), connection_(kindRow, *this) {}
 
 StandInDevice::~StandInDevice() {
-    // The reader threads call into this object.
+    // The reader threads and the worker call into this object.
     connection_.stopNotificationThreads();
+    connection_.stopTransfers();
+}
+
+void StandInDevice::deliver(std::function<void()> task) {
+    mailbox_.post(std::move(task));
 }
 
 void StandInDevice::linkClosed() {
@@ -29,26 +35,37 @@ void StandInDevice::startFirstSyncTimer(std::chrono::milliseconds delay) {
 }
 
 void StandInDevice::firstSync() {
-    auto& link = connection_.commandLink();
-    if (!link.isOpen()) {
+    if (!connection_.isOpen()) {
         return;
     }
-    const int result = link.ReadDeviceInfo(info_);
-    trace::line(trace::Category::Device, "first synchronisation of kind " +
-                                             std::to_string(connection_.kindRow()) + ": " +
-                                             std::to_string(result));
-    connection_.setSynchronised(true);
-    emit synchronisedChanged();
-    if (connection_.receiverMode()) {
-        emit reachableChanged(result == link::kLinkOk);
-    }
+    const int generation = syncGeneration_;
+    auto info = std::make_shared<std::array<uint8_t, link::kDeviceInfoSize>>(info_);
+    connection_.transfer(
+        {}, [info](link::CDeviceLink& l, std::stop_token) { return l.ReadDeviceInfo(*info); },
+        [this, info, generation](int result) {
+            if (generation != syncGeneration_ || !connection_.isOpen()) {
+                return;
+            }
+            info_ = *info;
+            trace::line(trace::Category::Device, "first synchronisation of kind " +
+                                                     std::to_string(connection_.kindRow()) + ": " +
+                                                     std::to_string(result));
+            connection_.setSynchronised(true);
+            emit synchronisedChanged();
+            if (connection_.receiverMode()) {
+                emit reachableChanged(result == link::kLinkOk);
+            }
+        });
 }
 
 void StandInDevice::readStatus() {
-    auto& link = connection_.commandLink();
-    if (link.isOpen()) {
-        link.ReadStatus(0, status_);
+    if (!connection_.isOpen()) {
+        return;
     }
+    auto status = std::make_shared<std::array<uint8_t, 6>>(status_);
+    connection_.transfer(
+        {}, [status](link::CDeviceLink& l, std::stop_token) { return l.ReadStatus(0, *status); },
+        [this, status](int) { status_ = *status; });
 }
 
 }  // namespace halvex::app

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "devices/device_connection.h"
+#include "ui/skin/ui_handover.h"
 
 namespace halvex::app {
 
@@ -25,6 +26,7 @@ public:
     void linkClosed() override;
     void startFirstSyncTimer(std::chrono::milliseconds delay) override;
     void startPresenceCheck(std::chrono::milliseconds) override {}
+    void deliver(std::function<void()> task) override;
 
 signals:
     void synchronisedChanged();
@@ -36,6 +38,7 @@ private:
     std::array<uint8_t, link::kDeviceInfoSize> info_{};
     std::array<uint8_t, 6> status_{};
     int syncGeneration_ = 0;
+    ui::UiMailbox mailbox_{this};
 };
 
 }  // namespace halvex::app

@@ -16,7 +16,9 @@ namespace halvex::ctl {
 
 namespace {
 
-constexpr int kCallTimeoutMs = 15000;  // a profile switch writes the whole key table
+// A profile switch writes the whole key table; a device that stopped answering takes its
+// time-outs on every part of it before the call is answered.
+constexpr int kCallTimeoutMs = 60000;
 const QString kConnectionName = QStringLiteral("halvexctl");
 
 // The session bus's address without starting one: a program that is not running

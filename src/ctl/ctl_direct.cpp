@@ -1,5 +1,10 @@
 #include "ctl/ctl_direct.h"
 
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
 #include "app/device_control.h"
 #include "app/startup.h"
 #include "ctl/ctl_devices.h"
@@ -7,6 +12,10 @@
 namespace halvex::ctl {
 
 namespace {
+
+// A write through the window ends when the device has taken it or not; a device that
+// stopped answering fails within its time-outs long before this.
+constexpr int kWriteWaitMs = 120000;
 
 // The window's device control, as the session bus hands calls to it.
 class DirectService : public DeviceService {
@@ -29,8 +38,10 @@ public:
         return status;
     }
     int switchProfile(const std::string& device, const std::string& profile) override {
-        return told(control_.switchProfile(QString::fromStdString(device),
-                                           QString::fromStdString(profile)));
+        return waited([&](const app::DeviceControl::Reply& reply) {
+            control_.switchProfile(QString::fromStdString(device), QString::fromStdString(profile),
+                                   reply);
+        });
     }
     int setLighting(const std::string& device, const LightingRequest& request) override {
         devices::LightingChange change;
@@ -45,13 +56,41 @@ public:
                 return kExitUsage;
             }
         }
-        return told(control_.changeLighting(QString::fromStdString(device), change));
+        return waited([&](const app::DeviceControl::Reply& reply) {
+            control_.changeLighting(QString::fromStdString(device), change, reply);
+        });
     }
     int apply(const std::string& device) override {
-        return told(control_.apply(QString::fromStdString(device)));
+        return waited([&](const app::DeviceControl::Reply& reply) {
+            control_.apply(QString::fromStdString(device), reply);
+        });
     }
 
 private:
+    // Makes the call and runs the window until its outcome comes.
+    template <typename Call>
+    int waited(const Call& call) {
+        struct Wait {
+            std::optional<app::DeviceControl::Outcome> outcome;
+            QEventLoop loop;
+        };
+        // Shared: an answer that comes after the wait gave up finds it still there.
+        auto wait = std::make_shared<Wait>();
+        call([wait](const app::DeviceControl::Outcome& outcome) {
+            wait->outcome = outcome;
+            wait->loop.quit();
+        });
+        if (!wait->outcome) {
+            QTimer::singleShot(kWriteWaitMs, &wait->loop, &QEventLoop::quit);
+            wait->loop.exec();
+        }
+        if (!wait->outcome) {
+            err_ << "halvexctl: the device did not finish within " << kWriteWaitMs / 1000 << " s\n";
+            return kExitDeviceError;
+        }
+        return told(*wait->outcome);
+    }
+
     // The exit status of an outcome, as halvexctl gives it for the bus's answers.
     int told(const app::DeviceControl::Outcome& outcome) {
         using Result = app::DeviceControl::Result;
@@ -67,6 +106,8 @@ private:
                 return kExitUsage;
             case Result::NotSupported:
             case Result::Asleep:
+            case Result::Failed:
+            case Result::Busy:
             case Result::Done:
                 break;
         }

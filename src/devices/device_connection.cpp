@@ -10,7 +10,49 @@ DeviceConnection::DeviceConnection(int kindRow, ConnectionClient& client)
 DeviceConnection::~DeviceConnection() {
     closeNotification(link::devtype::kKeyboard);
     closeNotification(link::devtype::kKeyboardReceiver);
+    stopTransfers();
+}
+
+bool DeviceConnection::transfer(std::string merge, TransferQueue::Work work,
+                                std::function<void(int)> then) {
+    outstanding_.fetch_add(1);
+    const bool queued =
+        transfers_.submit(std::move(merge), std::move(work), [this, then](int result) {
+            client_.deliver([this, then, result] {
+                if (then) {
+                    then(result);
+                }
+                outstanding_.fetch_sub(1);
+            });
+        });
+    if (!queued) {
+        client_.deliver([this, then] {
+            if (then) {
+                then(kTransferRefused);
+            }
+            outstanding_.fetch_sub(1);
+        });
+    }
+    return queued;
+}
+
+void DeviceConnection::runOnLink(LinkWork work, std::function<void()> then) {
+    transfer(
+        {},
+        [work = std::move(work)](link::CDeviceLink& link, std::stop_token stop) {
+            work(link, stop);
+            return link::kLinkOk;
+        },
+        [then = std::move(then)](int) {
+            if (then) {
+                then();
+            }
+        });
+}
+
+void DeviceConnection::stopTransfers() {
     command_.closeAll();
+    transfers_.stop();
 }
 
 bool DeviceConnection::showsBattery() const {

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "devices/notification_reader.h"
+#include "devices/transfer_queue.h"
 #include "link/catalogue.h"
 #include "link/device_link.h"
 #include "link/link_coordinator.h"
@@ -33,6 +35,9 @@ public:
     virtual void onNotification(uint16_t /*code*/, bool /*receiver*/) {}
     // Traced when a notification thread ends.
     virtual std::string notificationExitLine() const { return "MS 设备同步线程设定退出"; }
+    // Runs `task` on the thread that owns the devices; from the device's worker. A task
+    // that cannot be delivered any more (the client is going) is dropped.
+    virtual void deliver(std::function<void()> task) = 0;
 };
 
 class DeviceConnection final : public link::LinkedDevice {
@@ -59,6 +64,7 @@ public:
     void firstSync() override { client_.firstSync(); }
     bool synchronised() const override { return synchronised_.load(); }
     void readStatus() override { client_.readStatus(); }
+    void runOnLink(LinkWork work, std::function<void()> then) override;
 
     link::CDeviceLink& notificationLink() { return notification_; }
     const link::CDeviceLink& commandLink() const { return command_; }
@@ -66,6 +72,16 @@ public:
     bool notificationOpen(int type) const;
     // Stops both reader threads; the client's owner calls it before the client goes.
     void stopNotificationThreads();
+
+    // Runs `work` on the device's worker, behind what is already queued (see
+    // TransferQueue for `merge`); `then` gets the result on the client's thread. When the
+    // device's queue is full `then` gets kTransferRefused, and the result is false.
+    bool transfer(std::string merge, TransferQueue::Work work, std::function<void(int)> then);
+    // No work is queued, running, or has a result on its way to the client.
+    bool transfersIdle() const { return outstanding_.load() == 0; }
+    // Aborts what the command link is doing, closes it and ends the worker: the client's
+    // owner calls it before the client goes, as the results would go to it.
+    void stopTransfers();
 
     // The device is connected: its command link is open.
     bool isOpen() const { return command_.isOpen(); }
@@ -83,6 +99,8 @@ private:
     ConnectionClient& client_;
     link::CDeviceLink command_;
     link::CDeviceLink notification_;
+    TransferQueue transfers_{command_};
+    std::atomic<int> outstanding_{0};
     link::InterfaceSlot slot_;
     NotificationReader directReader_;
     NotificationReader receiverReader_;

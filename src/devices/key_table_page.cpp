@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <initializer_list>
+#include <memory>
 
 #include "devices/macro_image.h"
 #include "macro/macro_store.h"
@@ -48,12 +50,11 @@ void KeyTablePage::Notify(ui::Notification& msg) {
 }
 
 void KeyTablePage::settingChanged() {
+    beginSettingsChange();
     collectSettings();
     basicProfile_.SaveProfile();
     showSettings();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->size() : QSize();
-    writeSettings(0, 0, 1, size.width(), size.height());
+    writeChange({});
 }
 
 QString KeyTablePage::optionName(const char* prefix, int index) {
@@ -149,6 +150,7 @@ std::string KeyTablePage::profileName() const {
 }
 
 int KeyTablePage::loadProfile() {
+    flushProfile();
     loadProfileFile();
     auto& data = basicProfile_;
     if (data.GetProfilePath().empty()) {
@@ -233,34 +235,73 @@ void KeyTablePage::adoptLighting(const BlockLighting& v) {
 
 // --- key table ------------------------------------------------------------------------
 
-bool KeyTablePage::readKeyTables(bool withLedMap, bool stopOnError) {
-    command_.ConfigBegin();
-    if (command_.ReadDeviceInfo(info_) != link::kLinkOk && stopOnError) {
-        return false;
-    }
-    const unsigned positions = info_[5];
-    if (!command_.setTableSize(positions * 3)) {
-        note("key table of " + std::to_string(positions) + " positions refused");
-        return false;
-    }
-    auto table = factoryTable_;
-    if (command_.ReadDefaultKeyTable(table) != link::kLinkOk && stopOnError) {
-        return false;
-    }
-    auto leds = ledMap_;
-    if (withLedMap && command_.ReadLedMap(leds) != link::kLinkOk && stopOnError) {
-        return false;
-    }
-    command_.ConfigEnd();
-    factoryTable_ = table;
-    ledMap_ = leds;
-    const KeyMaps maps =
-        BuildKeyMaps(keys_, factoryTable_,
-                     withLedMap ? std::span<const uint8_t>(ledMap_) : std::span<const uint8_t>(),
-                     static_cast<int>(positions));
-    std::lock_guard lock(mapsLock_);
-    maps_ = maps;
-    return true;
+void KeyTablePage::readKeyTables(bool withLedMap, bool stopOnError,
+                                 std::function<void(bool read)> then) {
+    struct Read {
+        std::array<uint8_t, link::kDeviceInfoSize> info;
+        std::array<uint8_t, link::kMaxTableSize> table;
+        std::array<uint8_t, link::kMaxTableSize> leds;
+        bool unreachable = false;
+        bool refused = false;
+        bool done = false;
+    };
+    auto read = std::make_shared<Read>(Read{info_, factoryTable_, ledMap_});
+    transfer(
+        {},
+        [read, withLedMap, stopOnError, ask = asksReceiver()](link::CDeviceLink& l,
+                                                              std::stop_token) {
+            if (ask && l.mode() == link::DeviceLinkMode::Receiver && !l.QueryReceiverLink()) {
+                read->unreachable = true;
+                return link::kLinkUnreachable;
+            }
+            l.ConfigBegin();
+            if (const int r = l.ReadDeviceInfo(read->info); r != link::kLinkOk && stopOnError) {
+                return r;
+            }
+            if (!l.setTableSize(read->info[5] * 3u)) {
+                read->refused = true;
+                return link::kLinkBadArgument;
+            }
+            if (const int r = l.ReadDefaultKeyTable(read->table);
+                r != link::kLinkOk && stopOnError) {
+                return r;
+            }
+            if (withLedMap) {
+                if (const int r = l.ReadLedMap(read->leds); r != link::kLinkOk && stopOnError) {
+                    return r;
+                }
+            }
+            l.ConfigEnd();
+            read->done = true;
+            return link::kLinkOk;
+        },
+        [this, read, withLedMap, then](int) {
+            if (read->unreachable) {
+                if (then) {
+                    then(false);
+                }
+                return;
+            }
+            // As a read straight into the block: what a failed read left is kept.
+            info_ = read->info;
+            const unsigned positions = info_[5];
+            if (read->refused) {
+                note("key table of " + std::to_string(positions) + " positions refused");
+            }
+            if (read->done) {
+                factoryTable_ = read->table;
+                ledMap_ = read->leds;
+                const KeyMaps maps = BuildKeyMaps(
+                    keys_, factoryTable_,
+                    withLedMap ? std::span<const uint8_t>(ledMap_) : std::span<const uint8_t>(),
+                    static_cast<int>(positions));
+                std::lock_guard lock(mapsLock_);
+                maps_ = maps;
+            }
+            if (then) {
+                then(read->done);
+            }
+        });
 }
 
 KeyMaps KeyTablePage::keyMaps() const {
@@ -276,23 +317,58 @@ std::vector<int> KeyTablePage::usedMacros() {
     return NumberMacros(keys_, basicProfile_.KeyList(), keyMaps(), macroCount()).used;
 }
 
-int KeyTablePage::writeKeyTable(int layer, std::vector<profile::KeyRecord> keys) {
-    if (!connected() || layer != 0 || !reachesDevice()) {
+namespace {
+
+// The first result of a framed write that is not a success.
+int firstFailure(std::initializer_list<int> results) {
+    for (const int r : results) {
+        if (r != link::kLinkOk) {
+            return r;
+        }
+    }
+    return link::kLinkOk;
+}
+
+bool receiverMissing(link::CDeviceLink& l, bool ask) {
+    return ask && l.mode() == link::DeviceLinkMode::Receiver && !l.QueryReceiverLink();
+}
+
+}  // namespace
+
+int KeyTablePage::writeKeyTable(int layer, std::vector<profile::KeyRecord> keys, LinkResult done) {
+    if (!connected() || layer != 0) {
+        if (done) {
+            deliver([done, layer] { done(layer != 0 ? link::kLinkBadArgument : kNotConnected); });
+        }
         return 0;
     }
-    command_.ReadDeviceInfo(info_);
     // What goes out is the table length of the last full read.
     const int positions = command_.tableSize() / 3;
-    const auto table =
-        BuildKeyTable(keys_, factoryTable_, positions, keys, keyMaps(), macroCount());
-    command_.ConfigBegin();
-    command_.WriteKeyTable(0, table);
-    command_.ConfigEnd();
+    auto table = BuildKeyTable(keys_, factoryTable_, positions, keys, keyMaps(), macroCount());
+    auto info = std::make_shared<std::array<uint8_t, link::kDeviceInfoSize>>(info_);
+    transfer(
+        "keytable",
+        [table = std::move(table), info, ask = asksReceiver()](link::CDeviceLink& l,
+                                                               std::stop_token) {
+            if (receiverMissing(l, ask)) {
+                return link::kLinkUnreachable;
+            }
+            l.ReadDeviceInfo(*info);
+            const int begin = l.ConfigBegin();
+            const int write = l.WriteKeyTable(0, table);
+            return firstFailure({begin, write, l.ConfigEnd()});
+        },
+        [this, info, done](int result) {
+            info_ = *info;
+            if (done) {
+                done(result);
+            }
+        });
     return 1;
 }
 
-int KeyTablePage::prepareKeyTable(int layer) {
-    return writeKeyTable(layer, basicProfile_.KeyList());
+int KeyTablePage::prepareKeyTable(int layer, LinkResult done) {
+    return writeKeyTable(layer, basicProfile_.KeyList(), std::move(done));
 }
 
 void KeyTablePage::reconcileMacros() {
@@ -307,65 +383,134 @@ void KeyTablePage::reconcileMacros() {
     loadLists();
 }
 
-int KeyTablePage::writeMacros(const std::vector<int>& list) {
-    const bool connected = this->connected() && reachesDevice();
-    if (connected) {
-        command_.ReadDeviceInfo(info_);
+void KeyTablePage::writeMacros(const std::vector<int>& list, MacrosDone done) {
+    // What is sent is made here; whether it fits is known once the device has said how
+    // much room it has.
+    struct Image {
+        bool wanted = false;  // a macro list and macros to write
+        size_t total = 0;
+        std::vector<uint8_t> bytes;
+        std::array<uint8_t, link::kDeviceInfoSize> info{};
+        int result = 0;
+    };
+    auto image = std::make_shared<Image>();
+    image->info = info_;
+    image->wanted =
+        !list.empty() && !profile::ReadJsonFile(macroListPath(), profile::limits::kMacroList).isNull();
+    if (image->wanted) {
+        macro::MacroStore store(userDataFolder());
+        store.Load();
+        std::vector<std::vector<macro::MacroEvent>> macros;
+        macros.reserve(list.size());
+        for (const int index : list) {
+            // A macro whose file cannot be read still takes its place, with no steps.
+            macros.push_back(store.LoadMacro(index));
+        }
+        image->total = MacroImageSize(macros);
+        image->bytes = BuildMacroImage(macros);
     }
-    if (profile::ReadJsonFile(macroListPath(), profile::limits::kMacroList).isNull()) {
-        return 0;
-    }
-    if (list.empty()) {
-        return 0;
-    }
-    macro::MacroStore store(userDataFolder());
-    store.Load();
-    std::vector<std::vector<macro::MacroEvent>> macros;
-    macros.reserve(list.size());
-    for (const int index : list) {
-        // A macro whose file cannot be read still takes its place, with no steps.
-        macros.push_back(store.LoadMacro(index));
-    }
-    const size_t total = MacroImageSize(macros);
-    const size_t capacity = size_t{info_[6]} * 128;
-    if (const int excess = MacroImageExcess(total, capacity); excess > 0) {
-        note("macro image of " + std::to_string(total) + " bytes does not fit " +
-             std::to_string(capacity));
-        return excess;
-    }
-    const auto image = BuildMacroImage(macros);
-    if (image.empty()) {
-        return -1;
-    }
-    if (connected) {
-        command_.ConfigBegin();
-        command_.WriteMacroImage(image);
-        command_.ConfigEnd();
-    }
-    return 0;
+    const bool connected = this->connected();
+    transfer(
+        {},
+        [image, connected, ask = asksReceiver()](link::CDeviceLink& l, std::stop_token) {
+            // Without the device its room is the one last read.
+            const bool reached = connected && !receiverMissing(l, ask);
+            if (reached) {
+                l.ReadDeviceInfo(image->info);
+            }
+            // Nothing written: the link's part went well only when the device was there.
+            const int unsent = reached     ? link::kLinkOk
+                               : connected ? link::kLinkUnreachable
+                                           : kNotConnected;
+            if (!image->wanted) {
+                return unsent;
+            }
+            const size_t capacity = size_t{image->info[6]} * 128;
+            if (const int excess = MacroImageExcess(image->total, capacity); excess > 0) {
+                note("macro image of " + std::to_string(image->total) + " bytes does not fit " +
+                     std::to_string(capacity));
+                image->result = excess;
+                return unsent;
+            }
+            if (image->bytes.empty()) {
+                image->result = -1;
+                return unsent;
+            }
+            if (!reached) {
+                return unsent;
+            }
+            const int begin = l.ConfigBegin();
+            const int write = l.WriteMacroImage(image->bytes);
+            return firstFailure({begin, write, l.ConfigEnd()});
+        },
+        [this, image, done](int linkResult) {
+            info_ = image->info;
+            if (done) {
+                done(image->result, linkResult);
+            }
+        });
+}
+
+void KeyTablePage::writeMacrosAndKeys(std::function<void(int)> done) {
+    writeMacros(usedMacros(), [this, done](int result, int) {
+        if (result <= 0) {
+            prepareKeyTable(0);
+        }
+        if (done) {
+            done(result);
+        }
+    });
 }
 
 // --- status and notifications ---------------------------------------------------------
 
 void KeyTablePage::readStatus() {
-    if (!command_.isOpen() || statusPaused_ || !command_.QueryReceiverLink()) {
+    // One read at a time: a slow receiver must not gather them.
+    if (!command_.isOpen() || statusPaused_ || statusReading_) {
         return;
     }
-    std::array<uint8_t, 6> status{};
-    if (command_.ReadStatus(0, status) == link::kLinkOk) {
-        status[3] = command_.mode() == link::DeviceLinkMode::Receiver ? 1 : 0;
-        status_ = status;
-        if (auto* power = powerPanel()) {
-            power->ShowPower(batteryDisplay_);
-            power->ShowPowerStatus(status.data(), status.size());
-        }
-        statusRead();
-    }
+    statusReading_ = true;
+    auto status = std::make_shared<std::array<uint8_t, 6>>();
+    transfer(
+        {},
+        [status](link::CDeviceLink& l, std::stop_token) {
+            if (!l.QueryReceiverLink()) {
+                return link::kLinkUnreachable;
+            }
+            return l.ReadStatus(0, *status);
+        },
+        [this, status](int result) {
+            statusReading_ = false;
+            if (result != link::kLinkOk) {
+                return;
+            }
+            (*status)[3] = command_.mode() == link::DeviceLinkMode::Receiver ? 1 : 0;
+            status_ = *status;
+            if (auto* power = powerPanel()) {
+                power->ShowPower(batteryDisplay_);
+                power->ShowPowerStatus(status_.data(), status_.size());
+            }
+            statusRead();
+        });
 }
 
-bool KeyTablePage::isReachable() {
-    return command_.isOpen() && command_.mode() == link::DeviceLinkMode::Receiver &&
-           command_.QueryReceiverLink();
+void KeyTablePage::isReachable(std::function<void(bool)> then) {
+    if (!command_.isOpen() || command_.mode() != link::DeviceLinkMode::Receiver) {
+        if (then) {
+            deliver([then] { then(false); });
+        }
+        return;
+    }
+    transfer(
+        {},
+        [](link::CDeviceLink& l, std::stop_token) {
+            return l.QueryReceiverLink() ? link::kLinkOk : link::kLinkUnreachable;
+        },
+        [then](int result) {
+            if (then) {
+                then(result == link::kLinkOk);
+            }
+        });
 }
 
 void KeyTablePage::onNotification(uint16_t code, bool receiver) {

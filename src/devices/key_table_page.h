@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -37,7 +38,7 @@ public:
     void initControls() override;
     void Notify(ui::Notification& msg) override;
     void readStatus() override;
-    bool isReachable() override;
+    void isReachable(std::function<void(bool)> then) override;
     int loadProfile() override;
     void restoreDefaults() override;
     void loadLists() override;
@@ -50,9 +51,13 @@ public:
     // KeyTableDevice.
     void reconcileMacros() override;
     std::vector<int> usedMacros() override;
-    int writeKeyTable(int layer, std::vector<profile::KeyRecord> keys) override;
-    int prepareKeyTable(int layer) override;
-    int writeMacros(const std::vector<int>& macros) override;
+    int writeKeyTable(int layer, std::vector<profile::KeyRecord> keys,
+                      LinkResult done = {}) override;
+    int prepareKeyTable(int layer, LinkResult done = {}) override;
+    void writeMacros(const std::vector<int>& macros, MacrosDone done = {}) override;
+    // The macros the keys use, then the key table unless they do not fit; `done` hears
+    // writeMacros' result.
+    void writeMacrosAndKeys(std::function<void(int result)> done);
 
     // Read-only views.
     KeyMaps keyMaps() const;
@@ -100,15 +105,16 @@ protected:
     virtual void onProfileNibble(int /*nibble*/) {}
     // A status record was read.
     virtual void statusRead() {}
-    // Commands may go to the device now. The keyboard only needs its link open; the mouse
-    // also asks whether its receiver reaches it.
-    virtual bool reachesDevice() { return connected(); }
+    // Through its receiver the device's commands go only once the receiver says it
+    // reaches the peripheral (the mouse); the keyboard sends them whenever its link is open.
+    virtual bool asksReceiver() const { return false; }
 
     // Reads the device information block, the factory key table and, when asked, the LED
     // map, and works out where each key sits. A refused table size always stops the read
     // (without ConfigEnd); with `stopOnError` so does the first command that fails,
-    // leaving the tables and maps of the last full read. False when it stopped.
-    bool readKeyTables(bool withLedMap, bool stopOnError);
+    // leaving the tables and maps of the last full read. `then` hears false when it
+    // stopped (or the receiver did not reach a device that asks it).
+    void readKeyTables(bool withLedMap, bool stopOnError, std::function<void(bool read)> then);
 
     // A settings control changed: the profile takes the page's values, is saved and shown,
     // and the device is written.
@@ -141,6 +147,7 @@ protected:
     std::array<uint8_t, link::kMaxTableSize> ledMap_{};
     int activeProfile_ = 0;
     std::array<uint8_t, 6> status_{};
+    bool statusReading_ = false;
     QPointer<QWidget> textTest_;
 
 private:

@@ -51,7 +51,8 @@ CTervalinHS6533Device::CTervalinHS6533Device(QWidget* parent) : CTervalinUSBDevi
 }
 
 CTervalinHS6533Device::~CTervalinHS6533Device() {
-    stopNotificationThreads();
+    stopDeviceThreads();
+    flushProfile();
     if (preview_) {
         preview_->stop();
     }
@@ -307,6 +308,7 @@ void CTervalinHS6533Device::loadProfileFile() {
 }
 
 int CTervalinHS6533Device::loadProfile() {
+    flushProfile();
     loadProfileFile();
     if (profile_.GetProfilePath().empty()) {
         return 0;
@@ -361,12 +363,18 @@ void CTervalinHS6533Device::renderColours() {
     if (!connected()) {
         return;
     }
-    // Results are not examined: a lost frame is followed by the next one.
-    for (const HeadsetReport& report : HeadsetColourFrame(colours)) {
-        command_.directTransport().setOutputReport(report.data(),
-                                                   static_cast<uint32_t>(report.size()));
-    }
-    ++framesSent_;
+    // Results are not examined: a lost frame is followed by the next one, and a frame
+    // not sent yet gives way to a newer one.
+    transfer(
+        "frame",
+        [reports = HeadsetColourFrame(colours)](link::CDeviceLink& l, std::stop_token) {
+            for (const HeadsetReport& report : reports) {
+                l.directTransport().setOutputReport(report.data(),
+                                                    static_cast<uint32_t>(report.size()));
+            }
+            return link::kLinkOk;
+        },
+        [this](int) { ++framesSent_; });
 }
 
 void CTervalinHS6533Device::onDeviceTimer(int id) {
@@ -387,20 +395,27 @@ void CTervalinHS6533Device::onDeviceTimer(int id) {
 // --- synchronisation ------------------------------------------------------------------
 
 void CTervalinHS6533Device::firstSync() {
+    const uint64_t run = beginSyncRun();
     listenForCodes();
     loadProfile();
     // What the headset shows goes into the profile; the block's bytes the program does
     // not know go back to the headset as it keeps them.
-    if (readBlock()) {
-        takeBlockLighting();
-        storeLighting();
-        loadLighting();
-    }
-    sound_.readLevels();
-    refreshPage();
-    startPreview();
-    setSynchronised(true);
-    sendToMainWindow(kMsgFirstSyncDone, info_[7], 0);
+    readBlock([this, run](bool read) {
+        if (!syncRunCurrent(run)) {
+            return;
+        }
+        if (read) {
+            takeBlockLighting();
+            storeLighting();
+            loadLighting();
+            settingsReadFromDevice();
+        }
+        sound_.readLevels();
+        refreshPage();
+        startPreview();
+        setSynchronised(true);
+        sendToMainWindow(kMsgFirstSyncDone, info_[7], 0);
+    });
 }
 
 void CTervalinHS6533Device::listenForCodes() {
@@ -419,31 +434,51 @@ void CTervalinHS6533Device::resync() {
     readSettings();
 }
 
-bool CTervalinHS6533Device::readBlock() {
+void CTervalinHS6533Device::readBlock(std::function<void(bool read)> then) {
     if (!connected()) {
-        return false;
+        if (then) {
+            deliver([then] { then(false); });
+        }
+        return;
     }
-    std::array<uint8_t, 1> active{static_cast<uint8_t>(activeProfile_)};
-    if (command_.ReadSettings(0, active) != link::kLinkOk) {
-        return false;
-    }
-    activeProfile_ = active[0];
-    std::array<uint8_t, kHeadsetReadSize> read{};
-    if (command_.ReadSettings(static_cast<uint16_t>(kHeadsetBlockStride * activeProfile_), read) !=
-        link::kLinkOk) {
-        return false;
-    }
-    block_ = HeadsetBlockFromWire(read, block_, lists_.modeCodes());
-    return true;
+    struct Read {
+        std::array<uint8_t, 1> active;
+        std::array<uint8_t, kHeadsetReadSize> block{};
+    };
+    auto read = std::make_shared<Read>(Read{{static_cast<uint8_t>(activeProfile_)}});
+    transfer(
+        {},
+        [read](link::CDeviceLink& l, std::stop_token) {
+            if (const int r = l.ReadSettings(0, read->active); r != link::kLinkOk) {
+                return r;
+            }
+            return l.ReadSettings(static_cast<uint16_t>(kHeadsetBlockStride * read->active[0]),
+                                  read->block);
+        },
+        [this, read, then](int result) {
+            // The index is taken once it was read, even when the block was not.
+            activeProfile_ = read->active[0];
+            if (result == link::kLinkOk) {
+                block_ = HeadsetBlockFromWire(read->block, block_, lists_.modeCodes());
+            }
+            if (then) {
+                then(result == link::kLinkOk);
+            }
+        });
 }
 
-void CTervalinHS6533Device::readSettings() {
+void CTervalinHS6533Device::readSettings(std::function<void()> then) {
     setSyncLighting(false);
-    const uint8_t previousMode = lighting_.mode;
-    if (readBlock()) {
-        takeBlockLighting();
-    }
-    applyLightingState(previousMode != lighting_.mode);
+    readBlock([this, then](bool read) {
+        const uint8_t previousMode = lighting_.mode;
+        if (read) {
+            takeBlockLighting();
+        }
+        applyLightingState(previousMode != lighting_.mode);
+        if (then) {
+            then();
+        }
+    });
 }
 
 void CTervalinHS6533Device::takeBlockLighting() {
@@ -472,33 +507,34 @@ void CTervalinHS6533Device::storeLighting() {
     profile_.SaveProfile();
 }
 
-int CTervalinHS6533Device::writeSettings(int profileIndex, int, int, int, int) {
+int CTervalinHS6533Device::writeSettings(int profileIndex, int, int, int, int, LinkResult done) {
     const HeadsetBlock wire = HeadsetBlockToWire(block_, lists_.modeCodes());
-    if (connected()) {
-        command_.ConfigBegin();
-        command_.WriteSettings(
-            static_cast<uint16_t>(kHeadsetBlockStride *
-                                  static_cast<size_t>(std::max(profileIndex, 0))),
-            wire);
-        command_.ConfigEnd();
-    }
+    sendSettings(
+        static_cast<uint16_t>(kHeadsetBlockStride * static_cast<size_t>(std::max(profileIndex, 0))),
+        {wire.begin(), wire.end()}, false, std::move(done));
     return 1;
 }
 
 void CTervalinHS6533Device::readStatus() {
-    if (!connected()) {
+    if (!connected() || statusReading_) {
         return;
     }
-    std::array<uint8_t, 6> status{};
-    if (command_.ReadStatus(0, status) != link::kLinkOk) {
-        return;
-    }
-    status[3] = receiverMode() ? 1 : 0;
-    status_ = status;
-    if (auto* power = powerPanel()) {
-        power->ShowPower(batteryDisplay_);
-        power->ShowPowerStatus(status.data(), status.size());
-    }
+    statusReading_ = true;
+    auto status = std::make_shared<std::array<uint8_t, 6>>();
+    transfer(
+        {}, [status](link::CDeviceLink& l, std::stop_token) { return l.ReadStatus(0, *status); },
+        [this, status](int result) {
+            statusReading_ = false;
+            if (result != link::kLinkOk) {
+                return;
+            }
+            (*status)[3] = receiverMode() ? 1 : 0;
+            status_ = *status;
+            if (auto* power = powerPanel()) {
+                power->ShowPower(batteryDisplay_);
+                power->ShowPowerStatus(status_.data(), status_.size());
+            }
+        });
 }
 
 void CTervalinHS6533Device::onNotification(uint16_t code, bool) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "devices/headset_block.h"
@@ -49,7 +50,8 @@ public:
     void refreshPage() override;
     void restoreDefaults() override;
     // Returns 1; the block goes to the headset only while it is connected.
-    int writeSettings(int profile, int value, int flag, int width, int height) override;
+    int writeSettings(int profile, int value, int flag, int width, int height,
+                      LinkResult done = {}) override;
     void loadLists() override;
     std::string profileName() const override { return profile_.GetProfilePath(); }
     void saveProfile() override { profile_.SaveProfile(); }
@@ -62,8 +64,8 @@ public:
     void initPage();
     // Reads the active on-board profile's block into the kept copy (mode index and speed
     // 0-4; a failed read keeps the last one); the preview follows its lighting. Ends this
-    // device's part in synchronised lighting.
-    void readSettings();
+    // device's part in synchronised lighting. Then `then`.
+    void readSettings(std::function<void()> then = {});
 
     // Synchronised lighting: a zone is one LED.
     int zoneCount() const override { return kHeadsetLeds; }
@@ -83,8 +85,9 @@ private:
     // The headset's one collection carries its codes along with the protocol's replies:
     // the notification reader listens on the command interface's path.
     void listenForCodes();
-    // Reads the active profile's block into the kept copy; false when it did not answer.
-    bool readBlock();
+    // Reads the active profile's block into the kept copy; `then` hears false when the
+    // headset did not answer.
+    void readBlock(std::function<void(bool read)> then);
     // The lighting state takes the kept block's lighting bytes.
     void takeBlockLighting();
     // The lighting state into the profile's lighting record, saved.
@@ -100,6 +103,7 @@ private:
     HeadsetSound sound_{profile_, library_};
     HeadsetBlock block_{};
     std::array<uint8_t, 6> status_{};
+    bool statusReading_ = false;
     int activeProfile_ = 0;
     std::string currentUuid_;
     uint64_t framesSent_ = 0;

@@ -45,7 +45,8 @@ CTervalinKeyboardDevice::CTervalinKeyboardDevice(QWidget* parent)
 
 CTervalinKeyboardDevice::~CTervalinKeyboardDevice() {
     // The notification threads and the frame writer call into this object.
-    stopNotificationThreads();
+    stopDeviceThreads();
+    flushProfile();
     frames_.stop();
 }
 
@@ -182,8 +183,12 @@ uint8_t CTervalinKeyboardDevice::previewMode() const {
 
 // --- key table ------------------------------------------------------------------------
 
-void CTervalinKeyboardDevice::readKeyTables() {
-    KeyTablePage::readKeyTables(true, false);
+void CTervalinKeyboardDevice::readKeyTables(std::function<void()> then) {
+    KeyTablePage::readKeyTables(true, false, [then](bool) {
+        if (then) {
+            then();
+        }
+    });
 }
 
 // --- settings -------------------------------------------------------------------------
@@ -211,15 +216,35 @@ void CTervalinKeyboardDevice::storeLighting(const KeyboardBlockValues& v) {
     profile_.WriteLightInfo(light);
 }
 
-void CTervalinKeyboardDevice::readSettings() {
+void CTervalinKeyboardDevice::readSettings(std::function<void()> then) {
     setSyncLighting(false);
+    struct Read {
+        std::array<uint8_t, 1> active;
+        KeyboardBlock block;
+    };
+    auto read = std::make_shared<Read>(Read{{static_cast<uint8_t>(activeProfile_)}, block_});
+    transfer(
+        {},
+        [read](link::CDeviceLink& l, std::stop_token) {
+            if (!l.isOpen()) {
+                return kNotConnected;  // the last copy stays in use
+            }
+            l.ReadSettings(0, read->active);
+            l.ReadSettings(static_cast<uint16_t>(kKeyboardBlockSize * read->active[0]),
+                           read->block);
+            return link::kLinkOk;
+        },
+        [this, read, then](int result) {
+            if (result != kNotConnected) {
+                activeProfile_ = read->active[0];
+                block_ = read->block;
+            }
+            takeSettingsBlock(then);
+        });
+}
+
+void CTervalinKeyboardDevice::takeSettingsBlock(const std::function<void()>& then) {
     const LightingState previous = lighting_;
-    if (command_.isOpen()) {
-        std::array<uint8_t, 1> active{static_cast<uint8_t>(activeProfile_)};
-        command_.ReadSettings(0, active);
-        activeProfile_ = active[0];
-        command_.ReadSettings(static_cast<uint16_t>(kKeyboardBlockSize * activeProfile_), block_);
-    }
     const auto codes = modeCodes();
     const KeyboardBlockValues v = ReadKeyboardBlock(block_, codes, lighting_.mode);
     block_[block::kCleared] = 0;
@@ -228,9 +253,6 @@ void CTervalinKeyboardDevice::readSettings() {
     lighting_.reserved = v.lampMode;
     lighting_.customPage = v.customPage;
     restartPreview(lighting_.mode != previous.mode);
-    if (lighting_.mode == kCustomMode) {
-        readColourPage();
-    }
 
     profile::KeyboardSettings s = profile_.CurrentKeyboardSettings();
     s.sleep = static_cast<uint16_t>(v.sleep);
@@ -242,22 +264,38 @@ void CTervalinKeyboardDevice::readSettings() {
     profile_.WriteKeyboardSettings(s.ToWords());
     storeLighting(v);
     profile_.SaveProfile();
+    settingsReadFromDevice();
+    if (lighting_.mode == kCustomMode) {
+        readColourPage(then);
+    } else if (then) {
+        then();
+    }
 }
 
-int CTervalinKeyboardDevice::writeSettings(int profileIndex, int value, int, int, int) {
+int CTervalinKeyboardDevice::writeSettings(int profileIndex, int value, int, int, int,
+                                           LinkResult done) {
     const KeyboardBlock out =
         BuildKeyboardBlock(block_, profileValues(), modeCodes(), static_cast<uint8_t>(value));
-    const bool connected = command_.isOpen();
-    if (connected) {
-        command_.ConfigBegin();
-    }
-    command_.WriteSettings(static_cast<uint16_t>(kKeyboardBlockSize * std::max(profileIndex, 0)),
-                           out);
-    command_.ConfigEnd();
+    sendSettings(static_cast<uint16_t>(kKeyboardBlockSize * std::max(profileIndex, 0)),
+                 {out.begin(), out.end()}, false, std::move(done));
     return 1;
 }
 
-int CTervalinKeyboardDevice::applyProfile() {
+WrittenSettings CTervalinKeyboardDevice::keepSettings() {
+    WrittenSettings kept = KeyTablePage::keepSettings();
+    const profile::KeyboardSettingWords words = profile_.CurrentKeyboardSettings().ToWords();
+    kept.words.assign(words.begin(), words.end());
+    return kept;
+}
+
+void CTervalinKeyboardDevice::restoreSettings(const WrittenSettings& kept) {
+    KeyTablePage::restoreSettings(kept);
+    profile::KeyboardSettingWords words{};
+    std::copy_n(kept.words.begin(), std::min(kept.words.size(), words.size()), words.begin());
+    profile_.WriteKeyboardSettings(words);
+}
+
+void CTervalinKeyboardDevice::applyProfile(std::function<void(int)> done) {
     loadProfile();
     reconcileMacros();
     refreshPage();
@@ -266,30 +304,47 @@ int CTervalinKeyboardDevice::applyProfile() {
             keySet->setVisible(false);
         }
     }
-    writeSettings(0, 0, 1, 0, 0);
+    writeSettings(0, 0, 1, 0, 0, [](int) {});
     applyColourPage();
-    const int result = writeMacros(usedMacros());
-    if (result <= 0) {
-        prepareKeyTable(0);
-    }
-    return result;
+    writeMacrosAndKeys(std::move(done));
 }
 
 // --- synchronisation ------------------------------------------------------------------
 
 void CTervalinKeyboardDevice::firstSync() {
-    readKeyTables();
-    loadProfile();
-    readSettings();
-    refreshPage();
-    startPreview();
-    updateStreaming();
-    if (info_[7] == 0) {
-        info_[7] = 1;
-        command_.WriteDeviceInfo(info_);
-    }
-    setSynchronised(true);
-    sendToMainWindow(kMsgFirstSyncDone, info_[7], 0);
+    const uint64_t run = beginSyncRun();
+    readKeyTables([this, run] {
+        if (!syncRunCurrent(run)) {
+            return;
+        }
+        loadProfile();
+        readSettings([this, run] {
+            if (!syncRunCurrent(run)) {
+                return;
+            }
+            refreshPage();
+            startPreview();
+            updateStreaming();
+            const auto finish = [this, run](int) {
+                if (!syncRunCurrent(run)) {
+                    return;
+                }
+                setSynchronised(true);
+                sendToMainWindow(kMsgFirstSyncDone, info_[7], 0);
+            };
+            if (info_[7] != 0) {
+                finish(link::kLinkOk);
+                return;
+            }
+            info_[7] = 1;
+            transfer(
+                {},
+                [info = info_](link::CDeviceLink& l, std::stop_token) {
+                    return l.WriteDeviceInfo(info);
+                },
+                finish);
+        });
+    });
 }
 
 void CTervalinKeyboardDevice::resync() {
@@ -297,8 +352,7 @@ void CTervalinKeyboardDevice::resync() {
         loadProfile();
         showKeyNames();
     }
-    readSettings();
-    refreshPage();
+    readSettings([this] { refreshPage(); });
 }
 
 void CTervalinKeyboardDevice::triggerKey(int position, int phase) {
@@ -380,7 +434,7 @@ void CTervalinKeyboardDevice::setScreenColour(const int* values, int count) {
 void CTervalinKeyboardDevice::setHostLighting(bool on) {
     CTervalinUSBDevice::setHostLighting(on);
     if (on && typeCode() == link::devtype::kKeyboard) {
-        command_.HostLightingOn();
+        transfer({}, [](link::CDeviceLink& l, std::stop_token) { return l.HostLightingOn(); });
     }
 }
 
@@ -427,16 +481,34 @@ size_t CTervalinKeyboardDevice::buildPageFromList(std::span<uint8_t> page, bool 
     return buildPage(page, std::span(colours.data(), count), scaled);
 }
 
-void CTervalinKeyboardDevice::readColourPage() {
+void CTervalinKeyboardDevice::readColourPage(std::function<void()> then) {
     if (!connected()) {
+        if (then) {
+            then();
+        }
         return;
     }
     const int pageIndex = lighting_.customPage;
-    std::array<uint8_t, link::kMaxTableSize> page{};
     const size_t length = command_.tableSize();
-    if (command_.ReadKeyColours(pageIndex, 512, std::span(page.data(), length)) != link::kLinkOk) {
-        return;  // the profile's page stays
-    }
+    auto page = std::make_shared<std::array<uint8_t, link::kMaxTableSize>>();
+    transfer(
+        {},
+        [page, pageIndex, length](link::CDeviceLink& l, std::stop_token) {
+            return l.ReadKeyColours(pageIndex, 512, std::span(page->data(), length));
+        },
+        [this, page, pageIndex, length, then](int result) {
+            // A page that did not come: the profile's page stays.
+            if (result == link::kLinkOk) {
+                takeColourPage(*page, pageIndex, length);
+            }
+            if (then) {
+                then();
+            }
+        });
+}
+
+void CTervalinKeyboardDevice::takeColourPage(std::span<const uint8_t> page, int pageIndex,
+                                             size_t length) {
     const KeyMaps maps = keyMaps();
     std::vector<profile::CustomKeyColor> colours =
         profile_.ReadCustomColors(pageIndex, static_cast<int32_t>(lighting::kReactiveKeys));
@@ -450,8 +522,28 @@ void CTervalinKeyboardDevice::readColourPage() {
         colours[id].blue = page[3 * led + 2];
     }
     profile_.WriteCustomColors(colours, pageIndex);
+    profile_.SaveProfile();
     loadPageColours(pageIndex);
     writeColourPage();
+}
+
+void CTervalinKeyboardDevice::sendColourPage(int pageIndex, std::span<const uint8_t> page,
+                                             LinkResult done) {
+    // The page as it is now is what counts: an older one not yet sent is dropped.
+    transfer(
+        "colours " + std::to_string(pageIndex),
+        [bytes = std::vector<uint8_t>(page.begin(), page.end()), pageIndex](link::CDeviceLink& l,
+                                                                            std::stop_token) {
+            const int result = l.WriteKeyColours(pageIndex, 512, bytes);
+            l.ConfigEnd();
+            return result;
+        },
+        [done](int result) {
+            notePageResult(result, "colour page");
+            if (done) {
+                done(result);
+            }
+        });
 }
 
 void CTervalinKeyboardDevice::writeColourPage() {
@@ -460,13 +552,10 @@ void CTervalinKeyboardDevice::writeColourPage() {
     }
     std::array<uint8_t, link::kMaxTableSize> page{};
     const size_t length = buildPageFromList(page, false);
-    notePageResult(
-        command_.WriteKeyColours(lighting_.customPage, 512, std::span(page.data(), length)),
-        "colour page");
-    command_.ConfigEnd();
+    sendColourPage(lighting_.customPage, std::span(page.data(), length));
 }
 
-void CTervalinKeyboardDevice::applyColourPage() {
+void CTervalinKeyboardDevice::applyColourPage(LinkResult done) {
     const int pageIndex = lighting_.customPage;
     const auto stored =
         profile_.ReadCustomColors(pageIndex, static_cast<int32_t>(lighting::kReactiveKeys));
@@ -475,6 +564,9 @@ void CTervalinKeyboardDevice::applyColourPage() {
         setBrightnessAll();
     }
     if (!connected()) {
+        if (done) {
+            deliver([done] { done(kNotConnected); });
+        }
         return;
     }
     // From the profile's page rather than the colour list, which shows another effect
@@ -486,9 +578,7 @@ void CTervalinKeyboardDevice::applyColourPage() {
     }
     std::array<uint8_t, link::kMaxTableSize> page{};
     const size_t length = buildPage(page, colours, true);
-    notePageResult(command_.WriteKeyColours(pageIndex, 512, std::span(page.data(), length)),
-                   "colour page");
-    command_.ConfigEnd();
+    sendColourPage(pageIndex, std::span(page.data(), length), std::move(done));
 }
 
 void CTervalinKeyboardDevice::paintKey(int id) {
@@ -526,9 +616,7 @@ void CTervalinKeyboardDevice::paintKey(int id) {
     }
     std::array<uint8_t, link::kMaxTableSize> pageBytes{};
     const size_t length = buildPageFromList(pageBytes, false);
-    notePageResult(command_.WriteKeyColours(page, 512, std::span(pageBytes.data(), length)),
-                   "colour page");
-    command_.ConfigEnd();
+    sendColourPage(page, std::span(pageBytes.data(), length));
 }
 
 void CTervalinKeyboardDevice::selectColourPage(int page) {

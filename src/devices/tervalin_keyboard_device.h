@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,7 +31,8 @@ public:
     void firstSync() override;
     void resync() override;
     void refreshPage() override;
-    int writeSettings(int profile, int value, int flag, int width, int height) override;
+    int writeSettings(int profile, int value, int flag, int width, int height,
+                      LinkResult done = {}) override;
     void renderColours() override;
     void setAudioLevels(const int* values, int count) override;
     void setScreenColour(const int* values, int count) override;
@@ -41,13 +43,13 @@ public:
     // Colour pages of the custom mode 19, each 3 x N bytes at page x 512 of the device's
     // colour area with a key's red, green, blue at 3 x its LED index.
     // Reads the custom page from the keyboard into the profile and the colour list, and
-    // sends it back.
-    void readColourPage();
+    // sends it back; then `then`.
+    void readColourPage(std::function<void()> then = {});
     // Sends the colour list as the custom page (mode 19 only).
     void writeColourPage();
     // After a profile was applied: the custom page of the profile, at the current
-    // brightness, to the keyboard.
-    void applyColourPage();
+    // brightness, to the keyboard; `done` hears the link result.
+    void applyColourPage(LinkResult done = {});
     // The user clicks key `id` in the custom mode: it takes the current colour; with a
     // page selected the page is saved and sent.
     void paintKey(int id);
@@ -60,14 +62,15 @@ public:
     void setBrightnessAll();
 
     // Reads the device information block, the factory key table and the LED map, and
-    // works out where each key sits.
-    void readKeyTables();
-    // Reads the active on-board profile's settings block into the profile and saves it.
-    void readSettings();
+    // works out where each key sits; then `then`.
+    void readKeyTables(std::function<void()> then = {});
+    // Reads the active on-board profile's settings block into the profile and saves it;
+    // then `then`.
+    void readSettings(std::function<void()> then = {});
     // Applies the current profile to the keyboard in the order its parts depend on:
     // settings, then the macros the keys use, then the key table (left out when the
-    // macros do not fit). Returns writeMacros' result.
-    int applyProfile();
+    // macros do not fit). `done` hears writeMacros' result.
+    void applyProfile(std::function<void(int result)> done = {});
     // Takes the system settings shown on the page into the profile.
     void collectSettings() override;
     // A key press the keyboard reported: the key at `position` starts the reactive
@@ -90,9 +93,17 @@ protected:
     void showSettings() override;
     void showLighting() override;
     size_t buildFrame(std::span<uint8_t> frame) override;
+    WrittenSettings keepSettings() override;
+    void restoreSettings(const WrittenSettings& kept) override;
 
 private:
     bool isSettingControl(const QString& name) const;
+    // The block copy into the lighting state and the profile (saved); the custom page
+    // follows in mode 19; then `then`.
+    void takeSettingsBlock(const std::function<void()>& then);
+    // A colour page read from the keyboard into the profile (saved) and sent back.
+    void takeColourPage(std::span<const uint8_t> page, int pageIndex, size_t length);
+    void sendColourPage(int pageIndex, std::span<const uint8_t> page, LinkResult done = {});
     void restartPreview(bool modeChanged);
     // Loads custom page `page` of the profile into the colour list.
     void loadPageColours(int page);

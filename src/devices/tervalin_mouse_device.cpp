@@ -45,7 +45,8 @@ CTervalinMouseDevice::CTervalinMouseDevice(QWidget* parent)
 
 CTervalinMouseDevice::~CTervalinMouseDevice() {
     // The notification threads and the frame writer call into this object.
-    stopNotificationThreads();
+    stopDeviceThreads();
+    flushProfile();
     frames_.stop();
     if (preview_) {
         preview_->stop();
@@ -372,48 +373,83 @@ int CTervalinMouseDevice::loadLighting() {
 
 // --- synchronisation ------------------------------------------------------------------
 
-bool CTervalinMouseDevice::reachesDevice() {
-    return connected() && (!receiverMode() || command_.QueryReceiverLink());
-}
-
-bool CTervalinMouseDevice::readButtonTable() {
-    if (!reachesDevice()) {
-        return false;
+void CTervalinMouseDevice::readButtonTable(std::function<void(bool read)> then) {
+    if (!connected()) {
+        if (then) {
+            deliver([then] { then(false); });
+        }
+        return;
     }
-    if (!readKeyTables(false, true)) {
-        note("button table not read");
-        return false;
-    }
-    setDpiLimits();
-    holdStagesToTheSensor();
-    return true;
+    readKeyTables(false, true, [this, then](bool read) {
+        if (read) {
+            setDpiLimits();
+            holdStagesToTheSensor();
+        } else {
+            note("button table not read");
+        }
+        if (then) {
+            then(read);
+        }
+    });
 }
 
 void CTervalinMouseDevice::firstSync() {
-    readButtonTable();
-    loadProfile();
-    readSettings();
-    refreshPage();
-    startPreview();
-    updateStreaming();
-    setSynchronised(true);
-    sendToMainWindow(kMsgFirstSyncDone, info_[7], 0);
+    const uint64_t run = beginSyncRun();
+    readButtonTable([this, run](bool) {
+        if (!syncRunCurrent(run)) {
+            return;
+        }
+        loadProfile();
+        readSettings([this, run] {
+            if (!syncRunCurrent(run)) {
+                return;
+            }
+            refreshPage();
+            startPreview();
+            updateStreaming();
+            setSynchronised(true);
+            sendToMainWindow(kMsgFirstSyncDone, info_[7], 0);
+        });
+    });
 }
 
 void CTervalinMouseDevice::resync() {
-    readSettings();
-    refreshPage();
+    readSettings([this] { refreshPage(); });
 }
 
-void CTervalinMouseDevice::readSettings() {
+void CTervalinMouseDevice::readSettings(std::function<void()> then) {
     setSyncLighting(false);
+    struct Read {
+        std::array<uint8_t, 1> active;
+        MouseBlock block;
+    };
+    auto read = std::make_shared<Read>(Read{{static_cast<uint8_t>(activeProfile_)}, block_});
+    transfer(
+        {},
+        [read](link::CDeviceLink& l, std::stop_token) {
+            // Through the receiver only when it reaches the mouse.
+            if (!l.isOpen() ||
+                (l.mode() == link::DeviceLinkMode::Receiver && !l.QueryReceiverLink())) {
+                return link::kLinkUnreachable;
+            }
+            l.ReadSettings(0, read->active);
+            l.ReadSettings(static_cast<uint16_t>(kMouseBlockStride * read->active[0]), read->block);
+            return link::kLinkOk;
+        },
+        [this, read, then](int result) {
+            if (result == link::kLinkOk) {
+                activeProfile_ = read->active[0];
+                block_ = read->block;
+            }
+            takeSettingsBlock();
+            if (then) {
+                then();
+            }
+        });
+}
+
+void CTervalinMouseDevice::takeSettingsBlock() {
     const LightingState previous = lighting_;
-    if (reachesDevice()) {
-        std::array<uint8_t, 1> active{static_cast<uint8_t>(activeProfile_)};
-        command_.ReadSettings(0, active);
-        activeProfile_ = active[0];
-        command_.ReadSettings(static_cast<uint16_t>(kMouseBlockStride * activeProfile_), block_);
-    }
     const BlockLighting v = ReadBlockLighting(block_, lists_.modeCodes(), lighting_.mode);
     block_[mouseblock::kCleared] = 0;
     adoptLighting(v);
@@ -441,6 +477,7 @@ void CTervalinMouseDevice::readSettings() {
     profile_.WriteActiveStage(block_[mouseblock::kCurrentDpiStage]);
     profile_.WriteLightInfo(lightInfoWith(v));
     profile_.SaveProfile();
+    settingsReadFromDevice();
 }
 
 MouseBlockValues CTervalinMouseDevice::profileValues(int flag, int width, int height) {
@@ -465,35 +502,49 @@ MouseBlockValues CTervalinMouseDevice::profileValues(int flag, int width, int he
 }
 
 int CTervalinMouseDevice::writeSettings(int profileIndex, int value, int flag, int width,
-                                        int height) {
-    if (!reachesDevice()) {
-        return 0;
-    }
+                                        int height, LinkResult done) {
     const MouseBlock out = BuildMouseBlock(block_, profileValues(flag, width, height),
                                            lists_.modeCodes(), static_cast<uint8_t>(value));
-    command_.ConfigBegin();
-    command_.WriteSettings(static_cast<uint16_t>(kMouseBlockStride * std::max(profileIndex, 0)),
-                           out);
-    command_.ConfigEnd();
-    return 1;
+    // Through the receiver nothing but the receiver's query goes while the mouse is out
+    // of its reach.
+    sendSettings(static_cast<uint16_t>(kMouseBlockStride * std::max(profileIndex, 0)),
+                 {out.begin(), out.end()}, true, std::move(done));
+    return connected() ? 1 : 0;
 }
 
-int CTervalinMouseDevice::applyProfile() {
+WrittenSettings CTervalinMouseDevice::keepSettings() {
+    WrittenSettings kept = KeyTablePage::keepSettings();
+    const profile::MouseSettingWords words = profile_.CurrentMouseSettings().ToWords();
+    kept.words.assign(words.begin(), words.end());
+    kept.stages = profile_.DpiStages();
+    kept.activeStage = profile_.ActiveStage();
+    return kept;
+}
+
+void CTervalinMouseDevice::restoreSettings(const WrittenSettings& kept) {
+    KeyTablePage::restoreSettings(kept);
+    profile::MouseSettingWords words{};
+    std::copy_n(kept.words.begin(), std::min(kept.words.size(), words.size()), words.begin());
+    profile_.WriteMouseSettings(words);
+    profile_.WriteDpiStages(kept.stages);
+    profile_.WriteActiveStage(kept.activeStage);
+}
+
+void CTervalinMouseDevice::applyProfile(std::function<void(int)> done) {
     loadProfile();
     reconcileMacros();
     refreshPage();
     const QSize screen =
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
-    writeSettings(0, 0, 1, screen.width(), screen.height());
-    const int result = writeMacros(usedMacros());
-    if (result <= 0) {
-        prepareKeyTable(0);
-    }
-    return result;
+    writeSettings(0, 0, 1, screen.width(), screen.height(), [](int) {});
+    writeMacrosAndKeys(std::move(done));
 }
 
-int CTervalinMouseDevice::writeRecoilData() {
-    if (!reachesDevice()) {
+int CTervalinMouseDevice::writeRecoilData(LinkResult done) {
+    if (!connected()) {
+        if (done) {
+            deliver([done] { done(kNotConnected); });
+        }
         return 0;
     }
     const macro::RecoilFiles files(userDataFolder(), profile::DefaultDataDir());
@@ -501,14 +552,26 @@ int CTervalinMouseDevice::writeRecoilData() {
     for (int gun = 0; gun < macro::kRecoilGuns; ++gun) {
         guns.push_back(files.Events(gun));
     }
-    const auto image = BuildMacroImage(guns);
+    auto image = BuildMacroImage(guns);
     if (image.empty()) {
         note("recoil data too large for one image");
+        if (done) {
+            deliver([done] { done(link::kLinkBadArgument); });
+        }
         return 0;
     }
-    command_.ConfigBegin();
-    command_.WriteMacroImageLong(image);
-    command_.ConfigEnd();
+    transfer(
+        "recoil",
+        [image = std::move(image)](link::CDeviceLink& l, std::stop_token) {
+            if (l.mode() == link::DeviceLinkMode::Receiver && !l.QueryReceiverLink()) {
+                return link::kLinkUnreachable;
+            }
+            const int begin = l.ConfigBegin();
+            const int write = l.WriteMacroImageLong(image);
+            const int end = l.ConfigEnd();
+            return begin != link::kLinkOk ? begin : write != link::kLinkOk ? write : end;
+        },
+        std::move(done));
     return 1;
 }
 

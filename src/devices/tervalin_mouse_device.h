@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "devices/key_table_page.h"
@@ -29,25 +30,29 @@ public:
     void firstSync() override;
     void resync() override;
     void refreshPage() override;
-    // Returns 1 when written, 0 when the mouse is not connected or its receiver does not
-    // reach it (then nothing but the receiver's query is sent).
-    int writeSettings(int profile, int value, int flag, int width, int height) override;
+    // Returns 1 when on its way, 0 when the mouse is not connected; through the receiver
+    // nothing but the receiver's query is sent while it does not reach the mouse (`done`
+    // hears kLinkUnreachable).
+    int writeSettings(int profile, int value, int flag, int width, int height,
+                      LinkResult done = {}) override;
     void renderColours() override;
     void setAudioLevels(const int* values, int count) override;
     bool streams() const override;
 
     // Reads the information block and the factory button table; stops at the first
     // command that fails, keeping the tables of the last full read. Sets the limits of
-    // the DPI controls.
-    bool readButtonTable();
-    // Reads the active on-board profile's block into the profile and saves it.
-    void readSettings();
+    // the DPI controls. `then` hears whether the tables were read.
+    void readButtonTable(std::function<void(bool read)> then = {});
+    // Reads the active on-board profile's block into the profile and saves it; then
+    // `then`.
+    void readSettings(std::function<void()> then = {});
     // Settings, then the macros the buttons use, then the button table (left out when
-    // the macros do not fit). Returns writeMacros' result.
-    int applyProfile();
+    // the macros do not fit). `done` hears writeMacros' result.
+    void applyProfile(std::function<void(int result)> done = {});
     // The four recoil files of the user's folder, as one image, to the mouse's recoil
-    // memory. Returns 1 when sent, 0 when the mouse cannot be reached.
-    int writeRecoilData();
+    // memory. Returns 1 when on its way, 0 when the mouse is not connected; `done` hears
+    // the link result (kLinkUnreachable when its receiver does not reach it).
+    int writeRecoilData(LinkResult done = {});
 
     // DPI of a step and the step of a typed DPI, by the information block last read.
     DpiScale dpiScale() const { return readDpiScale(info_); }
@@ -70,13 +75,16 @@ protected:
     void onDeviceEvent(uint16_t code, bool receiver) override;
     void onProfileNibble(int nibble) override;
     void statusRead() override;
-    bool reachesDevice() override;
+    bool asksReceiver() const override { return true; }
+    WrittenSettings keepSettings() override;
+    void restoreSettings(const WrittenSettings& kept) override;
     void collectSettings() override;
     void showSettings() override;
     size_t buildFrame(std::span<uint8_t> frame) override;
 
 private:
     void showDpiStages();
+    void takeSettingsBlock();
     void setDpiLimits();
     void onRecoilNotification(const ui::Notification& msg, const QString& name);
     MouseBlockValues profileValues(int flag, int width, int height);

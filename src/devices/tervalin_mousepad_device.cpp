@@ -1,6 +1,7 @@
 #include "devices/tervalin_mousepad_device.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "macro/macro_store.h"
 #include "platform/trace.h"
@@ -34,7 +35,8 @@ CTervalinMousePadDevice::CTervalinMousePadDevice(QWidget* parent) : CTervalinUSB
 
 CTervalinMousePadDevice::~CTervalinMousePadDevice() {
     // The notification thread and the preview call into this object.
-    stopNotificationThreads();
+    stopDeviceThreads();
+    flushProfile();
     frames_.stop();
     if (preview_) {
         preview_->stop();
@@ -92,6 +94,7 @@ void CTervalinMousePadDevice::saveProfile() {
 }
 
 int CTervalinMousePadDevice::loadProfile() {
+    flushProfile();
     loadProfileFile();
     if (profile_.GetProfilePath().empty()) {
         return 0;
@@ -159,64 +162,86 @@ void CTervalinMousePadDevice::rebuildZones() {
 
 // --- synchronisation ------------------------------------------------------------------
 
-bool CTervalinMousePadDevice::readBlock() {
+void CTervalinMousePadDevice::readBlock(bool withInfo, std::function<void(bool read)> then) {
     if (!connected()) {
-        return false;
+        if (then) {
+            deliver([then] { then(false); });
+        }
+        return;
     }
-    std::array<uint8_t, 1> active{block_[padblock::kActiveProfile]};
-    if (command_.ReadSettings(0, active) != link::kLinkOk) {
-        return false;
-    }
-    std::array<uint8_t, kMousePadReadSize> read{};
-    if (command_.ReadSettings(static_cast<uint16_t>(kMousePadBlockStride * active[0]), read) !=
-        link::kLinkOk) {
-        return false;
-    }
-    block_ = PadBlockFromWire(read, lists_.modeCodes(), block_[padblock::kMode]);
-    return true;
+    struct Read {
+        std::array<uint8_t, link::kDeviceInfoSize> info;
+        std::array<uint8_t, 1> active;
+        std::array<uint8_t, kMousePadReadSize> block{};
+    };
+    auto read = std::make_shared<Read>(Read{info_, {block_[padblock::kActiveProfile]}});
+    transfer(
+        {},
+        [read, withInfo](link::CDeviceLink& l, std::stop_token) {
+            if (withInfo) {
+                l.ConfigBegin();
+                l.ReadDeviceInfo(read->info);
+                l.ConfigEnd();
+            }
+            if (const int r = l.ReadSettings(0, read->active); r != link::kLinkOk) {
+                return r;
+            }
+            return l.ReadSettings(static_cast<uint16_t>(kMousePadBlockStride * read->active[0]),
+                                  read->block);
+        },
+        [this, read, withInfo, then](int result) {
+            if (withInfo) {
+                info_ = read->info;
+            }
+            if (result == link::kLinkOk) {
+                block_ = PadBlockFromWire(read->block, lists_.modeCodes(), block_[padblock::kMode]);
+            }
+            if (then) {
+                then(result == link::kLinkOk);
+            }
+        });
 }
 
 void CTervalinMousePadDevice::firstSync() {
-    if (connected()) {
-        command_.ConfigBegin();
-        command_.ReadDeviceInfo(info_);
-        command_.ConfigEnd();
-    }
+    const uint64_t run = beginSyncRun();
     // The block's bytes the program does not know go back to the pad as it holds them, so
     // they are read before anything is written; the profile's lighting then goes over it.
-    if (!readBlock()) {
-        note("mouse pad settings not read");
-    }
-    loadProfile();
-    refreshPage();
-    startPreview();
-    setSynchronised(true);
-    sendToMainWindow(kMsgFirstSyncDone, 0, 0);
+    readBlock(true, [this, run](bool read) {
+        if (!syncRunCurrent(run)) {
+            return;
+        }
+        if (!read) {
+            note("mouse pad settings not read");
+        }
+        loadProfile();
+        refreshPage();
+        startPreview();
+        setSynchronised(true);
+        sendToMainWindow(kMsgFirstSyncDone, 0, 0);
+    });
 }
 
 void CTervalinMousePadDevice::resync() {
     readSettings();
 }
 
-void CTervalinMousePadDevice::readSettings() {
+void CTervalinMousePadDevice::readSettings(std::function<void()> then) {
     setSyncLighting(false);
-    const MousePadBlock previous = block_;
-    readBlock();
-    lighting_.mode = block_[padblock::kMode];
-    lighting_.speed = block_[padblock::kSpeed];
-    applyLightingState(previous[padblock::kMode] != block_[padblock::kMode]);
+    readBlock(false, [this, previous = block_, then](bool) {
+        lighting_.mode = block_[padblock::kMode];
+        lighting_.speed = block_[padblock::kSpeed];
+        applyLightingState(previous[padblock::kMode] != block_[padblock::kMode]);
+        if (then) {
+            then();
+        }
+    });
 }
 
-int CTervalinMousePadDevice::writeSettings(int profileIndex, int, int, int, int) {
-    if (!connected()) {
-        return 1;
-    }
+int CTervalinMousePadDevice::writeSettings(int profileIndex, int, int, int, int, LinkResult done) {
     const MousePadBlock out = PadBlockToWire(block_, lists_.modeCodes());
-    command_.ConfigBegin();
-    command_.WriteSettings(static_cast<uint16_t>(kMousePadBlockStride *
-                                                 static_cast<size_t>(std::max(profileIndex, 0))),
-                           out);
-    command_.ConfigEnd();
+    sendSettings(static_cast<uint16_t>(kMousePadBlockStride *
+                                       static_cast<size_t>(std::max(profileIndex, 0))),
+                 {out.begin(), out.end()}, false, std::move(done));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "devices/mousepad_block.h"
@@ -33,7 +34,8 @@ public:
     void refreshPage() override;
     void restoreDefaults() override;
     // The kept block, with the mode's code and 4 - speed, at 64 x `profile`. Returns 1.
-    int writeSettings(int profile, int value, int flag, int width, int height) override;
+    int writeSettings(int profile, int value, int flag, int width, int height,
+                      LinkResult done = {}) override;
     void loadLists() override;
     void loadProfileFile() override;
     std::string profileName() const override;
@@ -46,16 +48,17 @@ public:
 
     // Reads the active on-board profile's block into the kept copy (a failed read keeps
     // the last one); the preview follows the pad's mode and speed. The profile is left as
-    // it is: it is what the next write sends.
-    void readSettings();
+    // it is: it is what the next write sends. Then `then`.
+    void readSettings(std::function<void()> then = {});
 
     // Read-only views.
     const MousePadBlock& settingsBlock() const { return block_; }
     profile::CBasicProfiledata& profileData() { return profile_; }
 
 private:
-    // Reads the active profile's block; false when the pad did not answer.
-    bool readBlock();
+    // Reads the active profile's block (after the information block, when asked) into the
+    // kept copy; `then` hears false when the pad did not answer.
+    void readBlock(bool withInfo, std::function<void(bool read)> then);
     void rebuildZones();
 
     profile::CBasicProfiledata profile_;

@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 #include "profile/data_paths.h"
 #include "ui/controls/device_key_button.h"
+#include "ui/dialogs/message_box.h"
 #include "ui/skin/control_name.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/paint_manager.h"
@@ -35,7 +36,7 @@ CTervalinUSBDevice::CTervalinUSBDevice(QWidget* parent) : QWidget(parent) {
 }
 
 CTervalinUSBDevice::~CTervalinUSBDevice() {
-    stopNotificationThreads();
+    stopDeviceThreads();
     frames_.stop();
     if (preview_) {
         preview_->stop();
@@ -170,8 +171,10 @@ int CTervalinUSBDevice::loadLighting() {
 
 void CTervalinUSBDevice::resync() {}
 
-bool CTervalinUSBDevice::isReachable() {
-    return true;
+void CTervalinUSBDevice::isReachable(std::function<void(bool)> then) {
+    if (then) {
+        deliver([then] { then(true); });
+    }
 }
 
 int CTervalinUSBDevice::loadProfile() {
@@ -182,7 +185,10 @@ void CTervalinUSBDevice::refreshPage() {}
 
 void CTervalinUSBDevice::restoreDefaults() {}
 
-int CTervalinUSBDevice::writeSettings(int, int, int, int, int) {
+int CTervalinUSBDevice::writeSettings(int, int, int, int, int, LinkResult done) {
+    if (done) {
+        deliver([done] { done(kNotConnected); });
+    }
     return 0;
 }
 
@@ -237,26 +243,228 @@ void CTervalinUSBDevice::setAudioLevels(const int*, int) {}
 
 void CTervalinUSBDevice::setScreenColour(const int*, int) {}
 
-void CTervalinUSBDevice::readDeviceInfo() {
-    if (connected()) {
-        command_.ReadDeviceInfo(info_);
+void CTervalinUSBDevice::readDeviceInfo(std::function<void()> then) {
+    if (!connected()) {
+        if (then) {
+            deliver(then);
+        }
+        return;
     }
+    auto info = std::make_shared<std::array<uint8_t, link::kDeviceInfoSize>>(info_);
+    transfer(
+        "info", [info](link::CDeviceLink& l, std::stop_token) { return l.ReadDeviceInfo(*info); },
+        [this, info, then](int) {
+            // What a failed read left is taken as it is, as a read into the block would.
+            info_ = *info;
+            if (then) {
+                then();
+            }
+        });
 }
 
-bool CTervalinUSBDevice::applyLightRecord(const profile::LightInfoRecord& light) {
+bool CTervalinUSBDevice::applyLightRecord(const profile::LightInfoRecord& light, LinkResult done) {
     profile::CBasicProfiledata* data = basicProfile();
     if (!data) {
         return false;
     }
     gameEffectShown_ = false;  // the user's own change replaces a game's effect
+    beginSettingsChange();
     data->WriteLightInfo(light);
-    saveProfile();
+    // Saved, and shown on the page, with the write's result (see writeChange).
+    profileDirty_ = true;
     loadLighting();
-    // The mouse's block also carries the screen's size.
-    const QSize screen = screenSize();
-    writeSettings(0, 0, 1, screen.width(), screen.height());
-    refreshPage();
+    writeChange(std::move(done));
+    refreshSoon();
     return true;
+}
+
+void CTervalinUSBDevice::flushProfile() {
+    if (profileDirty_) {
+        profileDirty_ = false;
+        saveProfile();
+    }
+}
+
+void CTervalinUSBDevice::refreshSoon() {
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    // A while, not at once: a stream of changes is shown at a pace the eye can follow.
+    QTimer::singleShot(50, this, [this] { refreshNow(); });
+}
+
+void CTervalinUSBDevice::refreshNow() {
+    if (refreshPending_) {
+        refreshPending_ = false;
+        refreshPage();
+    }
+}
+
+// --- device work ----------------------------------------------------------------------
+
+namespace {
+
+// A request the device lost, or says arrived damaged (it then did nothing), can go again:
+// a settings block sent twice leaves the device as sent once.
+bool worthAnotherTry(int result) {
+    return result == link::kLinkNoReply || result == link::kLinkStatusFF;
+}
+
+int writeSettingsBlock(link::CDeviceLink& l, uint16_t offset, std::span<const uint8_t> block,
+                       bool askReceiver, std::stop_token stop) {
+    if (askReceiver && l.mode() == link::DeviceLinkMode::Receiver && !l.QueryReceiverLink()) {
+        return l.isOpen() ? link::kLinkUnreachable : link::kLinkNoReply;
+    }
+    int result = link::kLinkOk;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int begin = l.ConfigBegin();
+        const int write = l.WriteSettings(offset, block);
+        const int end = l.ConfigEnd();
+        result = begin != link::kLinkOk ? begin : write != link::kLinkOk ? write : end;
+        if (!worthAnotherTry(result) || !l.isOpen() || stop.stop_requested()) {
+            break;
+        }
+        note("settings block not taken (" + std::to_string(result) + "), sent again");
+    }
+    return result;
+}
+
+}  // namespace
+
+void CTervalinUSBDevice::deliver(std::function<void()> task) {
+    mailbox_.post(std::move(task));
+}
+
+bool CTervalinUSBDevice::transfer(std::string merge, TransferQueue::Work work, LinkResult then) {
+    return connection_.transfer(std::move(merge), std::move(work), std::move(then));
+}
+
+void CTervalinUSBDevice::afterTransfers(std::function<void()> then) {
+    transfer(
+        {}, [](link::CDeviceLink&, std::stop_token) { return link::kLinkOk; },
+        [then](int) {
+            if (then) {
+                then();
+            }
+        });
+}
+
+void CTervalinUSBDevice::sendSettings(uint16_t offset, std::vector<uint8_t> block, bool askReceiver,
+                                      LinkResult done) {
+    ++settingsWrites_;
+    settingsRefused_ = false;
+    const auto finish = [this, done](int result) {
+        if (done) {
+            done(result);
+        } else if (result != link::kLinkOk && result != kNotConnected) {
+            showWriteFailure(result);
+        }
+    };
+    if (!connected()) {
+        deliver([finish] { finish(kNotConnected); });
+        return;
+    }
+    const bool queued = transfer(
+        "settings",
+        [block = std::move(block), offset, askReceiver](link::CDeviceLink& l,
+                                                        std::stop_token stop) {
+            return writeSettingsBlock(l, offset, block, askReceiver, stop);
+        },
+        [this, wanted = keepSettings(), finish](int result) {
+            if (result == link::kLinkOk) {
+                confirmed_ = wanted;
+            }
+            finish(result);
+        });
+    if (!queued) {
+        // Not a write the device will see: the latest is still the one before.
+        --settingsWrites_;
+        settingsRefused_ = true;
+    }
+}
+
+void CTervalinUSBDevice::beginSettingsChange() {
+    beforeChange_ = keepSettings();
+    if (!confirmed_.valid || confirmed_.profile != profileName()) {
+        confirmed_ = beforeChange_;
+    }
+}
+
+void CTervalinUSBDevice::writeChange(LinkResult done) {
+    const QSize screen = screenSize();
+    // The number of this write, known once writeSettings has handed it on; its result
+    // always comes later.
+    auto number = std::make_shared<uint64_t>(0);
+    writeSettings(0, 0, 1, screen.width(), screen.height(), [this, number, done](int result) {
+        // The changes this write carried are saved and shown before anyone hears of it.
+        flushProfile();
+        refreshNow();
+        // Only the latest write speaks for the profile: a newer one is on its way.
+        const bool latest = *number == settingsWrites_;
+        const bool sent = result != kNotConnected && result != kTransferRefused;
+        if (result != link::kLinkOk && sent && latest && confirmed_.valid &&
+            confirmed_.profile == profileName()) {
+            note("the device did not take the change (" + std::to_string(result) +
+                 "): the profile gets back what the device holds");
+            restoreSettings(confirmed_);
+            saveProfile();
+            loadLighting();
+            refreshPage();
+            // A lost reply may hide a change the device made after all, and a refused
+            // chunk may follow one it took: what the profile holds again goes once more,
+            // for no one to wait for.
+            if (result != link::kLinkUnreachable && result != link::kLinkWriteFailed &&
+                connected()) {
+                const QSize size = screenSize();
+                writeSettings(0, 0, 1, size.width(), size.height(), [](int) {});
+            }
+        }
+        if (done) {
+            done(result);
+        } else if (result != link::kLinkOk && result != kNotConnected) {
+            showWriteFailure(result);
+        }
+    });
+    *number = settingsWrites_;
+    if (settingsRefused_ && beforeChange_.valid) {
+        // The device has too much waiting to take this change: it never goes, so the
+        // profile is as it was before it, at once (later changes build on that). Saved
+        // with the next write's result.
+        restoreSettings(beforeChange_);
+        profileDirty_ = true;
+        loadLighting();
+        refreshSoon();
+    }
+    beforeChange_.valid = false;
+}
+
+WrittenSettings CTervalinUSBDevice::keepSettings() {
+    WrittenSettings kept;
+    kept.valid = true;
+    kept.profile = profileName();
+    if (profile::CBasicProfiledata* data = basicProfile()) {
+        kept.light = data->ReadLightInfo();
+    }
+    return kept;
+}
+
+void CTervalinUSBDevice::restoreSettings(const WrittenSettings& kept) {
+    if (profile::CBasicProfiledata* data = basicProfile()) {
+        data->WriteLightInfo(kept.light);
+    }
+}
+
+void CTervalinUSBDevice::showWriteFailure(int result) {
+    note("a write to the " + kindName_ + " failed: " + std::to_string(result));
+    // One message at a time: a device that stopped answering fails every change.
+    if (failureShown_ || !window()->isVisible()) {
+        return;
+    }
+    failureShown_ = true;
+    ui::ShowMessageId(window(), QStringLiteral("message_text_write_failed"),
+                      ui::MessageButtons::Ok);
+    failureShown_ = false;
 }
 
 bool CTervalinUSBDevice::applyGameEffect(int kind, int effect) {
@@ -279,7 +487,16 @@ bool CTervalinUSBDevice::applyGameEffect(int kind, int effect) {
     data->WriteLightInfo(shown);
     loadLighting();
     const QSize screen = screenSize();
-    writeSettings(0, 0, 1, screen.width(), screen.height());
+    writeSettings(
+        0, 0, 1, screen.width(), screen.height(), [this, own, name = profileName()](int result) {
+            // Whatever a failed change later puts back, it is never the game's.
+            if (result == link::kLinkOk && confirmed_.valid && confirmed_.profile == name) {
+                confirmed_.light = own;
+            }
+            if (result != link::kLinkOk && result != kNotConnected) {
+                showWriteFailure(result);
+            }
+        });
     data->WriteLightInfo(own);
     gameEffectShown_ = true;
     return true;
@@ -348,6 +565,7 @@ void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light)
     // replaces a game's effect.
     command_.setSynchronisedLighting(false);
     gameEffectShown_ = false;
+    beginSettingsChange();
     data->WriteLightInfo(light);
     LightingState state = lighting_;
     state.mode = light.selectItem;
@@ -363,8 +581,7 @@ void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light)
     setLightingState(state);
     saveProfile();
     loadLighting();
-    const QSize screen = screenSize();
-    writeSettings(0, 0, 1, screen.width(), screen.height());
+    writeChange({});
 }
 
 void CTervalinUSBDevice::updateStreaming() {
@@ -574,6 +791,8 @@ void CTervalinUSBDevice::sendToMainWindow(uint32_t message, qintptr wParam, qint
 // --- connection ----------------------------------------------------------------------
 
 void CTervalinUSBDevice::linkClosed() {
+    ++syncRun_;
+    ++arrivalRun_;
     frames_.stop();
     updatePreviewRunning();  // paused: the colour list keeps its last frame
     killDeviceTimer(timer::kArrival);
@@ -584,6 +803,7 @@ void CTervalinUSBDevice::linkClosed() {
 }
 
 void CTervalinUSBDevice::startFirstSyncTimer(std::chrono::milliseconds delay) {
+    ++syncRun_;
     setDeviceTimer(timer::kArrival, static_cast<int>(delay.count()));
 }
 
@@ -622,26 +842,14 @@ void CTervalinUSBDevice::onDeviceTimer(int id) {
             if (!connected) {
                 return;
             }
-            if (receiver && !isReachable()) {
-                unreachableTries_ = (unreachableTries_ + 1) % kUnreachableTriesWrap;
-                if (optionShown_) {
-                    optionShown_ = false;
-                    sendToMainWindow(kMsgReachableChanged, kindRow_, 0);
-                }
-                setDeviceTimer(timer::kArrival, 3000);
-                return;
-            }
             if (receiver) {
-                sendToMainWindow(kMsgReachableChanged, kindRow_, 1);
-            }
-            optionShown_ = true;
-            firstSync();
-            setDeviceTimer(timer::kRender, 5);
-            if (batteryDisplay_ && connected) {
-                setDeviceTimer(timer::kStatus, 50);
-            }
-            if (receiver) {
-                setDeviceTimer(timer::kPresence, 2000);
+                isReachable([this, run = ++arrivalRun_](bool reachable) {
+                    if (run == arrivalRun_) {
+                        arrivalChecked(reachable);
+                    }
+                });
+            } else {
+                arrivalChecked(true);
             }
             return;
         case timer::kRender:
@@ -668,24 +876,58 @@ void CTervalinUSBDevice::onDeviceTimer(int id) {
                 setDeviceTimer(timer::kStatus, 5000);
             }
             return;
-        case timer::kPresence: {
+        case timer::kPresence:
             if (!connected || !receiver) {
                 return;
             }
-            const bool reachable = isReachable();
-            if (reachable && !optionShown_) {
-                sendToMainWindow(kMsgReachableChanged, kindRow_, 1);
-                optionShown_ = true;
-                readStatus();
-            } else if (!reachable && optionShown_) {
-                sendToMainWindow(kMsgReachableChanged, kindRow_, 0);
-                optionShown_ = false;
-            }
-            setDeviceTimer(timer::kPresence, 3000);
+            // The next check is armed with the answer, so that a slow receiver never has
+            // checks piling up.
+            isReachable([this](bool reachable) {
+                if (!this->connected() || !receiverMode()) {
+                    return;
+                }
+                if (reachable && !optionShown_) {
+                    sendToMainWindow(kMsgReachableChanged, kindRow_, 1);
+                    optionShown_ = true;
+                    readStatus();
+                } else if (!reachable && optionShown_) {
+                    sendToMainWindow(kMsgReachableChanged, kindRow_, 0);
+                    optionShown_ = false;
+                }
+                setDeviceTimer(timer::kPresence, 3000);
+            });
             return;
-        }
         default:
             return;
+    }
+}
+
+void CTervalinUSBDevice::arrivalChecked(bool reachable) {
+    // The link may have gone, or changed paths, while the receiver was asked.
+    if (!connected()) {
+        return;
+    }
+    const bool receiver = receiverMode();
+    if (receiver && !reachable) {
+        unreachableTries_ = (unreachableTries_ + 1) % kUnreachableTriesWrap;
+        if (optionShown_) {
+            optionShown_ = false;
+            sendToMainWindow(kMsgReachableChanged, kindRow_, 0);
+        }
+        setDeviceTimer(timer::kArrival, 3000);
+        return;
+    }
+    if (receiver) {
+        sendToMainWindow(kMsgReachableChanged, kindRow_, 1);
+    }
+    optionShown_ = true;
+    firstSync();
+    setDeviceTimer(timer::kRender, 5);
+    if (batteryDisplay_) {
+        setDeviceTimer(timer::kStatus, 50);
+    }
+    if (receiver) {
+        setDeviceTimer(timer::kPresence, 2000);
     }
 }
 

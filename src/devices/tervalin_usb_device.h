@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -66,6 +67,17 @@ using lighting::KeyColour;
 using lighting::LightingState;
 using lighting::ZoneRecord;
 
+// What a settings block carries, as a profile held it: put back into the profile when
+// the device does not take a change. A kind fills the parts its block carries.
+struct WrittenSettings {
+    bool valid = false;
+    std::string profile;  // the profile file it belongs to
+    profile::LightInfoRecord light;
+    std::vector<uint32_t> words;  // the kind's setting words
+    std::vector<profile::DpiStage> stages;
+    int32_t activeStage = 0;
+};
+
 class CTervalinUSBDevice : public QWidget, public ui::INotifyUI, public ConnectionClient {
     Q_OBJECT
 public:
@@ -106,17 +118,24 @@ public:
     void startPresenceCheck(std::chrono::milliseconds delay) override;
     void firstSync() override {}
     void readStatus() override {}
+    void deliver(std::function<void()> task) override;
 
     // Virtual operations the main window calls on any kind, with the base behaviour.
     virtual void initControls();
     virtual int loadLighting();
     virtual void renderColours();
     virtual void resync();
-    virtual bool isReachable();
+    // Whether the peripheral answers through its receiver, on `then` (by cable: true).
+    virtual void isReachable(std::function<void(bool reachable)> then);
     virtual int loadProfile();
     virtual void refreshPage();
     virtual void restoreDefaults();
-    virtual int writeSettings(int profile, int value, int flag, int width, int height);
+    // Builds the settings block from the profile and hands it to the device's worker;
+    // `done` hears the link result. Returns 1 when the block is on its way (0: the
+    // device cannot take it now; `done` still hears why). A write that fails in the
+    // window (no `done`) is shown there.
+    virtual int writeSettings(int profile, int value, int flag, int width, int height,
+                              LinkResult done = {});
     virtual void loadLists();
     virtual void loadProfileFile();
     virtual std::string profileName() const;
@@ -145,7 +164,9 @@ public:
     void setLightingState(const LightingState& state);
     // A lighting change the user made on the page: the record goes into the profile and
     // the lighting state, the profile is saved, the lighting reloaded and the settings
-    // written to the device. It ends synchronised lighting for this device.
+    // written to the device. It ends synchronised lighting for this device. When the
+    // device does not take it the profile gets back what the device holds and the
+    // window says so.
     void applyLightChange(const profile::LightInfoRecord& light);
     const LightingState& lightingState() const { return lighting_; }
 
@@ -155,8 +176,9 @@ public:
     int modelIndex() const { return modelIndex_; }
     void selectSecondKey(int index) { selectedSecondKey_ = index; }
 
-    // Reads the device information block again (the window checks the link state byte).
-    void readDeviceInfo();
+    // Reads the device information block again; `then` runs once it was read (the
+    // window checks the link state byte).
+    void readDeviceInfo(std::function<void()> then = {});
     // A game program asks for effect `effect` (a device code of the page's list) for a
     // while: the device and the page's picture show it, the profile never takes it. False,
     // and nothing changed, for an effect outside the list or a kind other than 0-2.
@@ -165,8 +187,19 @@ public:
     void restoreGameEffect();
     bool gameEffectShown() const { return gameEffectShown_; }
     // A lighting record as the user's own change: into the profile and saved, to the
-    // device, and onto the page. False for kinds without profile data.
-    bool applyLightRecord(const profile::LightInfoRecord& light);
+    // device, and onto the page; `done` hears the link result, and when the device did
+    // not take it the profile has got back what the device holds. False (and `done`
+    // not called) for kinds without profile data.
+    bool applyLightRecord(const profile::LightInfoRecord& light, LinkResult done = {});
+    // No device work is queued or running, and every result has been handled.
+    bool transfersIdle() const { return connection_.transfersIdle(); }
+    // A change made in the profile data and not saved yet is saved now (before the file
+    // is read or replaced).
+    void flushProfile();
+    // `then` runs once the device work asked for so far has run.
+    void afterTransfers(std::function<void()> then);
+    // Tells the window's user that the device did not take a change.
+    void showWriteFailure(int result);
     // The device codes of the page's lighting modes, in list order.
     std::vector<int> lightingModeCodes() const { return lists_.modeCodes(); }
     // The kind's profile data; null for kinds without one.
@@ -277,9 +310,42 @@ protected:
     void sendToMainWindow(uint32_t message, qintptr wParam, qintptr lParam);
     // The control of the page with this name; null when missing.
     QWidget* findPageControl(const QString& name) const;
-    // Subclasses call it first in their destructors, since the reader threads call into
-    // them.
-    void stopNotificationThreads() { connection_.stopNotificationThreads(); }
+    // Subclasses call it first in their destructors, since the reader threads and the
+    // worker's results call into them: the readers stop, the link closes and the worker
+    // ends.
+    void stopDeviceThreads() {
+        connection_.stopNotificationThreads();
+        connection_.stopTransfers();
+    }
+
+    // Runs `work` on the device's worker behind what is already queued; work of the same
+    // non-empty `merge` key that has not started is replaced by it. `then` gets the
+    // result here (kTransferRefused when the queue is full; the result is then false). The
+    // work sees only the link and what it was given: it must take copies, never this
+    // object's members.
+    bool transfer(std::string merge, TransferQueue::Work work, LinkResult then = {});
+    // The settings block at `offset` to the device, framed by ConfigBegin and ConfigEnd,
+    // once more when the device lost the request or says it arrived damaged; through
+    // the receiver of a kind that asks (`askReceiver`) only when the receiver reaches
+    // the peripheral. On success the profile's settings are what the device holds.
+    void sendSettings(uint16_t offset, std::vector<uint8_t> block, bool askReceiver,
+                      LinkResult done);
+    // Call before a change of what the settings block carries goes into the profile:
+    // keeps what to put back should the device not take it.
+    void beginSettingsChange();
+    // The change in the profile (saved) goes to the device as the user's own: when the
+    // device does not take it, the profile gets back what it held before, and `done`
+    // (or, without one, the window) hears the failure.
+    void writeChange(LinkResult done);
+    // The parts of the profile the settings block carries, and their putting back.
+    virtual WrittenSettings keepSettings();
+    virtual void restoreSettings(const WrittenSettings& kept);
+    // The profile's settings were read from the device: a change goes back to them.
+    void settingsReadFromDevice() { confirmed_.valid = false; }
+    // A first synchronisation runs as a chain of device work; a newer one, or the link
+    // going, ends the chain of an older one.
+    uint64_t beginSyncRun() { return ++syncRun_; }
+    bool syncRunCurrent(uint64_t run) const { return run == syncRun_ && connected(); }
     // Marks a finished first synchronisation for the start-up check.
     void setSynchronised(bool on) { connection_.setSynchronised(on); }
     bool connected() const { return connection_.isOpen(); }
@@ -340,11 +406,31 @@ protected:
     bool optionShown_ = false;
     int unreachableTries_ = 0;
 
+    // What the device holds of the settings the profile has (put back after a failed
+    // change), and the number of the latest settings write.
+    WrittenSettings confirmed_;
+    uint64_t settingsWrites_ = 0;
+    // The profile's settings before the change being made, and whether the device's
+    // queue refused its write.
+    WrittenSettings beforeChange_;
+    bool settingsRefused_ = false;
+    // A change from another program is saved and shown once the device has taken it, so
+    // that a flood of them costs one save and one page refresh per write.
+    bool profileDirty_ = false;
+    bool refreshPending_ = false;
+    bool failureShown_ = false;
+    uint64_t syncRun_ = 0;
+    uint64_t arrivalRun_ = 0;
+
 private:
     // The device shows a game's effect that the profile does not hold.
     bool gameEffectShown_ = false;
     // Finds the profile strip and loads the device's profile list into it.
     void initProfilePanel(int typeCode);
+    void arrivalChecked(bool reachable);
+    // The page shows the profile soon, once for all the changes until then.
+    void refreshSoon();
+    void refreshNow();
 
     std::map<int, std::unique_ptr<QTimer>> timers_;
     ui::UiMailbox mailbox_{this};

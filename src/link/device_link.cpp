@@ -98,9 +98,26 @@ void CDeviceLink::setMode(int type) {
     }
 }
 
-bool CDeviceLink::openOn(std::string_view path, bool receiver) {
-    std::lock_guard lock(transferLock_);
+void CDeviceLink::abortTransfers() {
+    direct_.abortTransfers();
+    receiver_.abortTransfers();
+}
+
+std::unique_lock<std::mutex> CDeviceLink::takeTransferLock() {
     open_.store(false);
+    std::unique_lock lock(transferLock_, std::try_to_lock);
+    // A transfer may be between its write and its read when the abort comes; it is
+    // aborted again until it lets go, which the closed flag makes its last.
+    while (!lock.owns_lock()) {
+        abortTransfers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.try_lock();
+    }
+    return lock;
+}
+
+bool CDeviceLink::openOn(std::string_view path, bool receiver) {
+    const auto lock = takeTransferLock();
     (receiver ? direct_ : receiver_).close();
     if (!(receiver ? receiver_ : direct_).open(path, true, true, true, false)) {
         return false;
@@ -112,8 +129,7 @@ bool CDeviceLink::openOn(std::string_view path, bool receiver) {
 }
 
 void CDeviceLink::closeAll() {
-    std::lock_guard lock(transferLock_);
-    open_.store(false);
+    const auto lock = takeTransferLock();
     direct_.close();
     receiver_.close();
 }

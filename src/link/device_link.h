@@ -93,6 +93,9 @@ public:
     bool openOn(std::string_view path, bool receiver);
     // Closes both transports and clears the open flag, under the transfer lock.
     void closeAll();
+    // Ends a transfer that waits on either transport at once (it fails); the transfers
+    // after it fail at once while the link is closed.
+    void abortTransfers();
 
     // True while any transfer runs on this link.
     bool busy() const { return transfers_.load() > 0; }
@@ -162,6 +165,9 @@ private:
     int readArea(const Area& area, std::span<uint8_t> out);
     int writeArea(const Area& area, std::span<const uint8_t> data, bool quiet, bool dropWhenBusy);
     std::mutex* lockFor(Lock lock);
+    // The transfer lock, taken by an owner: a transfer that holds it waiting for a reply
+    // is aborted rather than waited for. The open flag is cleared first.
+    std::unique_lock<std::mutex> takeTransferLock();
 
     std::atomic<uint16_t> tableSize_{kMaxTableSize};
     std::atomic<int> transfers_{0};

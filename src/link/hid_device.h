@@ -77,6 +77,8 @@ public:
     bool unpackInputReport(const uint8_t* buffer, uint32_t length);
     // Ends a read waiting on another thread at once; it returns as aborted.
     void cancelRead();
+    // The same for a read and a write.
+    void abortTransfers() { abortPending(); }
 
     bool isOpen() const;
     const HidCaps& capabilities() const { return caps_; }

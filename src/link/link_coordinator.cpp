@@ -91,30 +91,41 @@ void LinkCoordinator::interfaceRemoved(int slot) {
 }
 
 void LinkCoordinator::switchTo(LinkedDevice& device, const InterfaceSlot& target, bool receiver) {
-    CDeviceLink& link = device.commandLink();
-    if (!link.openOn(target.path, receiver)) {
+    if (!device.commandLink().openOn(target.path, receiver)) {
         return;
     }
     if (receiver) {
-        if (device.showsBattery()) {
-            for (int attempt = 0; attempt < kReceiverQueryTries; ++attempt) {
-                if (link.QueryReceiverLink()) {
-                    break;
+        // The receiver needs a moment before it reaches the peripheral; the asking runs
+        // where the device's traffic runs, and the rest follows it there in order.
+        const bool battery = device.showsBattery();
+        device.runOnLink(
+            [battery, sleep = sleep_](CDeviceLink& l, std::stop_token stop) {
+                if (!battery) {
+                    return;
                 }
-                sleep_(kReceiverQueryPause);
-                if (attempt + 1 < kReceiverQueryTries) {
-                    trace::line(trace::Category::Discovery, "获取2.4G模式失败");
+                for (int attempt = 0; attempt < kReceiverQueryTries && !stop.stop_requested();
+                     ++attempt) {
+                    if (l.QueryReceiverLink()) {
+                        break;
+                    }
+                    sleep(kReceiverQueryPause);
+                    if (attempt + 1 < kReceiverQueryTries) {
+                        trace::line(trace::Category::Discovery, "获取2.4G模式失败");
+                    }
                 }
-            }
-            trace::line(trace::Category::Discovery, "获取2");
-            device.readStatus();
-        }
-        if (device.hasOptionButton()) {
-            link.ConfigBegin();
-            device.startPresenceCheck(std::chrono::milliseconds(2000));
-            device.firstSync();
-            host_.closeSettingsWindow();
-        }
+                trace::line(trace::Category::Discovery, "获取2");
+            },
+            [this, &device, battery] {
+                if (battery) {
+                    device.readStatus();
+                }
+                if (device.hasOptionButton()) {
+                    device.runOnLink([](CDeviceLink& l, std::stop_token) { l.ConfigBegin(); }, {});
+                    device.startPresenceCheck(std::chrono::milliseconds(2000));
+                    device.firstSync();
+                    host_.closeSettingsWindow();
+                }
+            });
         return;
     }
     if (device.hasOptionButton()) {

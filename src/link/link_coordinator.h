@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "link/catalogue.h"
@@ -41,6 +42,10 @@ public:
     // The first synchronisation since the command link opened has run.
     virtual bool synchronised() const = 0;
     virtual void readStatus() = 0;
+    // Runs `work` with the command link where the device's other traffic runs (off the
+    // thread that owns the devices), then `then` back on that thread.
+    using LinkWork = std::function<void(CDeviceLink& link, std::stop_token stop)>;
+    virtual void runOnLink(LinkWork work, std::function<void()> then) = 0;
 };
 
 // The owner of the device objects (the main window).

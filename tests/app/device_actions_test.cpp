@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/main_wnd.h"
+#include "devices/keyboard_block.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "emulator/emulator.h"
 #include "lighting/keyboard_effects.h"
@@ -55,6 +56,7 @@ TEST_F(DeviceActionsTest, AKeyClickPaintsOnTheLightingPageOfTheCustomMode) {
     kb_->profileData().WriteLightInfo(light);
     kb_->loadLighting();
     kb_->selectColourPage(0);
+    waitForDeviceWork();
     auto state = kb_->lightingState();
     state.red = 0x21;
     state.green = 0x43;
@@ -63,6 +65,7 @@ TEST_F(DeviceActionsTest, AKeyClickPaintsOnTheLightingPageOfTheCustomMode) {
     const uint64_t pages = requests(link::command::kWriteKeyColours);
     ASSERT_NE(kb_->keyControl(44), nullptr);
     QTest::mouseClick(kb_->keyControl(44), Qt::LeftButton);
+    waitForDeviceWork();
     EXPECT_GT(requests(link::command::kWriteKeyColours), pages);
     const auto colours = emu_->keyboard().region(Region::Colours);
     const auto at = static_cast<size_t>(3 * kb_->keyMaps().led[44]);
@@ -73,6 +76,7 @@ TEST_F(DeviceActionsTest, AKeyClickPaintsOnTheLightingPageOfTheCustomMode) {
     kb_->showFunctionPage(devices::page::kKeys);
     const uint64_t after = requests(link::command::kWriteKeyColours);
     QTest::mouseClick(kb_->keyControl(45), Qt::LeftButton);
+    waitForDeviceWork();
     EXPECT_EQ(kb_->selectedKey(), 45);
     EXPECT_EQ(requests(link::command::kWriteKeyColours), after);
 }
@@ -97,6 +101,7 @@ TEST_F(DeviceActionsTest, RestoringDefaultsAsksFirst) {
     const uint64_t blocks = requests(link::command::kWriteSettings);
     answer = false;
     send("default_btn", ui::notify::kClick);
+    waitForDeviceWork();
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_EQ(shownMessages[0].toStdString(),
               "Restore the default settings? The current settings of this profile will be lost.");
@@ -104,6 +109,7 @@ TEST_F(DeviceActionsTest, RestoringDefaultsAsksFirst) {
     EXPECT_EQ(requests(link::command::kWriteSettings), blocks);
     answer = true;
     send("default_btn", ui::notify::kClick);
+    waitForDeviceWork();
     EXPECT_GT(requests(link::command::kWriteKeyTable), tables);
     EXPECT_GT(requests(link::command::kWriteSettings), blocks);
 }
@@ -127,12 +133,41 @@ TEST_F(DeviceActionsTest, MacrosThatDoNotFitAreShownAndTheKeysLeftAlone) {
         return 0;
     });
     const uint64_t tables = requests(link::command::kWriteKeyTable);
-    const int excess = window_->applyMacrosAndKeysOf(1);
+    const int excess = resultOf([&](auto done) { window_->applyMacrosAndKeysOf(1, done); });
     ASSERT_GT(excess, 0);
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_TRUE(shownMessages[0].contains(QString::number(excess)))
         << shownMessages[0].toStdString();
     EXPECT_EQ(requests(link::command::kWriteKeyTable), tables);
+}
+
+// A change on the page that the keyboard refuses is said in the window, and the page and
+// the profile show what the keyboard holds again; one it takes stays.
+TEST_F(DeviceActionsTest, AChangeTheKeyboardRefusesIsShownAndPutBack) {
+    window_->show();
+    const profile::LightInfoRecord before = kb_->profileData().ReadLightInfo();
+    profile::LightInfoRecord wanted = before;
+    wanted.light = static_cast<uint8_t>((before.light + 1) % 5);
+    emu_->keyboard().injectFault(
+        {emulator::FaultPlan::Kind::Status, link::command::kWriteSettings, 0, 1, 0xFE});
+    kb_->applyLightChange(wanted);
+    waitForDeviceWork();
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(shownMessages[0].toStdString(),
+              "The device did not take the change; its settings are as they were.");
+    EXPECT_EQ(kb_->profileData().ReadLightInfo().light, before.light);
+    EXPECT_EQ(kb_->lightingState().brightness, before.light);
+    EXPECT_EQ(kb_->lightPanel()->GetBrightness(), before.light);
+    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[devices::block::kBrightness], before.light);
+    profile::CKeyboardProfiledata saved;
+    saved.LoadProfile(kb_->profileName());
+    EXPECT_EQ(saved.ReadLightInfo().light, before.light);
+
+    kb_->applyLightChange(wanted);
+    waitForDeviceWork();
+    EXPECT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(kb_->profileData().ReadLightInfo().light, wanted.light);
+    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[devices::block::kBrightness], wanted.light);
 }
 
 TEST_F(DeviceActionsTest, TheMousesLastLeftButtonKeepsItsFunction) {

@@ -8,12 +8,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/device_bus.h"
@@ -27,6 +29,8 @@
 #include "emulator/emulator.h"
 #include "emulator/firmware.h"
 #include "link/device_link.h"
+#include "profile/json_access.h"
+#include "profile/json_file.h"
 #include "support/child_process.h"
 #include "support/private_bus.h"
 #include "support/window_fixture.h"
@@ -417,6 +421,7 @@ TEST_F(DeviceBusTest, TheProfileIsWrittenAgainAfterASleepAndAReturn) {
     ASSERT_NE(keyboardHolds(), held);
     announce(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->awake(); }, 2000));
+    waitForDeviceWork();
     EXPECT_EQ(keyboardHolds(), held);
 
     // Unplugged, the keyboard loses its settings; the first read after its return takes
@@ -472,6 +477,215 @@ TEST_F(DeviceBusTest, CallsFromAnotherUserAreRefused) {
     const auto [own, ownText] = run(false);
     EXPECT_EQ(own, 0) << ownText;
     EXPECT_EQ(keyboardBlock()[3], 3);
+}
+
+// A lighting change the keyboard does not take, asked over the bus and through halvexctl:
+// damaged on its way (status 0xFF) or lost (no reply) once, which is sent again and goes
+// through; damaged twice, refused (0xFE), never answered, or the cable pulled as it
+// arrives, which fail. The caller hears which (an error on the bus, exit status 1), and
+// afterwards the profile (in the program and on disk) and the keyboard hold the same
+// brightness: the new one when the keyboard took it, else the one before.
+TEST_F(DeviceBusTest, AWriteTheKeyboardDoesNotTakeIsToldAndTheProfileKeepsWhatItHolds) {
+    using Kind = emulator::FaultPlan::Kind;
+    const struct {
+        const char* what;
+        Kind kind;
+        int times;
+        uint8_t status;
+        bool takes;
+    } cases[] = {
+        {"damaged once", Kind::Status, 1, 0xFF, true},
+        {"lost once", Kind::NoReply, 1, 0, true},
+        {"damaged twice", Kind::Status, 2, 0xFF, false},
+        {"refused", Kind::Status, 1, 0xFE, false},
+        {"never answered", Kind::NoReply, 1000, 0, false},
+        {"cable pulled", Kind::Unplug, 1, 0, false},
+    };
+    const auto brightnessOnDisk = [&] {
+        const Json::Value file = profile::ReadJsonFile(keyboard()->profileName());
+        return profile::IntOf(profile::Member(
+            profile::Member(profile::Element(profile::Member(file, "Device"), 0), "LightInfo"),
+            "Light"));
+    };
+    // The brightness the keyboard, the profile and its file hold, when they agree; -1 not.
+    const auto agreed = [&] {
+        const int device = keyboardBlock()[devices::block::kBrightness];
+        const bool same = keyboard()->profileData().ReadLightInfo().light == device &&
+                          brightnessOnDisk() == device &&
+                          keyboard()->lightingState().brightness == device;
+        return same ? device : -1;
+    };
+    plug("keyboard");
+    for (const bool throughCtl : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (throughCtl ? " (halvexctl)" : " (bus)"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return agreed() >= 0; }, 5000));
+            const int before = agreed();
+            const int wanted = (before + 1) % 5;
+            emu_->keyboard().injectFault(
+                {c.kind, link::command::kWriteSettings, 0, c.times, c.status});
+            if (throughCtl) {
+                const int mode = keyboard()->profileData().ReadLightInfo().selectItem;
+                const auto [status, text] =
+                    runClient({HALVEXCTL_PATH, "lighting", "set", std::to_string(mode),
+                               "--brightness", std::to_string(wanted)});
+                EXPECT_EQ(status, c.takes ? 0 : 1) << text;
+            } else {
+                const QDBusMessage reply =
+                    call("SetLighting", {QStringLiteral("keyboard"), -1, wanted, -1, QString()});
+                if (c.takes) {
+                    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+                } else {
+                    EXPECT_EQ(reply.errorName(), QString::fromLatin1(kErrorFailed))
+                        << describe(reply);
+                }
+            }
+            emu_->keyboard().clearFaults();
+            if (c.kind == Kind::Unplug) {
+                // Back again, the keyboard gets the profile as it was when it left.
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return !keyboard()->commandLink().isOpen(); }, 3000));
+                plug("keyboard");
+            }
+            const int expected = c.takes ? wanted : before;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return agreed() == expected; }, 5000))
+                << "keyboard " << int{keyboardBlock()[devices::block::kBrightness]} << ", profile "
+                << int{keyboard()->profileData().ReadLightInfo().light} << ", file "
+                << brightnessOnDisk() << ", expected " << expected;
+        }
+    }
+}
+
+// Writing the profile again with the cable pulled while the key table goes out fails, and
+// halvexctl says so; back again, the keyboard gets the profile.
+TEST_F(DeviceBusTest, AnApplyCutShortByAPulledCableFails) {
+    plug("keyboard");
+    const Held held = keyboardHolds();
+    for (const bool throughCtl : {false, true}) {
+        SCOPED_TRACE(throughCtl ? "halvexctl" : "bus");
+        scrambleKeyboard();
+        emu_->keyboard().injectFault(
+            {emulator::FaultPlan::Kind::Unplug, link::command::kWriteKeyTable});
+        if (throughCtl) {
+            const auto [status, text] = runClient({HALVEXCTL_PATH, "apply"});
+            EXPECT_EQ(status, 1) << text;
+        } else {
+            const QDBusMessage reply = call("Apply", {QStringLiteral("keyboard")});
+            EXPECT_EQ(reply.errorName(), QString::fromLatin1(kErrorFailed)) << describe(reply);
+        }
+        emu_->keyboard().clearFaults();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !keyboard()->commandLink().isOpen(); }, 3000));
+        plug("keyboard");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keyboardHolds() == held; }, 5000));
+    }
+}
+
+// While the keyboard does not answer, an Apply waits for it; the device list is answered
+// meanwhile, and the Apply hears that its writes failed.
+TEST_F(DeviceBusTest, TheDeviceListIsAnsweredWhileAKeyboardThatDoesNotAnswerIsWritten) {
+    plug("keyboard");
+    // The settings block is lost, and when sent again lost again.
+    emu_->keyboard().injectFault(
+        {emulator::FaultPlan::Kind::NoReply, link::command::kWriteSettings, 0, 2});
+    QDBusMessage apply = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kBusService), QString::fromLatin1(kDevicesPath),
+        QString::fromLatin1(kDevicesInterface), QStringLiteral("Apply"));
+    apply << QStringLiteral("keyboard");
+    const QDBusPendingCall pending = client_.asyncCall(apply, 60000);
+    QTest::qWait(100);  // the Apply is in
+    const BusDeviceList listed = listDevices();
+    EXPECT_FALSE(pending.isFinished());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].device, QStringLiteral("keyboard"));
+    // A second device interface call is answered as well.
+    EXPECT_EQ(call("ListProfiles", {QStringLiteral("keyboard")}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(pending.isFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 30000));
+    EXPECT_EQ(pending.reply().errorName(), QString::fromLatin1(kErrorFailed));
+}
+
+// Calls that come faster than the keyboard takes its settings are all answered; changes
+// waiting for the keyboard merge, so the keyboard gets fewer writes than there were calls,
+// and at the end it and the profile hold the last one.
+TEST_F(DeviceBusTest, AFloodOfChangesMergesAndEveryCallIsAnswered) {
+    plug("keyboard");
+    const uint64_t writes = sent(link::command::kWriteSettings);
+    std::vector<QDBusPendingCall> calls;
+    // Within the bus daemon's limit of calls waiting for their answer (128).
+    constexpr int kCalls = 100;
+    for (int i = 0; i < kCalls; ++i) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBusService), QString::fromLatin1(kDevicesPath),
+            QString::fromLatin1(kDevicesInterface), QStringLiteral("SetBrightness"));
+        msg << QStringLiteral("keyboard") << (i % 4);
+        calls.push_back(client_.asyncCall(msg, 30000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(calls.begin(), calls.end(),
+                               [](const QDBusPendingCall& c) { return c.isFinished(); });
+        },
+        30000));
+    for (const QDBusPendingCall& c : calls) {
+        EXPECT_EQ(c.reply().type(), QDBusMessage::ReplyMessage)
+            << c.reply().errorName().toStdString();
+    }
+    const uint64_t made = sent(link::command::kWriteSettings) - writes;
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, static_cast<uint64_t>(kCalls));
+    const int last = (kCalls - 1) % 4;
+    EXPECT_EQ(keyboardBlock()[devices::block::kBrightness], last);
+    EXPECT_EQ(keyboard()->profileData().ReadLightInfo().light, last);
+}
+
+// More callers than the keyboard takes while its write waits for a lost reply: the ones
+// past the bound hear Busy at once and their changes never reach the profile; the ones
+// that waited hear their write's result, and the keyboard and the profile end alike.
+TEST_F(DeviceBusTest, CallersPastTheBoundHearBusyAndLeaveTheProfileAlone) {
+    plug("keyboard");
+    emu_->keyboard().injectFault(
+        {emulator::FaultPlan::Kind::NoReply, link::command::kWriteSettings, 0, 2});
+    // Three clients: the bus daemon lets one have 128 calls waiting.
+    std::vector<QDBusConnection> clients;
+    for (int c = 0; c < 3; ++c) {
+        clients.push_back(
+            QDBusConnection::connectToBus(bus_->address(), QStringLiteral("flood-%1").arg(c)));
+        ASSERT_TRUE(clients.back().isConnected());
+    }
+    std::vector<QDBusPendingCall> calls;
+    for (int i = 0; i < 300; ++i) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBusService), QString::fromLatin1(kDevicesPath),
+            QString::fromLatin1(kDevicesInterface), QStringLiteral("SetBrightness"));
+        msg << QStringLiteral("keyboard") << (i % 5);
+        calls.push_back(clients[static_cast<size_t>(i % 3)].asyncCall(msg, 30000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(calls.begin(), calls.end(),
+                               [](const QDBusPendingCall& c) { return c.isFinished(); });
+        },
+        30000));
+    std::map<QString, int> answers;
+    for (const QDBusPendingCall& c : calls) {
+        ++answers[c.reply().type() == QDBusMessage::ReplyMessage ? QStringLiteral("done")
+                                                                 : c.reply().errorName()];
+    }
+    EXPECT_GT(answers[QString::fromLatin1(kErrorBusy)], 0);
+    EXPECT_GT(answers[QStringLiteral("done")], 0);
+    EXPECT_EQ(answers[QStringLiteral("done")] + answers[QString::fromLatin1(kErrorBusy)] +
+                  answers[QString::fromLatin1(kErrorFailed)],
+              300);
+    waitForDeviceWork();
+    const int held = keyboardBlock()[devices::block::kBrightness];
+    EXPECT_EQ(keyboard()->profileData().ReadLightInfo().light, held);
+    profile::CKeyboardProfiledata saved;
+    saved.LoadProfile(keyboard()->profileName());
+    EXPECT_EQ(saved.ReadLightInfo().light, held);
+    for (int c = 0; c < 3; ++c) {
+        QDBusConnection::disconnectFromBus(QStringLiteral("flood-%1").arg(c));
+    }
 }
 
 // halvexctl hands its device commands to the running program, which makes them as its

@@ -48,7 +48,9 @@ protected:
         ASSERT_TRUE(emu_->unplug(name)) << name;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(kind); }, 3000)) << name;
     }
+    // Once what the devices were asked to do has been done.
     uint64_t hostLightingSent() {
+        waitForDeviceWork();
         return emu_->keyboard().requestCount(link::command::kHostLightingOn);
     }
 };
@@ -274,12 +276,14 @@ TEST_F(DeviceListTest, AGameEffectIsShownNeverSavedAndTheOwnOneComesBack) {
         light.selectItem = static_cast<uint8_t>(own);
         light.oldLedmode = 2;
         keyboard->applyLightRecord(light);
+        waitForDeviceWork();
         ASSERT_EQ(savedEffect(*keyboard), own);
         ASSERT_EQ(shown(), own);
 
         // An effect the device does not offer is refused: nothing changes, no wait starts.
         window_->SendMessage(gameKill, 1, 200);
         window_->SendMessage(gameStart, 0, 256 + 7);  // not cut down to 7
+        waitForDeviceWork();
         EXPECT_EQ(shown(), own) << own;
         EXPECT_EQ(keyboard->lightingState().mode, own) << own;
         EXPECT_FALSE(window_->HasWindowTimer(CMainWnd::kTimerGameRestore)) << own;
@@ -295,6 +299,7 @@ TEST_F(DeviceListTest, AGameEffectIsShownNeverSavedAndTheOwnOneComesBack) {
         for (const Step& step : {Step{gameStart, 0, 7, 7}, Step{gameStart, 0, 9, 9},
                                  Step{gameKill, 2, 12, 12}, Step{gameKill, 3, 7, 12}}) {
             window_->SendMessage(step.message, step.kind, step.effect);
+            waitForDeviceWork();
             EXPECT_EQ(shown(), step.shows) << own << " " << step.effect;
             EXPECT_EQ(keyboard->lightingState().mode, step.shows) << own << " " << step.effect;
             EXPECT_EQ(keyboard->profileData().ReadLightInfo().selectItem, own) << own;
@@ -307,6 +312,7 @@ TEST_F(DeviceListTest, AGameEffectIsShownNeverSavedAndTheOwnOneComesBack) {
         EXPECT_EQ(savedEffect(*keyboard), own);
         // The window's end brings the user's own effect back.
         window_->SendMessage(ui::kWmTimer, CMainWnd::kTimerGameRestore, 0);
+        waitForDeviceWork();
         EXPECT_EQ(shown(), own) << own;
         EXPECT_EQ(keyboard->lightingState().mode, own) << own;
         EXPECT_EQ(savedEffect(*keyboard), own) << own;
@@ -327,12 +333,14 @@ TEST_F(DeviceListTest, TheGameEffectEndsOnTheDeviceThatShowedIt) {
     const auto mouseBlock = emu_->mouse().settingsBlock(0);
     const int game = own == 7 ? 9 : 7;
     window_->SendMessage(platform::registerWindowMessage("Game_Start"), 0, game);
+    waitForDeviceWork();
     ASSERT_EQ(emu_->keyboard().settingsBlock(0)[1], game);
     // The user picks the mouse meanwhile; the keyboard still gets its own effect back and
     // the mouse is left as it was.
     QTest::mouseClick(list().item(kMouse)->selectOption(), Qt::LeftButton);
     ASSERT_EQ(list().selectedKind(), kMouse);
     window_->SendMessage(ui::kWmTimer, CMainWnd::kTimerGameRestore, 0);
+    waitForDeviceWork();
     EXPECT_EQ(emu_->keyboard().settingsBlock(0)[1], own);
     EXPECT_EQ(emu_->mouse().settingsBlock(0), mouseBlock);
 }

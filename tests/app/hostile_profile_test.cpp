@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,9 +77,13 @@ protected:
             }
         }
         ASSERT_TRUE(profile::WriteJsonFile(file, path));
-        const DeviceControl::Outcome outcome = window_->deviceControl()->switchProfile(
-            QString::fromLatin1(device), QStringLiteral("profile1"));
-        ASSERT_TRUE(outcome.ok()) << outcome.text.toStdString();
+        // The answer comes once the device has taken the profile.
+        auto outcome = std::make_shared<std::optional<DeviceControl::Outcome>>();
+        window_->deviceControl()->switchProfile(
+            QString::fromLatin1(device), QStringLiteral("profile1"),
+            [outcome](const DeviceControl::Outcome& o) { *outcome = o; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome->has_value(); }, 20000));
+        ASSERT_TRUE((*outcome)->ok()) << (*outcome)->text.toStdString();
     }
     std::vector<uint8_t> block(PeripheralKind kind) {
         return emu_->peripheral(kind).settingsBlock(0);
@@ -217,6 +223,7 @@ TEST_F(HostileProfileTest, RecoilEventsReachTheMouseHeldToTheirBytes) {
                               {"Action": "up", "Button": -2, "Type": 4, "Delay": 70000}]})";
     }
     ASSERT_EQ(mouse->writeRecoilData(), 1);
+    waitForDeviceWork();
     const auto image = emu_->mouse().region(Region::Recoil);
     const std::vector<uint8_t> held = {0x2C, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0x00};
     const std::vector<uint8_t> lowBits = {0x2C, 0x01, 0xC8, 0x2C};

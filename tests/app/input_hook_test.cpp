@@ -210,6 +210,7 @@ TEST_F(InputHookTest, RecordingTypedKeysKeepsTheirOrderAndGaps) {
     panel->findChild<QComboBox*>(QStringLiteral("keyset_macro_combo"))->setCurrentIndex(0);
     panel->findChild<QComboBox*>(QStringLiteral("keyset_macro_over_combo"))->setCurrentIndex(0);
     click(panel, "key_butt_keysave");
+    waitForDeviceWork();
     const auto memory = emu_->keyboard().region(Region::Macros);
     ASSERT_GE(memory.size(), 18u + 4 + 16);
     EXPECT_EQ(memory[4], 1);
@@ -245,6 +246,7 @@ TEST_F(InputHookTest, AKeyPressedWhileTheKeyBoxHasTheFocusIsCaptured) {
     ASSERT_TRUE(waitUntil([&] { return !box->text().isEmpty(); }));
     EXPECT_EQ(panel->GetModifierCheck(), 2);
     click(panel, "key_butt_keysave");
+    waitForDeviceWork();
     const auto table = emu_->keyboard().region(Region::KeyTable);
     const auto p = static_cast<size_t>(kb_->keyMaps().position[kKeyT]) * 3;
     EXPECT_EQ(table[p], 0x20);
@@ -342,6 +344,7 @@ TEST_F(InputHookTest, DeletingAMacroRenumbersTheKeysThatPlayLaterOnes) {
     EXPECT_EQ(after[43].current, after[43].defaults);
     EXPECT_EQ(after[44].current.code, (profile::KeyAssignment{0x70, 1, 1}));
     // The keyboard holds the one macro still played.
+    waitForDeviceWork();
     const auto table = emu_->keyboard().region(Region::KeyTable);
     const auto p = static_cast<size_t>(kb_->keyMaps().position[44]) * 3;
     EXPECT_EQ(table[p], 0x70);

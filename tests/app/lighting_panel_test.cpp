@@ -148,6 +148,7 @@ TEST_F(LightingPanelTest, PanelChangesReachTheDeviceAndTheProfile) {
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
             step.act(panel);
+            waitForDeviceWork();
             const auto block = peripheral(kind.row).settingsBlock(0);
             ASSERT_GT(block.size(), kBlue);
             EXPECT_EQ(block[step.byte], step.expected);
@@ -165,6 +166,7 @@ TEST_F(LightingPanelTest, PanelChangesReachTheDeviceAndTheProfile) {
         const uint32_t presetColour = page->lightPanel()->GetPresetColor(1);
         ASSERT_NE(presetColour, 0u);
         click(preset);
+        waitForDeviceWork();
         const auto afterPreset = peripheral(kind.row).settingsBlock(0);
         EXPECT_EQ(afterPreset[kRed], static_cast<uint8_t>(presetColour >> 16));
         EXPECT_EQ(afterPreset[kGreen], static_cast<uint8_t>(presetColour >> 8));
@@ -175,6 +177,7 @@ TEST_F(LightingPanelTest, PanelChangesReachTheDeviceAndTheProfile) {
         ASSERT_NE(seven, nullptr);
         const bool wasSeven = seven->isChecked();
         click(seven);
+        waitForDeviceWork();
         EXPECT_EQ(peripheral(kind.row).settingsBlock(0)[kSevenColour], wasSeven ? 0 : 1);
         EXPECT_EQ(saved(*page).multiColor, wasSeven ? 0 : 1);
         emu_->unplug(kind.plug);
@@ -225,6 +228,7 @@ TEST_F(LightingPanelTest, ControlsTheEffectDoesNotUseAreDisabled) {
     };
     // Effect 11 has brightness, speed and direction but no colour of its own.
     choose(child<QComboBox>(panel, "light_combo_modeSelect"), 11);
+    waitForDeviceWork();
     EXPECT_EQ(peripheral(kKeyboardRow).settingsBlock(0)[kMode], 11);
     EXPECT_FALSE(enabled("deng_color_layout"));
     EXPECT_FALSE(enabled("colorpallet_layout"));
@@ -284,6 +288,7 @@ TEST_F(LightingPanelTest, InTheCustomModeAClickedKeyIsPaintedOnItsColourPage) {
         return std::vector<uint8_t>(all.begin() + 2 * kPageSize, all.begin() + 3 * kPageSize);
     };
     QTest::mouseClick(keyboard->keyControl(key), Qt::LeftButton);
+    waitForDeviceWork();
     auto bytes = pageBytes();
     ASSERT_GT(bytes.size(), at + 2);
     EXPECT_EQ(bytes[at], 200);
@@ -293,6 +298,7 @@ TEST_F(LightingPanelTest, InTheCustomModeAClickedKeyIsPaintedOnItsColourPage) {
     // The unlit colour paints black.
     click(child<QAbstractButton>(panel, "custom_off_color_btn"));
     QTest::mouseClick(keyboard->keyControl(key), Qt::LeftButton);
+    waitForDeviceWork();
     bytes = pageBytes();
     EXPECT_EQ(bytes[at], 0);
     EXPECT_EQ(bytes[at + 2], 0);
@@ -317,6 +323,7 @@ TEST_F(LightingPanelTest, ThePowerIndicatorFollowsTheEmulatedBattery) {
     ASSERT_NE(keys, nullptr);
 
     keys->readStatus();
+    waitForDeviceWork();
     EXPECT_EQ(text(), "80%");
     EXPECT_EQ(bar->value(), 20);
     EXPECT_TRUE(logo->isVisibleTo(power));
@@ -325,6 +332,7 @@ TEST_F(LightingPanelTest, ThePowerIndicatorFollowsTheEmulatedBattery) {
     // Off the cable the battery drains: 30 s later it holds 30 % less.
     now += std::chrono::seconds(30);
     keys->readStatus();
+    waitForDeviceWork();
     EXPECT_EQ(text(), "50%");
     EXPECT_EQ(bar->value(), 50);
 
@@ -332,6 +340,7 @@ TEST_F(LightingPanelTest, ThePowerIndicatorFollowsTheEmulatedBattery) {
     emu_->plug("mouse");
     settle();
     keys->readStatus();
+    waitForDeviceWork();
     EXPECT_FALSE(logo->isVisibleTo(power));
     EXPECT_TRUE(bar->isVisibleTo(power));
     EXPECT_EQ(power->Status()[1], 1);  // charging

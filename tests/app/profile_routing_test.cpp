@@ -109,6 +109,7 @@ TEST_F(ProfileRoutingTest, AddingAsksFirstAndTheChoiceReachesTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return emu_->keyboard().settingsBlock(0)[devices::block::kPollingRate] == 5; },
         3000));
+    waitForDeviceWork();
     EXPECT_EQ(panel_->GetCurrentUUID(), fs::path(panel_->GetProfilePath(1)).stem().string());
     const auto table = emu_->keyboard().region(emulator::Region::KeyTable);
     const auto position = static_cast<size_t>(kb_->keyMaps().position[47]);
@@ -170,12 +171,15 @@ TEST_F(ProfileRoutingTest, ResettingWritesTheDefaultsToTheKeyboard) {
     kb_->profileData().WriteKeyboardSettings(values.ToWords());
     ASSERT_TRUE(kb_->profileData().SaveProfile());
     kb_->writeSettings(0, 0, 1, 0, 0);
+    waitForDeviceWork();
     ASSERT_EQ(emu_->keyboard().settingsBlock(0)[devices::block::kPollingRate], 6);
     answer = false;
     click("device_reset_btn");
+    waitForDeviceWork();
     EXPECT_EQ(emu_->keyboard().settingsBlock(0)[devices::block::kPollingRate], 6);
     answer = true;
     click("device_reset_btn");
+    waitForDeviceWork();
     EXPECT_NE(emu_->keyboard().settingsBlock(0)[devices::block::kPollingRate], 6);
     EXPECT_NE(kb_->profileData().CurrentKeyboardSettings().pollingRate, 6);
 }

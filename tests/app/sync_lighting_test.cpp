@@ -94,6 +94,7 @@ protected:
 TEST_F(SyncLightingTest, SameModeWritesEachDevicesOwnCodeWithTheSelectedLighting) {
     keyboardLighting(3);  // breathing
     ASSERT_TRUE(window_->applySameMode());
+    waitForDeviceWork();
     for (const Member& m : kMembers) {
         SCOPED_TRACE(m.name);
         const std::vector<uint8_t> b = block(m);

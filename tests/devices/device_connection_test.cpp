@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,10 +44,27 @@ public:
         std::lock_guard lock(mutex);
         return codes.size();
     }
+    // Results of device work wait here until the test runs them, as on the owner's thread.
+    void deliver(std::function<void()> task) override {
+        std::lock_guard lock(mutex);
+        delivered.push_back(std::move(task));
+    }
+    size_t runDelivered() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex);
+            tasks.swap(delivered);
+        }
+        for (auto& task : tasks) {
+            task();
+        }
+        return tasks.size();
+    }
 
     std::vector<std::string> events;  // UI-thread calls only
     std::mutex mutex;
     std::vector<uint16_t> codes;  // from the reader threads
+    std::vector<std::function<void()>> delivered;
 };
 
 constexpr int kKeyboardKind = 1;
@@ -146,6 +165,56 @@ TEST_F(DeviceConnectionTest, GoingAwayStopsReadersAndClosesTheLinks) {
     // Nothing holds the interfaces any more: an exclusive open succeeds.
     link::CHidDevice probe;
     EXPECT_TRUE(probe.open(emu_.keyboard().path(PeripheralPath::Cable), true, true, true, true));
+}
+
+// Device work runs on the connection's worker; its result comes through the client, and
+// the connection is busy until the client has run it.
+TEST_F(DeviceConnectionTest, WorkRunsOnTheWorkerAndItsResultComesThroughTheClient) {
+    ASSERT_TRUE(
+        connection_->commandLink().openOn(emu_.keyboard().path(PeripheralPath::Cable), false));
+    const auto caller = std::this_thread::get_id();
+    std::thread::id worker;
+    int heard = 0;
+    EXPECT_TRUE(connection_->transfer(
+        {},
+        [&](link::CDeviceLink& l, std::stop_token) {
+            worker = std::this_thread::get_id();
+            std::array<uint8_t, link::kDeviceInfoSize> info{};
+            return l.ReadDeviceInfo(info);
+        },
+        [&](int result) { heard = result; }));
+    EXPECT_FALSE(connection_->transfersIdle());
+    ASSERT_TRUE(waitFor([&] { return client_.runDelivered() > 0; }, 2s));
+    EXPECT_EQ(heard, link::kLinkOk);
+    EXPECT_NE(worker, caller);
+    EXPECT_TRUE(connection_->transfersIdle());
+}
+
+// A removal closes the link while the worker waits for a reply the peripheral lost: the
+// wait ends at once rather than after the receiver's 5 s, and the owner does not wait for
+// it either.
+TEST_F(DeviceConnectionTest, ClosingTheLinkEndsAWaitForALostReply) {
+    ASSERT_TRUE(
+        connection_->commandLink().openOn(emu_.keyboard().path(PeripheralPath::Receiver), true));
+    emu_.keyboard().injectFault({emulator::FaultPlan::Kind::NoReply, link::command::kReadStatus});
+    std::promise<void> sent;
+    int heard = 1;
+    connection_->transfer(
+        {},
+        [&](link::CDeviceLink& l, std::stop_token) {
+            sent.set_value();
+            std::array<uint8_t, 6> status{};
+            return l.ReadStatus(0, status);
+        },
+        [&](int result) { heard = result; });
+    sent.get_future().wait();
+    std::this_thread::sleep_for(50ms);  // in its wait for the reply
+    const auto start = std::chrono::steady_clock::now();
+    connection_->commandLink().closeAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    ASSERT_TRUE(waitFor([&] { return client_.runDelivered() > 0; }, 1s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(heard, link::kLinkNoReply);
 }
 
 }  // namespace

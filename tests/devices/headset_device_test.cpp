@@ -311,6 +311,7 @@ TEST_F(HeadsetDeviceTest, SettingsBlockOnTheWire) {
         wire_->clear();
         hs_->readSettings();
         EXPECT_FALSE(hs_->commandLink().synchronisedLighting());
+        waitForDeviceWork();
         const std::vector<Chunk> read = {{0x05, 1, 0},
                                          {0x05, 56, static_cast<uint16_t>(base)},
                                          {0x05, 8, static_cast<uint16_t>(base + 56)}};
@@ -328,8 +329,13 @@ TEST_F(HeadsetDeviceTest, SettingsBlockOnTheWire) {
         hs_->profileData().WriteLightInfo(light);
         hs_->loadLighting();
         wire_->clear();
-        ASSERT_EQ(hs_->writeSettings(c.profile, 0, 1, 0, 0), 1);
-        ASSERT_EQ(hs_->writeSettings(c.profile, 0, 1, 0, 0), 1);
+        // One after the other: a write still waiting would take the second's place.
+        for (int twice = 0; twice < 2; ++twice) {
+            ASSERT_EQ(resultOf([&](auto done) {
+                          EXPECT_EQ(hs_->writeSettings(c.profile, 0, 1, 0, 0, done), 1);
+                      }),
+                      link::kLinkOk);
+        }
         const Chunk write{0x06, 21, static_cast<uint16_t>(base)};
         EXPECT_EQ(requests(),
                   (std::vector<Chunk>{
@@ -374,7 +380,8 @@ TEST_F(HeadsetDeviceTest, SettingsCodeResynchronisesUntilTheHeadsetIsGone) {
     EXPECT_FALSE(hs_->notificationOpen(kHeadsetType));
     wire_->clear();
     hs_->readSettings();
-    EXPECT_EQ(hs_->writeSettings(0, 0, 1, 0, 0), 1);
+    EXPECT_EQ(resultOf([&](auto done) { EXPECT_EQ(hs_->writeSettings(0, 0, 1, 0, 0, done), 1); }),
+              kNotConnected);
     EXPECT_TRUE(wire_->all().empty());
     EXPECT_EQ(hs_->settingsBlock(), kept);
 }
@@ -394,6 +401,7 @@ TEST_F(HeadsetDeviceTest, StatusReachesThePowerIndicator) {
     pokeStatus({0x33, 0x07, 0x44, 0x55});
     wire_->clear();
     hs_->readStatus();
+    waitForDeviceWork();
     EXPECT_EQ(requests(), (std::vector<Chunk>{{0x1A, 6, 0}}));
     const std::array<uint8_t, 6> expected{100, 2, 0x33, 0, 0x44, 0x55};
     EXPECT_EQ(hs_->status(), expected);
@@ -407,6 +415,7 @@ TEST_F(HeadsetDeviceTest, StatusReachesThePowerIndicator) {
     pokeStatus({0x66, 0x07, 0x66, 0x66});
     headset().injectFault({emulator::FaultPlan::Kind::Status, 0x1A});
     hs_->readStatus();
+    waitForDeviceWork();
     EXPECT_EQ(hs_->status(), expected);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), power->Status().begin()));
 }
@@ -464,6 +473,7 @@ TEST_F(HeadsetDeviceTest, ColourFramesGoOnTheWireOnlyWhileTheProgramDrivesTheLig
     hs_->setHostLighting(true);
     const uint64_t before = hs_->framesSent();
     hs_->renderColours();
+    waitForDeviceWork();
     EXPECT_EQ(hs_->framesSent(), before + 1);
     const auto reports = colourReports();
     ASSERT_EQ(reports.size(), kHeadsetFrameReports);

@@ -70,9 +70,11 @@ public:  // for the cases' lambdas
     QString text(const char* name) {
         return qobject_cast<QLineEdit*>(panel()->control(QString::fromLatin1(name)))->text();
     }
+    // Saves the assignment; the key table has reached the keyboard when it returns.
     void save() {
         qobject_cast<QAbstractButton*>(panel()->control(QStringLiteral("key_butt_keysave")))
             ->click();
+        waitForDeviceWork();
     }
 
     CTervalinKeyboardDevice* kb_ = nullptr;

@@ -74,6 +74,15 @@ protected:
             ASSERT_EQ(store.Save(index, events), macro::MacroResult::Ok);
         }
     }
+    // The profile applied as a switch does; the macros' result.
+    int apply() {
+        return resultOf([&](auto done) { kb_->applyProfile(done); });
+    }
+    bool reachable() {
+        return resultOf([&](auto done) {
+                   kb_->isReachable([done](bool reached) { done(reached ? 1 : 0); });
+               }) == 1;
+    }
     CTervalinKeyboardDevice* kb_ = nullptr;
     std::unique_ptr<halvex::testing::WireRecorder> wire_;
 };
@@ -210,7 +219,7 @@ TEST_F(KeyboardDeviceTest, ApplyingAProfileWritesSettingsMacrosAndKeys) {
     kb_->profileData().WriteKeyboardSettings(settings.ToWords());
     ASSERT_TRUE(kb_->profileData().SaveProfile());
 
-    EXPECT_EQ(kb_->applyProfile(), 0);
+    EXPECT_EQ(apply(), 0);
 
     // Settings: written at offset 0 with byte 0 = 0, speed inverted, sleep in seconds.
     const auto b = block(0);
@@ -268,7 +277,7 @@ TEST_F(KeyboardDeviceTest, MacrosOverCapacityLeaveTheKeyboardAlone) {
     });
     const auto tableBefore = region(Region::KeyTable);
     const auto memoryBefore = region(Region::Macros);
-    EXPECT_EQ(kb_->applyProfile(), 4);
+    EXPECT_EQ(apply(), 4);
     EXPECT_EQ(region(Region::KeyTable), tableBefore);
     EXPECT_EQ(region(Region::Macros), memoryBefore);
     // The settings still went out.
@@ -280,10 +289,12 @@ TEST_F(KeyboardDeviceTest, UnknownModeCodeAndOddSleepTimeSurviveARoundTrip) {
     setBlockByte(0, block::kSleep, 0x10);  // 3600 s
     setBlockByte(0, block::kSleep + 1, 0x0E);
     kb_->readSettings();
+    waitForDeviceWork();
     EXPECT_EQ(kb_->lightingState().mode, 0x33);
     EXPECT_EQ(kb_->profileData().ReadLightInfo().selectItem, 0x33);
     EXPECT_EQ(kb_->profileData().CurrentKeyboardSettings().sleep, kSleepNever);
-    EXPECT_EQ(kb_->writeSettings(0, 0, 1, 0, 0), 1);
+    EXPECT_EQ(resultOf([&](auto done) { EXPECT_EQ(kb_->writeSettings(0, 0, 1, 0, 0, done), 1); }),
+              link::kLinkOk);
     EXPECT_EQ(block(0)[block::kMode], 0x33);
     EXPECT_EQ(block(0)[block::kSleep], 0xFF);
     EXPECT_EQ(block(0)[block::kSleep + 1], 0xFF);
@@ -306,6 +317,7 @@ TEST_F(KeyboardDeviceTest, ProfileSwitchNotificationSelectsTheOnboardProfile) {
     // A nibble in the block copy, read with the next resynchronisation.
     setBlockByte(0, block::kProfileNibble, 5);
     kb_->readSettings();
+    waitForDeviceWork();
     ASSERT_EQ(kb_->settingsBlock()[block::kProfileNibble], 5);
     ASSERT_TRUE(emu_->keyboard().switchProfile(3, 0));  // 0x1103
     ASSERT_TRUE(QTest::qWaitFor([&] { return kb_->activeProfile() == 3; }, 2000));
@@ -360,16 +372,20 @@ TEST_F(KeyboardDeviceTest, ChangingASettingOnThePageWritesTheKeyboard) {
     QWidget* option = find("polling_rate_option_5");
     ASSERT_NE(option, nullptr);
     ui::SetSelected(option, true, true);
+    waitForDeviceWork();
     EXPECT_EQ(block(0)[block::kPollingRate], 5);
     EXPECT_EQ(kb_->profileData().CurrentKeyboardSettings().pollingRate, 5);
     ui::SetSelected(find("winlockflag_option"), true, true);
+    waitForDeviceWork();
     EXPECT_EQ(block(0)[block::kWinLock], 1);
     ui::SetSelected(find("dormancy_set_option_4"), true, true);
+    waitForDeviceWork();
     EXPECT_EQ(block(0)[block::kSleep], 0xFF);
     EXPECT_EQ(block(0)[block::kSleep + 1], 0xFF);
     // Host-only settings are kept in the profile and never reach the keyboard.
     const auto before = block(0);
     ui::SetSelected(find("repeat_delay_check_2"), true, true);
+    waitForDeviceWork();
     EXPECT_EQ(kb_->profileData().CurrentKeyboardSettings().repeatDelay, 2);
     EXPECT_EQ(block(0), before);
     // All of it was saved.
@@ -407,7 +423,7 @@ TEST_F(KeyboardDeviceTest, TheProfileStripNamesTheProfileTheKeyboardLoads) {
     EXPECT_EQ(kb_->loadProfile(), 1);
     EXPECT_EQ(kb_->profileName(), second);
     EXPECT_EQ(kb_->profileData().CurrentKeyboardSettings().pollingRate, 2);
-    EXPECT_EQ(kb_->applyProfile(), 0);
+    EXPECT_EQ(apply(), 0);
     EXPECT_EQ(block(0)[block::kPollingRate], 2);
 }
 
@@ -417,13 +433,23 @@ protected:
 };
 
 TEST_F(KeyboardReceiverTest, StatusIsReadOnlyWhileTheKeyboardAnswers) {
-    ASSERT_TRUE(kb_->isReachable());
+    ASSERT_TRUE(reachable());
     wire_->clear();
     kb_->readStatus();
+    waitForDeviceWork();
+    // The commands sent, the page's presence checks (the receiver's query alone, every
+    // 3 s) taken out: a query that no status read follows.
     const auto commands = [&] {
-        std::vector<uint8_t> out;
+        std::vector<uint8_t> sent;
         for (const auto& chunk : halvex::testing::chunksOf(wire_->vendor('>'))) {
-            out.push_back(chunk.command);
+            sent.push_back(chunk.command);
+        }
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const bool followed = i + 1 < sent.size() && sent[i + 1] == 0x1A;
+            if (sent[i] != 0xAA || followed || (out.empty() && i + 1 == sent.size())) {
+                out.push_back(sent[i]);
+            }
         }
         return out;
     };
@@ -434,8 +460,9 @@ TEST_F(KeyboardReceiverTest, StatusIsReadOnlyWhileTheKeyboardAnswers) {
     emu_->keyboard().setSwitchedOn(false);
     wire_->clear();
     kb_->readStatus();
+    waitForDeviceWork();
     EXPECT_EQ(commands(), (std::vector<uint8_t>{0xAA}));
-    EXPECT_FALSE(kb_->isReachable());
+    EXPECT_FALSE(reachable());
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ protected:
         kb_->profileData().WriteLightInfo(light);
         ASSERT_TRUE(kb_->profileData().SaveProfile());
         kb_->applyProfile();
+        waitForDeviceWork();
     }
     int ledOf(int id) { return kb_->keyMaps().led[static_cast<size_t>(id)]; }
 
@@ -85,6 +86,7 @@ TEST_F(KeyboardLightingTest, ACustomModeProfileWritesItsPageAtItsPlace) {
 TEST_F(KeyboardLightingTest, PaintingAKeyChangesExactlyItsThreeBytes) {
     applyLighting(lighting::kKeyboardCustomPageMode, 4, 1);
     kb_->selectColourPage(1);
+    waitForDeviceWork();
     const auto before = page(1);
     auto state = kb_->lightingState();
     state.red = 0x12;
@@ -92,6 +94,7 @@ TEST_F(KeyboardLightingTest, PaintingAKeyChangesExactlyItsThreeBytes) {
     state.blue = 0x56;
     kb_->setLightingState(state);
     kb_->paintKey(44);
+    waitForDeviceWork();
     const auto after = page(1);
     const auto at = static_cast<size_t>(3 * ledOf(44));
     for (size_t i = 0; i < after.size(); ++i) {
@@ -135,16 +138,20 @@ TEST_F(KeyboardLightingTest, AModeWithoutAStepOfItsOwnPlaysTheLightsCustomEffect
 TEST_F(KeyboardLightingTest, PaintingOutsideTheCustomModeSendsNothing) {
     applyLighting(12, 4);
     kb_->selectColourPage(0);
+    waitForDeviceWork();
     const uint64_t pages = requests(link::command::kWriteKeyColours);
     kb_->paintKey(44);
+    waitForDeviceWork();
     EXPECT_EQ(requests(link::command::kWriteKeyColours), pages);
 }
 
 TEST_F(KeyboardLightingTest, HostLightingIsSaidOnlyWhenTurnedOn) {
     const uint64_t before = requests(link::command::kHostLightingOn);
     kb_->setHostLighting(false);
+    waitForDeviceWork();
     EXPECT_EQ(requests(link::command::kHostLightingOn), before);
     kb_->setHostLighting(true);
+    waitForDeviceWork();
     EXPECT_EQ(requests(link::command::kHostLightingOn), before + 1);
     EXPECT_TRUE(emu_->keyboard().hostLighting());
 }
@@ -171,7 +178,8 @@ TEST_F(KeyboardLightingTest, MusicModeStreamsScaledFramesWhileKeyTablesStillGoTh
     EXPECT_EQ(frame[at + 1], 0);
 
     // A key-table write in the middle of the stream completes.
-    EXPECT_EQ(kb_->prepareKeyTable(0), 1);
+    EXPECT_EQ(resultOf([&](auto done) { EXPECT_EQ(kb_->prepareKeyTable(0, done), 1); }),
+              link::kLinkOk);
     const uint64_t frames = emu_->keyboard().framesShown();
     EXPECT_TRUE(QTest::qWaitFor([&] { return emu_->keyboard().framesShown() > frames + 3; }, 3000));
 

@@ -70,7 +70,15 @@ protected:
     QString editText(int stage) {
         return ui::GetText(find(("DPI_edit_" + std::to_string(stage)).c_str()));
     }
-    int writeSettings() { return ms_->writeSettings(0, 0, 1, 1920, 1080); }
+    // The link result of a settings write.
+    int writeSettings() {
+        return resultOf([&](auto done) { ms_->writeSettings(0, 0, 1, 1920, 1080, done); });
+    }
+    bool buttonTable() {
+        return resultOf([&](auto done) {
+                   ms_->readButtonTable([done](bool read) { done(read ? 1 : 0); });
+               }) == 1;
+    }
 
     CTervalinMouseDevice* ms_ = nullptr;
     std::unique_ptr<halvex::testing::WireRecorder> wire_;
@@ -143,7 +151,7 @@ TEST_F(MouseDeviceTest, DpiStepsShowAndTypeByTheSensorsScale) {
              {static_cast<uint8_t>(c.sensor), static_cast<uint8_t>(c.sensor >> 8), c.stepSize});
         poke(Region::Info, mouseinfo::kLowestDpi,
              {static_cast<uint8_t>(c.lowest), static_cast<uint8_t>(c.lowest >> 8)});
-        ASSERT_TRUE(ms_->readButtonTable());
+        ASSERT_TRUE(buttonTable());
         auto stages = ms_->profileData().DpiStages();
         stages[0].stageDpiX = stages[0].stageDpiY = c.step;
         ms_->profileData().WriteDpiStages(stages);
@@ -151,6 +159,7 @@ TEST_F(MouseDeviceTest, DpiStepsShowAndTypeByTheSensorsScale) {
         EXPECT_EQ(editText(0), QString::fromLatin1(c.shown));
 
         ms_->typeStageDpi(0, QString::fromLatin1(c.typed));
+        waitForDeviceWork();
         EXPECT_EQ(ms_->profileData().DpiStages()[0].stageDpiX, c.storedStep);
         EXPECT_EQ(read16(block(0), dpiStageOffset(0) + dpistage::kDpiX), c.storedStep);
         // A typed value shows as the DPI its step stands for.
@@ -165,6 +174,7 @@ TEST_F(MouseDeviceTest, AProfileWithThreeStagesWritesOnlyTheirBytes) {
         poke(Region::Settings, at, {static_cast<uint8_t>(0xA0 + at)});
     }
     ms_->readSettings();
+    waitForDeviceWork();
     const std::vector<profile::DpiStage> stages = {
         {1, 0, 7, 7, 1, 2, 3}, {0, 1, 9, 300, 4, 5, 6}, {1, 0, 20, 20, 7, 8, 9}};
     ms_->profileData().WriteDpiStages(stages);
@@ -196,6 +206,7 @@ TEST_F(MouseDeviceTest, SettingsNotificationResynchronises) {
 TEST_F(MouseDeviceTest, WritingTheBlockLaysTheProfileOverWhatWasRead) {
     poke(Region::Settings, mouseblock::kCleared, {0x77});
     ms_->readSettings();
+    waitForDeviceWork();
     EXPECT_EQ(ms_->settingsBlock()[mouseblock::kCleared], 0);
     auto light = ms_->profileData().ReadLightInfo();
     light.selectItem = 14;  // past the mouse's modes: sent as mode 0's code
@@ -225,7 +236,10 @@ TEST_F(MouseDeviceTest, WritingTheBlockLaysTheProfileOverWhatWasRead) {
 TEST_F(MouseDeviceTest, PointerSettingsStayOnTheComputer) {
     // The block as any write from the page leaves it (the screen's size included).
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    ASSERT_EQ(ms_->writeSettings(0, 0, 1, screen.width(), screen.height()), 1);
+    ASSERT_EQ(resultOf([&](auto done) {
+                  ms_->writeSettings(0, 0, 1, screen.width(), screen.height(), done);
+              }),
+              link::kLinkOk);
     const auto before = block(0);
     auto* slider = qobject_cast<QAbstractSlider*>(find("scroll_speed_slider"));
     ASSERT_NE(slider, nullptr);
@@ -239,6 +253,7 @@ TEST_F(MouseDeviceTest, PointerSettingsStayOnTheComputer) {
     EXPECT_EQ(s.pointerPrecision, 0);
     EXPECT_EQ(s.scrollPage, 1);
     // None of it reached the mouse.
+    waitForDeviceWork();
     EXPECT_EQ(block(0), before);
     const Json::Value file = profile::ReadJsonFile(ms_->profileName());
     const Json::Value& system =
@@ -249,10 +264,12 @@ TEST_F(MouseDeviceTest, PointerSettingsStayOnTheComputer) {
 
 TEST_F(MouseDeviceTest, ReportRateOnThePageReachesTheMouse) {
     ui::SetSelected(find("polling_rate_option_1"), true, true);
+    waitForDeviceWork();
     EXPECT_EQ(block(0)[mouseblock::kReportRate], 1);
     EXPECT_EQ(ms_->profileData().CurrentMouseSettings().reportStage, 1);
     // Choosing another stage on the page writes it as the current one.
     ui::SetSelected(find("DPI_select_check_3"), true, true);
+    waitForDeviceWork();
     EXPECT_EQ(block(0)[mouseblock::kCurrentDpiStage], 3);
     EXPECT_EQ(ms_->currentDpiStage(), 3);
 }
@@ -276,7 +293,7 @@ TEST_F(MouseDeviceTest, AReassignedButtonAndABoundMacroReachTheMouse) {
     ms_->profileData().WriteKeyList(keys);
     ASSERT_TRUE(ms_->profileData().SaveProfile());
 
-    EXPECT_EQ(ms_->applyProfile(), 0);
+    EXPECT_EQ(resultOf([&](auto done) { ms_->applyProfile(done); }), 0);
     const KeyMaps maps = ms_->keyMaps();
     const auto table = mouse().region(Region::KeyTable);
     // Macros numbered in button order: macro 1 first, then macro 0.
@@ -318,6 +335,7 @@ TEST_F(MouseDeviceTest, SavedRecoilDataReachesTheMouseAsOneImage) {
     ui::Notification save{QString::fromLatin1(ui::notify::kClick), find("shootdate_save_btn"), 0,
                           0};
     ms_->Notify(save);
+    waitForDeviceWork();
     const auto image = mouse().region(Region::Recoil);
     const size_t total = 16 + 6 * 4 + 4 * 4 * 180;
     EXPECT_EQ((std::vector<uint8_t>(image.begin(), image.begin() + 6)),
@@ -401,9 +419,19 @@ TEST_F(MouseReceiverTest, FirstSynchronisationAndStatusThroughTheReceiver) {
     EXPECT_EQ(ms_->commandLink().mode(), link::DeviceLinkMode::Receiver);
     EXPECT_EQ(editText(2), QStringLiteral("1600"));
     EXPECT_EQ(ms_->profileData().DpiStages().size(), kDpiStageCount);
+    // The read the arrival starts comes first; the next one of the page's own is 5 s off.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ms_->status()[0] != 0; }, 2000));
     wire_->clear();
     ms_->readStatus();
-    EXPECT_EQ(commandsSent(), (std::vector<uint8_t>{0xAA, 0x1A}));
+    waitForDeviceWork();
+    // The status after the receiver's query; the page's presence checks (the query
+    // alone) may come in between.
+    const auto sent = commandsSent();
+    const auto status = std::find(sent.begin(), sent.end(), 0x1A);
+    ASSERT_NE(status, sent.end());
+    EXPECT_NE(status, sent.begin());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x1A), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0xAA), static_cast<long>(sent.size()) - 1);
     EXPECT_EQ(ms_->status()[3], 1);
     EXPECT_EQ(ms_->status()[0], mouse().battery());
     EXPECT_TRUE(find("mouse_battery_label")->isVisibleTo(ms_));
@@ -415,15 +443,17 @@ TEST_F(MouseReceiverTest, SwitchedOffTheMouseIsWrittenNothing) {
     mouse().setSwitchedOn(false);
     const auto before = block(0);
     wire_->clear();
-    EXPECT_EQ(writeSettings(), 0);
-    EXPECT_EQ(ms_->prepareKeyTable(0), 0);
-    EXPECT_EQ(ms_->writeRecoilData(), 0);
-    // Only the receiver was asked, each time.
-    EXPECT_EQ(commandsSent(), (std::vector<uint8_t>{0xAA, 0xAA, 0xAA}));
+    EXPECT_EQ(writeSettings(), link::kLinkUnreachable);
+    EXPECT_EQ(resultOf([&](auto done) { ms_->prepareKeyTable(0, done); }), link::kLinkUnreachable);
+    EXPECT_EQ(resultOf([&](auto done) { ms_->writeRecoilData(done); }), link::kLinkUnreachable);
+    // Only the receiver was asked, each time (the page's presence checks ask it too).
+    const auto sent = commandsSent();
+    EXPECT_GE(sent.size(), 3u);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0xAA), static_cast<long>(sent.size()));
     EXPECT_EQ(block(0), before);
     // Switched on again, the same call writes.
     mouse().setSwitchedOn(true);
-    EXPECT_EQ(writeSettings(), 1);
+    EXPECT_EQ(writeSettings(), link::kLinkOk);
 }
 
 TEST_F(MouseReceiverTest, MusicFramesGoAtTheReceiversSlowerPace) {
@@ -451,6 +481,7 @@ TEST_F(MouseReceiverTest, TheRecoilPanelActsByCableOnly) {
     ui::Notification save{QString::fromLatin1(ui::notify::kClick), find("shootdate_save_btn"), 0,
                           0};
     ms_->Notify(save);
+    waitForDeviceWork();
     EXPECT_EQ(mouse().requestCount(link::command::kWriteMacroImageLong), before);
 }
 
@@ -472,6 +503,7 @@ TEST_F(MouseDeviceTest, TheKeyboardsPageKeepsItsOwnOptions) {
     ASSERT_NE(mouseOption, nullptr);
     ASSERT_TRUE(ui::IsSelected(keyboardOption));
     ui::SetSelected(mouseOption, true, true);
+    waitForDeviceWork();
     EXPECT_EQ(block(0)[mouseblock::kReportRate], 1);
     EXPECT_TRUE(ui::IsSelected(keyboardOption));
     EXPECT_EQ(emu_->keyboard().settingsBlock(0)[block::kPollingRate], 3);

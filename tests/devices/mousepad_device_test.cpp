@@ -101,6 +101,7 @@ TEST_F(MousePadDeviceTest, SpeedAndBlockOnTheWire) {
         poke(base + padblock::kSpeed, {c.storedSpeed});
         poke(base + padblock::kRed, {static_cast<uint8_t>(0x30 + c.profile)});
         mp_->readSettings();
+        waitForDeviceWork();
         EXPECT_EQ(mp_->lightingState().speed, c.speed);
         EXPECT_EQ(mp_->settingsBlock()[padblock::kSpeed], c.speed);
         // Read from the active profile's block.
@@ -114,7 +115,10 @@ TEST_F(MousePadDeviceTest, SpeedAndBlockOnTheWire) {
         mp_->profileData().WriteLightInfo(light);
         mp_->loadLighting();
         wire_->clear();
-        ASSERT_EQ(mp_->writeSettings(c.profile, 0, 1, 0, 0), 1);
+        ASSERT_EQ(resultOf([&](auto done) {
+                      EXPECT_EQ(mp_->writeSettings(c.profile, 0, 1, 0, 0, done), 1);
+                  }),
+                  link::kLinkOk);
         const std::vector<Chunk> write = {
             {0x01, 0, 0}, {0x06, 21, static_cast<uint16_t>(base)}, {0x02, 0, 0}};
         EXPECT_EQ(halvex::testing::chunksOf(wire_->vendor('>')), write);

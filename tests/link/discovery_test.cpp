@@ -37,6 +37,12 @@ public:
     void firstSync() override { ++firstSyncs; }
     bool synchronised() const override { return firstSyncs > 0; }
     void readStatus() override { ++statusReads; }
+    void runOnLink(LinkWork work, std::function<void()> then) override {
+        work(link, {});
+        if (then) {
+            then();
+        }
+    }
 
     CDeviceLink link;
     InterfaceSlot record;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "app/registered_messages.h"
+#include "devices/tervalin_usb_device.h"
+#include "link/catalogue.h"
 #include "panels/panel_registry.h"
 #include "ui/controls/control_classes.h"
 #include "ui/skin/control_factory.h"
@@ -51,6 +53,29 @@ void MainWindowFixture::settle() {
     QTest::qWait(150);  // the 100 ms sizing timer
     ASSERT_TRUE(QTest::qWaitFor([this] { return window_->startupSettled(); }, 5000));
     QCoreApplication::processEvents();
+}
+
+void MainWindowFixture::waitForDeviceWork(int limitMs) {
+    const auto idle = [this] {
+        for (int kind = 0; kind < static_cast<int>(link::kDeviceKindCount); ++kind) {
+            const devices::CTervalinUSBDevice* page = window_->devicePage(kind);
+            if (page && !page->transfersIdle()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(idle, limitMs)) << "device work still pending";
+}
+
+int MainWindowFixture::resultOf(const std::function<void(std::function<void(int)>)>& call) {
+    // Shared: a result that comes after a failed wait finds it still there.
+    auto result = std::make_shared<int>(kNotCalled);
+    call([result](int r) { *result = r; });
+    // The result may come without work, and work may follow the result.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *result != kNotCalled; }, 5000));
+    waitForDeviceWork();
+    return *result;
 }
 
 QWidget* MainWindowFixture::find(const char* name) const {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ protected:
     void TearDown() override;
     // Sizing done, the first discovery pass over, every present device read once.
     void settle();
+    // The work handed to every device's worker has run and its results were handled.
+    void waitForDeviceWork(int limitMs = 5000);
+    // Runs `call` with a callback for a result and waits for the device work it caused;
+    // the result the callback got, `kNotCalled` when it was not called.
+    static constexpr int kNotCalled = -999;
+    int resultOf(const std::function<void(std::function<void(int)>)>& call);
     QWidget* find(const char* name) const;
     // The user data folder of a device kind ("keyboard/").
     std::string dataFolder(const std::string& kind) const;
