@@ -1,6 +1,7 @@
 #include "app/display_check.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace halvex::app {
 
@@ -9,6 +10,16 @@ namespace {
 bool set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
+}
+
+// Qt platforms that draw into memory: no desktop, so no portal to ask (asking would only
+// leave the theme's pending call behind when the program ends at once).
+bool headless(const char* platform) {
+    if (!platform) {
+        return false;
+    }
+    const std::string_view name(platform);
+    return name == "offscreen" || name == "minimal";
 }
 
 }  // namespace
@@ -21,7 +32,7 @@ DisplayChoice chooseDisplay(const DisplayEnvironment& env, bool screenshot) {
 }
 
 const char* platformThemeFor(const DisplayEnvironment& env, DisplayChoice choice) {
-    if (choice != DisplayChoice::Default || env.platformThemeSet) {
+    if (choice != DisplayChoice::Default || env.platformThemeSet || env.headlessPlatform) {
         return nullptr;
     }
     return kPortalTheme;
@@ -29,7 +40,7 @@ const char* platformThemeFor(const DisplayEnvironment& env, DisplayChoice choice
 
 DisplayEnvironment currentDisplayEnvironment() {
     return {set("QT_QPA_PLATFORM"), set("DISPLAY"), set("WAYLAND_DISPLAY"),
-            set("QT_QPA_PLATFORMTHEME")};
+            set("QT_QPA_PLATFORMTHEME"), headless(std::getenv("QT_QPA_PLATFORM"))};
 }
 
 }  // namespace halvex::app

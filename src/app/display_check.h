@@ -14,13 +14,14 @@ struct DisplayEnvironment {
     bool x11Display = false;        // DISPLAY
     bool waylandDisplay = false;    // WAYLAND_DISPLAY
     bool platformThemeSet = false;  // QT_QPA_PLATFORMTHEME
+    bool headlessPlatform = false;  // QT_QPA_PLATFORM names one without a desktop (offscreen)
 };
 
 DisplayChoice chooseDisplay(const DisplayEnvironment& env, bool screenshot);
 
 // The Qt platform theme to ask for when the windows are shown: the desktop portal's, so
 // that the file dialogs are the desktop's own (Qt shows its own where no portal answers).
-// Null when the user or the desktop named a theme, or nothing is shown.
+// Null when the user or the desktop named a theme, or nothing is shown on a desktop.
 inline constexpr char kPortalTheme[] = "xdgdesktopportal";
 const char* platformThemeFor(const DisplayEnvironment& env, DisplayChoice choice);
 DisplayEnvironment currentDisplayEnvironment();

@@ -83,18 +83,21 @@ TEST(DisplayCheckTest, WindowsNeedADisplayPicturesDoNot) {
 TEST(DisplayCheckTest, ShownWindowsAskForThePortalThemeUnlessOneIsNamed) {
     const struct {
         bool themeSet;
+        bool headless;
         DisplayChoice choice;
         bool portal;
     } cases[] = {
-        {false, DisplayChoice::Default, true},
-        {true, DisplayChoice::Default, false},  // the user's or the desktop's theme stays
-        {false, DisplayChoice::Offscreen, false},
-        {false, DisplayChoice::Missing, false},
+        {false, false, DisplayChoice::Default, true},
+        {true, false, DisplayChoice::Default, false},  // the user's or the desktop's theme stays
+        {false, true, DisplayChoice::Default, false},  // QT_QPA_PLATFORM=offscreen: no desktop
+        {false, false, DisplayChoice::Offscreen, false},
+        {false, false, DisplayChoice::Missing, false},
     };
     for (const auto& c : cases) {
-        DisplayEnvironment env{false, true, false, c.themeSet};
+        DisplayEnvironment env{false, true, false, c.themeSet, c.headless};
         const char* theme = platformThemeFor(env, c.choice);
-        EXPECT_EQ(theme != nullptr, c.portal) << c.themeSet << static_cast<int>(c.choice);
+        EXPECT_EQ(theme != nullptr, c.portal)
+            << c.themeSet << c.headless << static_cast<int>(c.choice);
         if (theme) {
             EXPECT_STREQ(theme, "xdgdesktopportal");
         }
