@@ -114,9 +114,12 @@ build() {
 build_beside() {
     background_dir="$1"
     background_log="$(mktemp)"
-    # A process group of its own, so a failing run can stop it whole.
-    setsid nice -n 19 cmake --build "$root/$1" --target "$2" >"$background_log" 2>&1 &
+    # A process group of its own, so a failing run can stop it whole; not a session of its
+    # own, which the scheduler would give an equal share whatever its priority.
+    set -m
+    nice -n 19 cmake --build "$root/$1" --target "$2" >"$background_log" 2>&1 &
     background_pid=$!
+    set +m
 }
 
 # finish_beside: waits for the background build, shows its output and fails with it.
