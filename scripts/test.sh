@@ -12,8 +12,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 # Most test cases wait on timers, devices and child programs rather than compute (a
-# normal run keeps two cores 30 % busy), so twice as many run at once as there are cores.
-test_jobs="${HALVEX_TEST_JOBS:-$((2 * jobs))}"
+# normal run keeps two cores 30 % busy), so twice as many run at once as there are cores,
+# up to 16 (each holds a window, an emulator and sometimes a server of its own).
+test_jobs="${HALVEX_TEST_JOBS:-$((2 * jobs < 16 ? 2 * jobs : 16))}"
 passed=0
 suite_counts=()
 background_dir=""
