@@ -12,8 +12,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 # Most test cases wait on timers, devices and child programs rather than compute (a
-# normal run keeps two cores 30 % busy), so twice as many run at once as there are cores.
-test_jobs="${HALVEX_TEST_JOBS:-$((2 * jobs))}"
+# normal run keeps two cores 30 % busy), so twice as many run at once as there are cores,
+# up to 16 (each holds a window, an emulator and sometimes a server of its own).
+test_jobs="${HALVEX_TEST_JOBS:-$((2 * jobs < 16 ? 2 * jobs : 16))}"
 passed=0
 suite_counts=()
 background_dir=""
@@ -114,9 +115,12 @@ build() {
 build_beside() {
     background_dir="$1"
     background_log="$(mktemp)"
-    # A process group of its own, so a failing run can stop it whole.
-    setsid nice -n 19 cmake --build "$root/$1" --target "$2" >"$background_log" 2>&1 &
+    # A process group of its own, so a failing run can stop it whole; not a session of its
+    # own, which the scheduler would give an equal share whatever its priority.
+    set -m
+    nice -n 19 cmake --build "$root/$1" --target "$2" >"$background_log" 2>&1 &
     background_pid=$!
+    set +m
 }
 
 # finish_beside: waits for the background build, shows its output and fails with it.
