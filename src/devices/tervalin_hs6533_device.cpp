@@ -104,6 +104,7 @@ void CTervalinHS6533Device::initPage() {
                 button->setLightColour(255, 255, 255, 255);
             }
         }
+        attachPicture(ledPicture_);
     }
     magicPanel_ = findPageControl(QStringLiteral("MagicControlItem"));
     soundPanel_ = findPageControl(QStringLiteral("Voice6533ControlItem"));

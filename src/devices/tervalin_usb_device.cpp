@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 #include "profile/data_paths.h"
 #include "ui/controls/device_key_button.h"
+#include "ui/controls/device_picture.h"
 #include "ui/skin/control_name.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/paint_manager.h"
@@ -141,6 +142,13 @@ void CTervalinUSBDevice::initControls() {
         } else if (name.prefix == QLatin1String("light_") && index < lightControls_.size()) {
             lightControls_[index] = button;
         }
+    }
+    attachPicture(selectPanel_);
+}
+
+void CTervalinUSBDevice::attachPicture(QWidget* container) {
+    if (container && !ui::DevicePicture::of(container)) {
+        new ui::DevicePicture(container);  // owned by the container
     }
 }
 

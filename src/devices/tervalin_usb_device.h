@@ -262,6 +262,8 @@ protected:
     void initLightPanel();
     // The primary screen's size, which some settings blocks carry.
     static QSize screenSize();
+    // Lays a device picture over the key buttons of `container`, which then draws them.
+    void attachPicture(QWidget* container);
     // Makes the preview thread of a kind with an animated preview.
     void makePreview(lighting::PreviewEngine::ModeLookup modes, std::string exitLine);
     // The device-list item's timers, hosted by the page until the device list exists.

@@ -1,0 +1,306 @@
+#include "ui/controls/device_picture.h"
+
+#include <QChildEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "ui/controls/device_key_button.h"
+
+namespace halvex::ui {
+
+namespace {
+
+// A key's dynamic colours: a glow's light, or a lit cap's side, edge and legend.
+constexpr int kSourcesPerKey = 3;
+
+}  // namespace
+
+DevicePicture::DevicePicture(QWidget* container) : QWidget(container), container_(container) {
+    setObjectName(QStringLiteral("device_picture"));
+    // Every pixel is drawn from the captured images, so nothing under it needs painting;
+    // the keys below keep the mouse.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    if (container) {
+        setGeometry(container->rect());
+        container->installEventFilter(this);
+    }
+    raise();
+    show();
+}
+
+DevicePicture::~DevicePicture() {
+    for (Item& item : items_) {
+        if (item.key && item.widget) {
+            item.key->setPicture(nullptr);
+        }
+    }
+}
+
+DevicePicture* DevicePicture::of(const QWidget* container) {
+    return container ? container->findChild<DevicePicture*>(QString(), Qt::FindDirectChildrenOnly)
+                     : nullptr;
+}
+
+void DevicePicture::collect() {
+    for (Item& item : items_) {
+        if (item.key && item.widget) {
+            item.key->setPicture(nullptr);
+        }
+    }
+    items_.clear();
+    collected_ = true;
+    if (!container_) {
+        return;
+    }
+    // Children in stacking order, bottom first; what lies above this widget (the selection
+    // band, the keyboard's mark) draws itself over the picture.
+    int keys = 0;
+    for (QObject* child : container_->children()) {
+        if (child == this) {
+            break;
+        }
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isWindow()) {
+            continue;
+        }
+        Item item;
+        item.widget = widget;
+        item.key = qobject_cast<CDeviceKeyButtonUI*>(widget);
+        if (item.key) {
+            item.key->setPicture(this);
+            item.firstSource = keys++ * kSourcesPerKey;
+        }
+        items_.push_back(std::move(item));
+    }
+    colours_.assign(static_cast<size_t>(keys * kSourcesPerKey), PictureColour{});
+    layerScratch_.reserve(items_.size() * 8);
+}
+
+DevicePicture::Item* DevicePicture::itemOf(const QObject* widget) {
+    for (Item& item : items_) {
+        if (item.widget == widget) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+void DevicePicture::keyChanged(CDeviceKeyButtonUI* key, bool colourOnly) {
+    Item* item = collected_ ? itemOf(key) : nullptr;
+    if (!item) {
+        update();
+        return;
+    }
+    if (colourOnly) {
+        item->colourDirty = true;
+    } else {
+        item->lookDirty = true;
+    }
+    const QRect area = key->geometry();
+    requested_ += area;
+    update(area);
+}
+
+bool DevicePicture::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == container_) {
+        switch (event->type()) {
+            case QEvent::Resize:
+                setGeometry(container_->rect());
+                break;
+            case QEvent::ChildAdded:
+            case QEvent::ChildRemoved:
+                if (static_cast<QChildEvent*>(event)->child() != this) {
+                    collected_ = false;
+                    update();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QRect DevicePicture::deviceRect(const QRect& logical) const {
+    return QRectF(QPointF(logical.topLeft()) * ratio_, QSizeF(logical.size()) * ratio_)
+        .toAlignedRect();
+}
+
+bool DevicePicture::prepare(QPainter& painter) {
+    QImage::Format format = format_;
+    // Drawn in the backing store's own format, so showing a frame is a plain copy.
+    if (QPaintEngine* engine = painter.paintEngine()) {
+        if (QPaintDevice* device = engine->paintDevice();
+            device && device->devType() == QInternal::Image) {
+            const QImage::Format target = static_cast<QImage*>(device)->format();
+            if (target == QImage::Format_RGB32 || target == QImage::Format_ARGB32_Premultiplied) {
+                format = target;
+            }
+        }
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = (QSizeF(this->size()) * ratio).toSize();
+    if (frame_.size() == size && ratio == ratio_ && format == format_) {
+        return false;
+    }
+    ratio_ = ratio;
+    format_ = format;
+    base_ = QImage(size, format);
+    frame_ = QImage(size, format);
+    base_.fill(Qt::black);
+    frame_.fill(Qt::black);
+    return true;
+}
+
+void DevicePicture::capture(const QRegion& wanted) {
+    const QRegion region = wanted & rect();
+    if (region.isEmpty() || !container_) {
+        return;
+    }
+    ++counters_.captures;
+    const QPoint at = region.boundingRect().topLeft();
+    {
+        QPainter painter(&base_);
+        painter.scale(ratio_, ratio_);
+        painter.setClipRegion(region);
+        // What lies under the container, each widget from the window down painting only
+        // itself, then the container's own background.
+        std::vector<QWidget*> chain;
+        for (QWidget* w = container_; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            chain.push_back(w);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            QWidget* w = *it;
+            w->render(&painter, at, region.translated(mapTo(w, QPoint(0, 0))),
+                      w->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+        }
+    }
+    // The other children, each as a picture of its own over the base, in device pixels.
+    QRegion device;
+    for (const QRect& r : region) {
+        device += deviceRect(r);
+    }
+    QPainter painter(&frame_);
+    painter.setClipRegion(device);
+    painter.drawImage(QPoint(0, 0), base_);
+    for (Item& item : items_) {
+        if (!item.widget) {
+            continue;
+        }
+        const QRect area = item.widget->geometry();
+        if (!region.intersects(area)) {
+            continue;
+        }
+        if (item.key) {
+            item.lookDirty = true;
+            continue;
+        }
+        item.layers.clear();
+        item.device = deviceRect(area);
+        if (item.widget->isHidden() || item.device.isEmpty()) {
+            continue;
+        }
+        PictureLayer layer;
+        layer.image = QImage(item.device.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.image.fill(Qt::transparent);
+        layer.at = item.device.topLeft();
+        {
+            QPainter child(&layer.image);
+            child.translate(-QPointF(layer.at));
+            child.scale(ratio_, ratio_);
+            child.translate(area.topLeft());
+            item.widget->render(&child, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        painter.drawImage(layer.at, layer.image);
+        item.layers.push_back(std::move(layer));
+    }
+}
+
+void DevicePicture::describe(Item& item) {
+    item.layers.clear();
+    item.device = QRect();
+    if (!item.key || !item.widget || item.widget->isHidden()) {
+        return;
+    }
+    const QRect area = item.widget->geometry();
+    item.device = deviceRect(area);
+    item.key->describeLook(item.layers, area.topLeft(), ratio_, item.firstSource);
+}
+
+void DevicePicture::build(Item& item) {
+    if (item.device.isEmpty()) {
+        item.program.clear();
+        return;
+    }
+    layerScratch_.clear();
+    for (const Item& other : items_) {
+        if (!other.device.intersects(item.device)) {
+            continue;
+        }
+        for (const PictureLayer& layer : other.layers) {
+            layerScratch_.push_back(&layer);
+        }
+    }
+    item.program.build(item.device, base_, layerScratch_, frame_);
+    ++counters_.programs;
+}
+
+void DevicePicture::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    ++counters_.frames;
+    const bool fresh = prepare(painter);
+    if (!collected_) {
+        collect();
+        requested_ = QRegion();
+        capture(rect());
+    } else {
+        // Whatever the window repaints beyond what the keys asked for may have changed
+        // underneath: an expose, a new background, a key pressed or hovered.
+        const QRegion foreign = fresh ? QRegion(rect()) : event->region() - requested_;
+        requested_ = QRegion();
+        capture(foreign);
+    }
+
+    std::vector<QRect> changed;
+    for (Item& item : items_) {
+        if (item.key && item.lookDirty) {
+            const QRect before = item.device;
+            describe(item);
+            changed.push_back(before.united(item.device));
+        }
+    }
+    for (Item& item : items_) {
+        if (item.key && (item.lookDirty || item.colourDirty)) {
+            item.key->lookColours(
+                std::span(colours_).subspan(static_cast<size_t>(item.firstSource), kSourcesPerKey));
+        }
+    }
+    for (Item& item : items_) {
+        if (!item.key) {
+            continue;
+        }
+        const bool rebuild = std::any_of(changed.begin(), changed.end(), [&](const QRect& r) {
+            return r.intersects(item.device) || r == item.device;
+        });
+        if (rebuild) {
+            build(item);
+        }
+        if (rebuild || item.colourDirty) {
+            item.program.apply(colours_, frame_);
+            counters_.litPixels += item.program.litPixels();
+        }
+        item.lookDirty = false;
+        item.colourDirty = false;
+    }
+
+    for (const QRect& r : event->region()) {
+        painter.drawImage(QRectF(r), frame_, QRectF(deviceRect(r)));
+    }
+}
+
+}  // namespace halvex::ui
