@@ -16,6 +16,7 @@
 #include "profile/json_file.h"
 #include "support/emulated_link.h"
 #include "support/window_fixture.h"
+#include "ui/controls/device_picture.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/paint_manager.h"
 
@@ -358,6 +359,44 @@ TEST_F(KeyboardDeviceTest, KeyPicturesShowTheAssignedNames) {
     EXPECT_EQ(kb_->keyControl(43)->text(), kb_->keyName(64));
     EXPECT_FALSE(kb_->keyName(64).isEmpty());
     EXPECT_NE(kb_->keyName(64), QStringLiteral("keyboard_key_A"));  // translated
+}
+
+TEST_F(KeyboardDeviceTest, TheKeyPictureAtAFixedEffectStepLooksAsTheKeysPaintIt) {
+    // One still step of a rainbow over every LED, held while both ways of drawing it run:
+    // the picture over the keys and, with it out of the way, the keys painting themselves.
+    kb_->preview()->setPaused(true);
+    QTest::qWait(100);
+    for (int led = 0; led < kb_->ledCount(); ++led) {
+        const QColor c = QColor::fromHsv((led * 23) % 360, 255, 60 + (led * 37) % 196);
+        kb_->setKeyColour(
+            led, static_cast<uint32_t>(c.red() | c.green() << 8 | c.blue() << 16) | 0xff000000u);
+    }
+    kb_->renderColours();
+    QWidget* panel = find("SelectPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* picture = ui::DevicePicture::of(panel);
+    ASSERT_NE(picture, nullptr);
+    const QRect area(panel->mapTo(panel->window(), QPoint()), panel->size());
+    const QImage drawn =
+        panel->window()->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    picture->hide();
+    const QImage painted =
+        panel->window()->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    picture->show();
+    ASSERT_EQ(drawn.size(), painted.size());
+    int most = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y);
+            const QRgb b = painted.pixel(x, y);
+            most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    EXPECT_LE(most, 2);
+    // The step is lit: the two pictures are not both of dark keys.
+    EXPECT_NE(drawn.pixelColor(kb_->lightControl(20)->geometry().topLeft() + QPoint(1, 18)),
+              drawn.pixelColor(kb_->lightControl(60)->geometry().topLeft() + QPoint(1, 18)));
 }
 
 TEST_F(KeyboardDeviceTest, ChangingASettingOnThePageWritesTheKeyboard) {

@@ -48,6 +48,8 @@ public:
         uint64_t captures = 0;   // captures of what lies under the keys
     };
     const Counters& counters() const { return counters_; }
+    // The picture as last shown, in device pixels of this widget.
+    const QImage& frame() const { return frame_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
