@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "lighting/basic_effects.h"
 #include "lighting/custom_effect.h"
@@ -27,8 +28,6 @@ void note(const std::string& text) {
 }
 
 constexpr int kUnreachableTriesWrap = 20;
-constexpr int kPictureFrameMs = 33;
-
 }  // namespace
 
 CTervalinUSBDevice::CTervalinUSBDevice(QWidget* parent) : QWidget(parent) {
@@ -147,9 +146,30 @@ void CTervalinUSBDevice::initControls() {
 }
 
 void CTervalinUSBDevice::attachPicture(QWidget* container) {
-    if (container && !ui::DevicePicture::of(container)) {
-        new ui::DevicePicture(container);  // owned by the container
+    if (!container || ui::DevicePicture::of(container)) {
+        return;
     }
+    picture_ = new ui::DevicePicture(container);  // owned by the container
+    // A picture nobody sees (another page, the window minimised or covered) is not drawn,
+    // and the preview waits unless the device takes its frames.
+    QObject::connect(picture_, &ui::DevicePicture::seenChanged, this, [this](bool seen) {
+        updatePreviewRunning();
+        if (seen && connected() && optionShown_ && !timerPending(timer::kRender)) {
+            setDeviceTimer(timer::kRender, 0);
+        }
+    });
+}
+
+bool CTervalinUSBDevice::pictureSeen() const {
+    return picture_ ? picture_->seen() : isVisible();
+}
+
+int CTervalinUSBDevice::pictureFrameMs() const {
+    // No faster than the screen shows them.
+    const QScreen* screen = this->screen();
+    const qreal refresh = screen ? screen->refreshRate() : 0.0;
+    const int frame = refresh > 1.0 ? static_cast<int>(std::ceil(1000.0 / refresh)) : 0;
+    return std::max(kPictureFrameMs, frame);
 }
 
 ui::CDeviceKeyButtonUI* CTervalinUSBDevice::keyControl(int id) const {
@@ -425,7 +445,7 @@ void CTervalinUSBDevice::startPreview() {
 void CTervalinUSBDevice::updatePreviewRunning() {
     // While the device follows the synchronised effect the colours come from its thread.
     if (preview_) {
-        preview_->setPaused(!(previewStarted_ && connected() && (isVisible() || streams()) &&
+        preview_->setPaused(!(previewStarted_ && connected() && (pictureSeen() || streams()) &&
                               !command_.synchronisedLighting()));
     }
 }
@@ -638,15 +658,15 @@ void CTervalinUSBDevice::onDeviceTimer(int id) {
             }
             return;
         case timer::kRender:
-            // Nothing to draw on a page nobody sees; showing it starts the timer again.
-            if (!isVisible()) {
+            // Nothing to draw on a page nobody sees; seeing it starts the timer again.
+            if (!pictureSeen()) {
                 return;
             }
             renderColours();
             if (connected) {
                 // The live frames have a thread of their own; the picture needs no more
                 // than about 30 frames a second.
-                setDeviceTimer(timer::kRender, receiver ? 50 : kPictureFrameMs);
+                setDeviceTimer(timer::kRender, receiver ? 50 : pictureFrameMs());
             }
             return;
         case timer::kResync:

@@ -31,6 +31,7 @@
 #include "profile/basic_profiledata.h"
 #include "profile/profile_records.h"
 #include "ui/controls/device_key_button.h"
+#include "ui/controls/device_picture.h"
 #include "ui/skin/notify.h"
 #include "ui/skin/paint_manager.h"
 #include "ui/skin/ui_handover.h"
@@ -264,6 +265,11 @@ protected:
     static QSize screenSize();
     // Lays a device picture over the key buttons of `container`, which then draws them.
     void attachPicture(QWidget* container);
+    // Whether anyone sees the page's picture (the page itself for a page without one).
+    bool pictureSeen() const;
+    // The picture's frame interval: about 30 frames a second, never faster than the screen.
+    int pictureFrameMs() const;
+    static constexpr int kPictureFrameMs = 33;
     // Makes the preview thread of a kind with an animated preview.
     void makePreview(lighting::PreviewEngine::ModeLookup modes, std::string exitLine);
     // The device-list item's timers, hosted by the page until the device list exists.
@@ -308,6 +314,7 @@ protected:
     // A second picture of the LEDs (the mouse's), shown alongside the first.
     std::vector<QPointer<ui::CDeviceKeyButtonUI>> secondLightControls_;
     QPointer<QWidget> selectPanel_;
+    QPointer<ui::DevicePicture> picture_;
     QPointer<QWidget> functionSwitch_;
     QPointer<QWidget> keyFunctionSwitch_;
     QPointer<QWidget> powerPanel_;

@@ -399,6 +399,50 @@ TEST_F(KeyboardDeviceTest, TheKeyPictureAtAFixedEffectStepLooksAsTheKeysPaintIt)
               drawn.pixelColor(kb_->lightControl(60)->geometry().topLeft() + QPoint(1, 18)));
 }
 
+TEST_F(KeyboardDeviceTest, NothingIsDrawnOrSteppedWhileTheWindowIsMinimisedOrThePageAway) {
+    // The factory wave moves all the time.
+    auto* picture = ui::DevicePicture::of(find("SelectPanel"));
+    ASSERT_NE(picture, nullptr);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    const auto moving = [&] {
+        const uint64_t steps = kb_->preview()->steps();
+        const uint64_t frames = picture->counters().frames;
+        QTest::qWait(300);
+        return kb_->preview()->steps() > steps && picture->counters().frames > frames;
+    };
+    const auto still = [&] {
+        QTest::qWait(100);  // a frame already under way ends
+        const uint64_t steps = kb_->preview()->steps();
+        const uint64_t frames = picture->counters().frames;
+        QTest::qWait(300);
+        return kb_->preview()->steps() == steps && picture->counters().frames == frames &&
+               !kb_->timerPending(timer::kRender);
+    };
+    ASSERT_TRUE(picture->seen());
+    EXPECT_TRUE(moving());
+
+    window_->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picture->seen(); }, 1000));
+    EXPECT_TRUE(still());
+    window_->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->seen(); }, 1000));
+    EXPECT_TRUE(moving());
+
+    // The system settings page hides the picture; so does a covering window, as the X
+    // server reports it.
+    kb_->showFunctionPage(page::kSystem);
+    EXPECT_FALSE(picture->seen());
+    EXPECT_TRUE(still());
+    kb_->showFunctionPage(page::kLighting);
+    EXPECT_TRUE(picture->seen());
+    EXPECT_TRUE(moving());
+    picture->setCovered(true);
+    EXPECT_TRUE(still());
+    picture->setCovered(false);
+    EXPECT_TRUE(moving());
+}
+
 TEST_F(KeyboardDeviceTest, ChangingASettingOnThePageWritesTheKeyboard) {
     QWidget* option = find("polling_rate_option_5");
     ASSERT_NE(option, nullptr);

@@ -109,8 +109,9 @@ bool CDeviceKeyButtonUI::isDeviceKeyButton(const QObject* object) {
     return qobject_cast<const CDeviceKeyButtonUI*>(object) != nullptr;
 }
 
-void CDeviceKeyButtonUI::setPicture(DevicePicture* picture) {
+void CDeviceKeyButtonUI::setPicture(DevicePicture* picture, int slot) {
     picture_ = picture;
+    pictureSlot_ = slot;
 }
 
 DevicePicture* CDeviceKeyButtonUI::picture() const {
@@ -119,7 +120,7 @@ DevicePicture* CDeviceKeyButtonUI::picture() const {
 
 void CDeviceKeyButtonUI::changed(bool colourOnly) {
     if (picture_) {
-        picture_->keyChanged(this, colourOnly);
+        picture_->keyChanged(this, pictureSlot_, colourOnly);
     } else {
         update();
     }
@@ -130,7 +131,7 @@ bool CDeviceKeyButtonUI::lit() const {
 }
 
 bool CDeviceKeyButtonUI::drawnByStyle() const {
-    return !isGlowOnly() && !controlImage(this, kNormalImage).isEmpty();
+    return styleDrawn_;
 }
 
 bool CDeviceKeyButtonUI::hasDecorations() const {
@@ -193,7 +194,7 @@ void CDeviceKeyButtonUI::setKeySelected(bool on) {
 }
 
 bool CDeviceKeyButtonUI::isGlowOnly() const {
-    return property(kKeyStyle).toString() == QLatin1String("glow");
+    return glowOnly_;
 }
 
 void CDeviceKeyButtonUI::loadImage(const char* name, QPixmap& image) {
@@ -209,6 +210,9 @@ bool CDeviceKeyButtonUI::event(QEvent* event) {
         case QEvent::DynamicPropertyChange: {
             const QByteArray name =
                 static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+            // Kept at hand: the frame timer asks for every key many times a second.
+            glowOnly_ = property(kKeyStyle).toString() == QLatin1String("glow");
+            styleDrawn_ = !glowOnly_ && !controlImage(this, kNormalImage).isEmpty();
             if (name == kLightImage) {
                 loadImage(kLightImage, lightImage_);
             } else if (name == kKeySetImage) {

@@ -70,8 +70,9 @@ public:
 
     bool isGlowOnly() const;
 
-    // A device picture draws the key from now on (null: the key draws itself).
-    void setPicture(DevicePicture* picture);
+    // A device picture draws the key from now on, as its item `slot` (null: the key draws
+    // itself).
+    void setPicture(DevicePicture* picture, int slot = -1);
     DevicePicture* picture() const;
     // The key's look now as layers for its picture, in the picture's device pixels: the
     // key's top left at `offset` in picture coordinates, `ratio` device pixels a pixel; its
@@ -139,6 +140,9 @@ private:
     QSizeF legendArea_;
 
     QPointer<DevicePicture> picture_;
+    int pictureSlot_ = -1;
+    bool glowOnly_ = false;
+    bool styleDrawn_ = false;
 };
 
 }  // namespace halvex::ui

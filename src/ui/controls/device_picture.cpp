@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 
 #include "ui/controls/device_key_button.h"
@@ -72,7 +73,7 @@ void DevicePicture::collect() {
         item.widget = widget;
         item.key = qobject_cast<CDeviceKeyButtonUI*>(widget);
         if (item.key) {
-            item.key->setPicture(this);
+            item.key->setPicture(this, static_cast<int>(items_.size()));
             item.firstSource = keys++ * kSourcesPerKey;
         }
         items_.push_back(std::move(item));
@@ -81,18 +82,11 @@ void DevicePicture::collect() {
     layerScratch_.reserve(items_.size() * 8);
 }
 
-DevicePicture::Item* DevicePicture::itemOf(const QObject* widget) {
-    for (Item& item : items_) {
-        if (item.widget == widget) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
-
-void DevicePicture::keyChanged(CDeviceKeyButtonUI* key, bool colourOnly) {
-    Item* item = collected_ ? itemOf(key) : nullptr;
-    if (!item) {
+void DevicePicture::keyChanged(CDeviceKeyButtonUI* key, int slot, bool colourOnly) {
+    Item* item = collected_ && slot >= 0 && static_cast<size_t>(slot) < items_.size()
+                     ? &items_[static_cast<size_t>(slot)]
+                     : nullptr;
+    if (!item || item->key != key) {
         update();
         return;
     }
@@ -106,7 +100,83 @@ void DevicePicture::keyChanged(CDeviceKeyButtonUI* key, bool colourOnly) {
     update(area);
 }
 
+bool DevicePicture::seen() const {
+    if (!isVisible()) {
+        return false;
+    }
+    const QWidget* top = window();
+    if (top->isMinimized()) {
+        return false;
+    }
+    if (const QWindow* handle = top->windowHandle(); handle && !handle->isExposed()) {
+        return false;
+    }
+    return !covered_;
+}
+
+void DevicePicture::setCovered(bool covered) {
+    covered_ = covered;
+    checkSeen();
+}
+
+void DevicePicture::checkSeen() {
+    const bool now = seen();
+    if (now != seen_) {
+        seen_ = now;
+        emit seenChanged(now);
+    }
+}
+
+void DevicePicture::watchWindow() {
+    QWidget* top = window();
+    if (top != window_) {
+        if (window_) {
+            window_->removeEventFilter(this);
+        }
+        window_ = top;
+        top->installEventFilter(this);
+    }
+    QObject* handle = top->windowHandle();
+    if (handle != windowHandle_) {
+        if (windowHandle_) {
+            windowHandle_->removeEventFilter(this);
+        }
+        windowHandle_ = handle;
+        if (handle) {
+            handle->installEventFilter(this);
+        }
+    }
+}
+
+void DevicePicture::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchWindow();
+    checkSeen();
+}
+
+void DevicePicture::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    checkSeen();
+}
+
 bool DevicePicture::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ || watched == windowHandle_) {
+        switch (event->type()) {
+            case QEvent::WindowStateChange:
+            case QEvent::Expose:
+            case QEvent::Show:
+            case QEvent::Hide:
+                // The window's own handler runs first: look once it is done.
+                QMetaObject::invokeMethod(this, &DevicePicture::checkSeen, Qt::QueuedConnection);
+                break;
+            case QEvent::WinIdChange:
+                watchWindow();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
     if (watched == container_) {
         switch (event->type()) {
             case QEvent::Resize:

@@ -37,8 +37,15 @@ public:
     // The picture laid over `container`; null when there is none.
     static DevicePicture* of(const QWidget* container);
 
-    // A key reports a change of its look: only of its light colour (`colourOnly`), or more.
-    void keyChanged(CDeviceKeyButtonUI* key, bool colourOnly);
+    // A key (the picture's item `slot`) reports a change of its look: only of its light
+    // colour (`colourOnly`), or more.
+    void keyChanged(CDeviceKeyButtonUI* key, int slot, bool colourOnly);
+
+    // Whether anyone can see the picture: shown on the page shown, its window neither
+    // minimised nor unexposed nor covered by other windows.
+    bool seen() const;
+    // An X11 session's report that the window is wholly covered, or no longer.
+    void setCovered(bool covered);
 
     // Counters of the work done, for tests and benchmarks.
     struct Counters {
@@ -51,8 +58,13 @@ public:
     // The picture as last shown, in device pixels of this widget.
     const QImage& frame() const { return frame_; }
 
+signals:
+    void seenChanged(bool seen);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -68,6 +80,9 @@ private:
     };
 
     void collect();
+    // Follows the window the picture is in, and says when being seen changed.
+    void watchWindow();
+    void checkSeen();
     // Sizes the images for the widget's size and ratio and the painter's format; true when
     // they were made anew.
     bool prepare(QPainter& painter);
@@ -76,7 +91,6 @@ private:
     void describe(Item& item);
     void build(Item& item);
     QRect deviceRect(const QRect& logical) const;
-    Item* itemOf(const QObject* widget);
 
     QPointer<QWidget> container_;
     std::vector<Item> items_;
@@ -88,6 +102,10 @@ private:
     qreal ratio_ = 0;
     QImage::Format format_ = QImage::Format_ARGB32_Premultiplied;
     QRegion requested_;  // asked for by the keys since the last frame
+    QPointer<QWidget> window_;
+    QPointer<QObject> windowHandle_;
+    bool covered_ = false;
+    bool seen_ = false;
     Counters counters_;
 };
 
