@@ -182,6 +182,8 @@ TEST_F(DevicePictureTest, ALookThatChangesIsDrawnAgain) {
         [&] { caps_[0]->setEnabled(false); },
         [&] { caps_[5]->setLightColour(0, 200, 100, 255); },  // a lit cap
         [&] { caps_[5]->setLightColour(200, 0, 100, 255); },
+        [&] { caps_[4]->setLightColour(255, 140, 0, 255); },  // a lit cap with a legend
+        [&] { caps_[4]->setLightColour(20, 10, 0, 255); },
         [&] { lights_[2]->setLightColour(0, 0, 0, 255); },  // a light goes dark
         [&] { caps_[1]->hide(); },
         [&] {

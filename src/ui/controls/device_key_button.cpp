@@ -89,6 +89,8 @@ PictureLayer renderLayer(QSize size, QPoint offset, qreal ratio, Draw&& draw) {
 }
 
 PictureLayer maskLayer(PictureLayer layer, float alpha, int source, QRgb colour = 0) {
+    // The coverage alone, a byte a pixel.
+    layer.image = layer.image.convertToFormat(QImage::Format_Alpha8);
     layer.mask = true;
     layer.alpha = alpha;
     layer.source = source;
@@ -469,6 +471,29 @@ int CDeviceKeyButtonUI::describeLook(std::vector<PictureLayer>& layers, QPoint o
                                      [&](QPainter& p) { paintLook(p, Part::Decorations); }));
     }
     return sources;
+}
+
+CDeviceKeyButtonUI::LookState CDeviceKeyButtonUI::lookState() const {
+    LookState state;
+    state.geometry = geometry();
+    state.text = text();
+    state.font = font();
+    state.visible = !isHidden();
+    state.enabled = isEnabled();
+    state.down = isDown();
+    state.hover = underMouse();
+    state.checked = isChecked();
+    state.selected = selected_;
+    state.lit = lit();
+    state.overlay = lightOverlay_;
+    state.keySet = keySet_;
+    state.keyUnset = keyUnset_;
+    state.fadeNormal = fadeNormal_;
+    state.fadePressed = fadePressed_;
+    state.images[0] = lightImage_.cacheKey();
+    state.images[1] = keySetImage_.cacheKey();
+    state.images[2] = keyUnsetImage_.cacheKey();
+    return state;
 }
 
 void CDeviceKeyButtonUI::lookColours(std::span<PictureColour> colours) {

@@ -82,6 +82,19 @@ public:
                      int firstSource);
     // The colours of those dynamic layers for the light shown now.
     void lookColours(std::span<PictureColour> colours);
+    // Everything but the light colour that the look depends on: while it stays the same,
+    // so do the layers `describeLook` gives.
+    struct LookState {
+        QRect geometry;
+        QString text;
+        QFont font;
+        bool visible = false, enabled = false, down = false, hover = false, checked = false,
+             selected = false, lit = false, overlay = false, keySet = false, keyUnset = false;
+        uint8_t fadeNormal = 0, fadePressed = 0;
+        qint64 images[3] = {};
+        bool operator==(const LookState&) const = default;
+    };
+    LookState lookState() const;
 
 protected:
     bool event(QEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 
 #include "ui/controls/device_key_button.h"
 
@@ -220,6 +221,11 @@ bool DevicePicture::prepare(QPainter& painter) {
     }
     ratio_ = ratio;
     format_ = format;
+    for (Item& item : items_) {
+        item.lookDirty = true;
+        item.device = QRect();
+        item.layers.clear();
+    }
     base_ = QImage(size, format);
     frame_ = QImage(size, format);
     base_.fill(Qt::black);
@@ -227,12 +233,30 @@ bool DevicePicture::prepare(QPainter& painter) {
     return true;
 }
 
+namespace {
+
+bool samePixels(const QImage& a, const QImage& b, const QRect& area) {
+    const QRect r = area & a.rect() & b.rect();
+    const auto bytes = static_cast<size_t>(r.width()) * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        if (std::memcmp(a.constScanLine(y) + r.left() * 4, b.constScanLine(y) + r.left() * 4,
+                        bytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void DevicePicture::capture(const QRegion& wanted) {
     const QRegion region = wanted & rect();
     if (region.isEmpty() || !container_) {
         return;
     }
     ++counters_.captures;
+    // What was there before, to see which keys stand on something new.
+    const QImage before = base_;
     const QPoint at = region.boundingRect().topLeft();
     {
         QPainter painter(&base_);
@@ -250,44 +274,68 @@ void DevicePicture::capture(const QRegion& wanted) {
                       w->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
         }
     }
-    // The other children, each as a picture of its own over the base, in device pixels.
     QRegion device;
     for (const QRect& r : region) {
         device += deviceRect(r);
     }
-    QPainter painter(&frame_);
-    painter.setClipRegion(device);
-    painter.drawImage(QPoint(0, 0), base_);
+    // The other children, each as a picture of its own.
+    QRegion renewed;
+    QRegion keys;
     for (Item& item : items_) {
-        if (!item.widget) {
-            continue;
-        }
-        const QRect area = item.widget->geometry();
-        if (!region.intersects(area)) {
+        if (!item.widget || !region.intersects(item.widget->geometry())) {
             continue;
         }
         if (item.key) {
-            item.lookDirty = true;
+            if (!item.widget->isHidden()) {
+                keys += deviceRect(item.widget->geometry());
+            }
             continue;
         }
-        item.layers.clear();
-        item.device = deviceRect(area);
-        if (item.widget->isHidden() || item.device.isEmpty()) {
-            continue;
-        }
+        const QRect area = item.widget->geometry();
         PictureLayer layer;
-        layer.image = QImage(item.device.size(), QImage::Format_ARGB32_Premultiplied);
-        layer.image.fill(Qt::transparent);
-        layer.at = item.device.topLeft();
-        {
+        const QRect placed = deviceRect(area);
+        if (!item.widget->isHidden() && !placed.isEmpty()) {
+            layer.image = QImage(placed.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.image.fill(Qt::transparent);
+            layer.at = placed.topLeft();
             QPainter child(&layer.image);
             child.translate(-QPointF(layer.at));
             child.scale(ratio_, ratio_);
             child.translate(area.topLeft());
             item.widget->render(&child, QPoint(), QRegion(), QWidget::DrawChildren);
         }
-        painter.drawImage(layer.at, layer.image);
-        item.layers.push_back(std::move(layer));
+        const bool same = item.layers.size() == (layer.image.isNull() ? 0u : 1u) &&
+                          item.device == placed &&
+                          (layer.image.isNull() || item.layers[0].image == layer.image);
+        if (!same) {
+            renewed += item.device.united(placed);
+            item.layers.clear();
+            if (!layer.image.isNull()) {
+                item.layers.push_back(std::move(layer));
+            }
+            item.device = placed;
+        }
+    }
+    // Outside the keys the frame is the base and those pictures; the keys' own rects are
+    // worked out again only where something under them or their own look changed.
+    {
+        QPainter painter(&frame_);
+        painter.setClipRegion(device - keys);
+        painter.drawImage(QPoint(0, 0), base_);
+        for (const Item& item : items_) {
+            if (!item.key && !item.layers.empty()) {
+                painter.drawImage(item.layers[0].at, item.layers[0].image);
+            }
+        }
+    }
+    for (Item& item : items_) {
+        if (!item.key || !item.widget || !region.intersects(item.widget->geometry())) {
+            continue;
+        }
+        if (item.key->lookState() != item.state || renewed.intersects(item.device) ||
+            !samePixels(before, base_, item.device)) {
+            item.lookDirty = true;
+        }
     }
 }
 
@@ -295,10 +343,14 @@ void DevicePicture::describe(Item& item) {
     item.layers.clear();
     item.device = QRect();
     if (!item.key || !item.widget || item.widget->isHidden()) {
+        if (item.key) {
+            item.state = item.key->lookState();
+        }
         return;
     }
     const QRect area = item.widget->geometry();
     item.device = deviceRect(area);
+    item.state = item.key->lookState();
     item.key->describeLook(item.layers, area.topLeft(), ratio_, item.firstSource);
 }
 
@@ -323,6 +375,7 @@ void DevicePicture::build(Item& item) {
 void DevicePicture::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     ++counters_.frames;
+    const uint64_t builtBefore = counters_.programs;
     const bool fresh = prepare(painter);
     if (!collected_) {
         collect();
@@ -368,6 +421,9 @@ void DevicePicture::paintEvent(QPaintEvent* event) {
         item.colourDirty = false;
     }
 
+    if (counters_.programs != builtBefore) {
+        PixelProgram::releaseScratch();
+    }
     for (const QRect& r : event->region()) {
         painter.drawImage(QRectF(r), frame_, QRectF(deviceRect(r)));
     }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/controls/device_key_button.h"
 #include "ui/controls/picture_program.h"
 
 namespace halvex::ui {
@@ -73,6 +74,7 @@ private:
         CDeviceKeyButtonUI* key = nullptr;  // null: a fixed child drawn as a picture
         QRect device;                       // where it lies, in device pixels
         std::vector<PictureLayer> layers;
+        CDeviceKeyButtonUI::LookState state;  // keys: what `layers` were made for
         int firstSource = 0;
         bool lookDirty = true;
         bool colourDirty = true;

@@ -10,14 +10,14 @@ namespace {
 
 // More dynamic colours than this on one pixel only meet where four glows overlap in a
 // corner; the weakest is dropped, which moves the pixel by far less than one step.
-constexpr int kMaxTerms = 6;
+constexpr int kMaxTerms = 4;
 constexpr float kWeightScale = 32768.0f;
 constexpr float kFixedScale = 128.0f;
 constexpr float kSmallestWeight = 0.5f / kWeightScale;
 
 struct Accumulator {
     std::array<float, 3> fixed;
-    int count = 0;
+    int count;
     std::array<int, kMaxTerms> source;
     std::array<float, kMaxTerms> weight;
 
@@ -70,10 +70,20 @@ uint32_t opaquePixel(uint32_t red, uint32_t green, uint32_t blue) {
 }
 
 uint32_t rounded(float value) {
-    return static_cast<uint32_t>(std::lround(std::max(value, 0.0f)));
+    return static_cast<uint32_t>(std::max(value, 0.0f) + 0.5f);
+}
+
+std::vector<Accumulator>& scratch() {
+    // Kept between builds: a picture builds some hundred rects at a time.
+    thread_local std::vector<Accumulator> accumulators;
+    return accumulators;
 }
 
 }  // namespace
+
+void PixelProgram::releaseScratch() {
+    std::vector<Accumulator>().swap(scratch());
+}
 
 void PixelProgram::clear() {
     rect_ = QRect();
@@ -90,7 +100,8 @@ void PixelProgram::build(const QRect& rect, const QImage& base,
         return;
     }
     const int width = rect_.width();
-    std::vector<Accumulator> acc(static_cast<size_t>(width) * static_cast<size_t>(rect_.height()));
+    std::vector<Accumulator>& acc = scratch();
+    acc.resize(static_cast<size_t>(width) * static_cast<size_t>(rect_.height()));
     const auto at = [&](int x, int y) -> Accumulator& {
         return acc[static_cast<size_t>(y - rect_.top()) * static_cast<size_t>(width) +
                    static_cast<size_t>(x - rect_.left())];
@@ -99,13 +110,16 @@ void PixelProgram::build(const QRect& rect, const QImage& base,
         const auto* line = reinterpret_cast<const QRgb*>(base.constScanLine(y));
         for (int x = rect_.left(); x <= rect_.right(); ++x) {
             const QRgb p = line[x];
-            at(x, y).fixed = {float(qRed(p)), float(qGreen(p)), float(qBlue(p))};
+            Accumulator& a = at(x, y);
+            a.fixed = {float(qRed(p)), float(qGreen(p)), float(qBlue(p))};
+            a.count = 0;
         }
     }
 
     for (const PictureLayer* layer : layers) {
         if (!layer || layer->image.isNull() ||
-            layer->image.format() != QImage::Format_ARGB32_Premultiplied) {
+            layer->image.format() !=
+                (layer->mask ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied)) {
             continue;
         }
         const QRect area = layer->rect() & rect_;
@@ -115,22 +129,28 @@ void PixelProgram::build(const QRect& rect, const QImage& base,
         const std::array<float, 3> colour = {
             float(qRed(layer->colour)), float(qGreen(layer->colour)), float(qBlue(layer->colour))};
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            const auto* line =
-                reinterpret_cast<const QRgb*>(layer->image.constScanLine(y - layer->at.y()));
+            const uchar* bytes = layer->image.constScanLine(y - layer->at.y());
+            const auto* line = reinterpret_cast<const QRgb*>(bytes);
             for (int x = area.left(); x <= area.right(); ++x) {
-                const QRgb p = line[x - layer->at.x()];
-                const int coverage = qAlpha(p);
-                if (coverage == 0) {
-                    continue;
-                }
-                Accumulator& a = at(x, y);
+                const int column = x - layer->at.x();
                 if (!layer->mask) {
+                    const QRgb p = line[column];
+                    const int coverage = qAlpha(p);
+                    if (coverage == 0) {
+                        continue;
+                    }
+                    Accumulator& a = at(x, y);
                     a.keep(1.0f - coverage / 255.0f);
                     a.fixed[0] += float(qRed(p));
                     a.fixed[1] += float(qGreen(p));
                     a.fixed[2] += float(qBlue(p));
                     continue;
                 }
+                const int coverage = bytes[column];
+                if (coverage == 0) {
+                    continue;
+                }
+                Accumulator& a = at(x, y);
                 const float share = layer->alpha * coverage / 255.0f;
                 if (share <= 0.0f) {
                     continue;
@@ -176,6 +196,8 @@ void PixelProgram::build(const QRect& rect, const QImage& base,
             pixels_.push_back(pixel);
         }
     }
+    pixels_.shrink_to_fit();
+    terms_.shrink_to_fit();
 }
 
 void PixelProgram::apply(std::span<const PictureColour> sources, QImage& frame) const {

@@ -24,11 +24,11 @@ struct PictureColour {
 };
 
 // One layer, in device pixels of the picture. A mask layer lays a colour (fixed, or the
-// dynamic colour `source` names) through the coverage in the alpha channel of `image`,
-// scaled by `alpha`; a picture layer lays `image` (premultiplied) as it is.
+// dynamic colour `source` names) through the coverage `image` holds (Format_Alpha8),
+// scaled by `alpha`; a picture layer lays `image` (Format_ARGB32_Premultiplied) as it is.
 struct PictureLayer {
-    QImage image;  // Format_ARGB32_Premultiplied
-    QPoint at;     // where the image's top left lies
+    QImage image;
+    QPoint at;  // where the image's top left lies
     bool mask = false;
     float alpha = 1.0f;
     int source = -1;  // a mask's dynamic colour; -1: `colour`
@@ -47,6 +47,8 @@ public:
     // Writes the kept pixels into `frame` from the current colours; allocates nothing.
     void apply(std::span<const PictureColour> sources, QImage& frame) const;
     void clear();
+    // Frees the working memory builds keep between them on this thread.
+    static void releaseScratch();
 
     const QRect& rect() const { return rect_; }
     size_t litPixels() const { return pixels_.size(); }
