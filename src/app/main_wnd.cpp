@@ -1,6 +1,7 @@
 #include "app/main_wnd.h"
 
 #include "app/sync_lighting.h"
+#include "app/window_cover.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -65,6 +66,7 @@ CMainWnd::~CMainWnd() {
 void CMainWnd::InitWindow() {
     initInputHook();                      // main_wnd_hook.cpp
     control_ = new DeviceControl(*this);  // desktop integration
+    new WindowCoverWatch(this);           // owned by the window; X11 only
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));

@@ -152,6 +152,7 @@ void DevicePicture::watchWindow() {
 void DevicePicture::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     watchWindow();
+    covered_ = window()->property(kCoveredProperty).toBool();
     checkSeen();
 }
 

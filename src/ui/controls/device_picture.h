@@ -45,8 +45,10 @@ public:
     // Whether anyone can see the picture: shown on the page shown, its window neither
     // minimised nor unexposed nor covered by other windows.
     bool seen() const;
-    // An X11 session's report that the window is wholly covered, or no longer.
+    // An X11 session's report that the window is wholly covered, or no longer; the window
+    // keeps the last one in this property for pictures made later.
     void setCovered(bool covered);
+    static constexpr char kCoveredProperty[] = "halvexCovered";
 
     // Counters of the work done, for tests and benchmarks.
     struct Counters {
