@@ -6,6 +6,9 @@
 #include <QStyleOptionButton>
 #include <QTextOption>
 #include <algorithm>
+#include <array>
+#include <map>
+#include <tuple>
 
 #include "ui/controls/device_picture.h"
 #include "ui/skin/control_style.h"
@@ -90,12 +93,49 @@ PictureLayer renderLayer(QSize size, QPoint offset, qreal ratio, Draw&& draw) {
 
 PictureLayer maskLayer(PictureLayer layer, float alpha, int source, QRgb colour = 0) {
     // The coverage alone, a byte a pixel.
-    layer.image = layer.image.convertToFormat(QImage::Format_Alpha8);
+    if (layer.image.format() != QImage::Format_Alpha8) {
+        layer.image = layer.image.convertToFormat(QImage::Format_Alpha8);
+    }
     layer.mask = true;
     layer.alpha = alpha;
     layer.source = source;
     layer.colour = colour;
     return layer;
+}
+
+// The glow's masks for a key of `size` at `offset`, placed at (0, 0): they depend only on
+// the size and on where the key falls between device pixels, so nearly every light of a
+// keyboard shares one set.
+const std::array<PictureLayer, 3>& glowMasks(QSize size, QPoint offset, qreal ratio) {
+    const QPointF exact = QPointF(offset) * ratio;
+    const QRect device = QRectF(exact, QSizeF(size) * ratio).toAlignedRect();
+    const QPointF phase = exact - QPointF(device.topLeft());
+    const auto key = std::make_tuple(size.width(), size.height(), qRound(ratio * 256),
+                                     qRound(phase.x() * 256), qRound(phase.y() * 256));
+    static std::map<decltype(key), std::array<PictureLayer, 3>> cache;
+    if (const auto it = cache.find(key); it != cache.end()) {
+        return it->second;
+    }
+    if (cache.size() >= 64) {
+        cache.clear();
+    }
+    std::array<PictureLayer, 3> masks;
+    for (size_t i = 0; i < masks.size(); ++i) {
+        const GlowLayer& glow = kGlowLayers[i];
+        masks[i] = maskLayer(
+            renderLayer(
+                size, offset, ratio,
+                [&](QPainter& p) {
+                    const QRectF r = QRectF(QPointF(), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(Qt::white);
+                    p.drawRoundedRect(r.adjusted(glow.inset, glow.inset, -glow.inset, -glow.inset),
+                                      glow.radius, glow.radius);
+                }),
+            1.0f, -1);
+        masks[i].at -= device.topLeft();
+    }
+    return cache.emplace(key, std::move(masks)).first->second;
 }
 
 }  // namespace
@@ -413,15 +453,13 @@ int CDeviceKeyButtonUI::describeLook(std::vector<PictureLayer>& layers, QPoint o
     int sources = 0;
     if (isGlowOnly()) {
         if (on) {
-            for (const GlowLayer& glow : kGlowLayers) {
-                PictureLayer layer = renderLayer(area, offset, ratio, [&](QPainter& p) {
-                    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(Qt::white);
-                    p.drawRoundedRect(r.adjusted(glow.inset, glow.inset, -glow.inset, -glow.inset),
-                                      glow.radius, glow.radius);
-                });
-                layers.push_back(maskLayer(std::move(layer), glow.alpha / 255.0f, firstSource));
+            const std::array<PictureLayer, 3>& masks = glowMasks(area, offset, ratio);
+            for (size_t i = 0; i < masks.size(); ++i) {
+                PictureLayer layer = masks[i];  // shares the image
+                layer.at +=
+                    QRectF(QPointF(offset) * ratio, QSizeF(area) * ratio).toAlignedRect().topLeft();
+                layers.push_back(
+                    maskLayer(std::move(layer), kGlowLayers[i].alpha / 255.0f, firstSource));
             }
             sources = 1;
         }

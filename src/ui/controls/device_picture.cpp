@@ -80,6 +80,7 @@ void DevicePicture::collect() {
         items_.push_back(std::move(item));
     }
     colours_.assign(static_cast<size_t>(keys * kSourcesPerKey), PictureColour{});
+    neighboursDue_ = true;
     layerScratch_.reserve(items_.size() * 8);
 }
 
@@ -96,9 +97,18 @@ void DevicePicture::keyChanged(CDeviceKeyButtonUI* key, int slot, bool colourOnl
     } else {
         item->lookDirty = true;
     }
-    const QRect area = key->geometry();
-    requested_ += area;
-    update(area);
+    // A frame changes some hundred keys: the window is asked once, for the rect around
+    // them all, when the frame timer is done.
+    if (pending_.isEmpty()) {
+        QMetaObject::invokeMethod(this, &DevicePicture::askForFrame, Qt::QueuedConnection);
+    }
+    pending_ |= key->geometry();
+}
+
+void DevicePicture::askForFrame() {
+    requested_ += pending_;
+    update(pending_);
+    pending_ = QRect();
 }
 
 bool DevicePicture::seen() const {
@@ -356,7 +366,18 @@ void DevicePicture::describe(Item& item) {
 }
 
 void DevicePicture::build(Item& item) {
-    if (item.device.isEmpty()) {
+    // A pixel belongs to the first key whose rect holds it (a light, before the cap laid
+    // on it), so each is worked out, and recomputed at each frame, once.
+    QRegion owned(item.device);
+    for (const Item& other : items_) {
+        if (&other == &item) {
+            break;
+        }
+        if (other.key && other.device.intersects(item.device)) {
+            owned -= other.device;
+        }
+    }
+    if (owned.isEmpty()) {
         item.program.clear();
         return;
     }
@@ -369,7 +390,7 @@ void DevicePicture::build(Item& item) {
             layerScratch_.push_back(&layer);
         }
     }
-    item.program.build(item.device, base_, layerScratch_, frame_);
+    item.program.build(owned, base_, layerScratch_, frame_);
     ++counters_.programs;
 }
 
@@ -390,36 +411,62 @@ void DevicePicture::paintEvent(QPaintEvent* event) {
         capture(foreign);
     }
 
-    std::vector<QRect> changed;
+    // Keys whose look changed are described again, and every key whose rect meets theirs
+    // is worked out again; a key whose colours changed has the programs holding its
+    // pixels (its own and its neighbours') recomputed.
+    std::vector<QRect>& changed = changedScratch_;
+    changed.clear();
     for (Item& item : items_) {
         if (item.key && item.lookDirty) {
             const QRect before = item.device;
             describe(item);
+            if (item.device != before) {
+                neighboursDue_ = true;
+            }
             changed.push_back(before.united(item.device));
         }
     }
+    if (neighboursDue_) {
+        neighboursDue_ = false;
+        for (Item& item : items_) {
+            item.neighbours.clear();
+            for (size_t i = 0; item.key && i < items_.size(); ++i) {
+                if (items_[i].key && items_[i].device.intersects(item.device)) {
+                    item.neighbours.push_back(static_cast<int>(i));
+                }
+            }
+        }
+    }
     for (Item& item : items_) {
-        if (item.key && (item.lookDirty || item.colourDirty)) {
-            item.key->lookColours(
-                std::span(colours_).subspan(static_cast<size_t>(item.firstSource), kSourcesPerKey));
+        if (!item.key || !(item.lookDirty || item.colourDirty)) {
+            continue;
+        }
+        item.key->lookColours(
+            std::span(colours_).subspan(static_cast<size_t>(item.firstSource), kSourcesPerKey));
+        if (item.colourDirty) {
+            for (int n : item.neighbours) {
+                items_[static_cast<size_t>(n)].applyDue = true;
+            }
         }
     }
     for (Item& item : items_) {
         if (!item.key) {
             continue;
         }
-        const bool rebuild = std::any_of(changed.begin(), changed.end(), [&](const QRect& r) {
-            return r.intersects(item.device) || r == item.device;
-        });
+        const bool rebuild =
+            !changed.empty() && std::any_of(changed.begin(), changed.end(), [&](const QRect& r) {
+                return r.intersects(item.device) || r == item.device;
+            });
         if (rebuild) {
             build(item);
         }
-        if (rebuild || item.colourDirty) {
+        if (rebuild || item.applyDue) {
             item.program.apply(colours_, frame_);
             counters_.litPixels += item.program.litPixels();
         }
         item.lookDirty = false;
         item.colourDirty = false;
+        item.applyDue = false;
     }
 
     if (counters_.programs != builtBefore) {

@@ -80,10 +80,13 @@ private:
         int firstSource = 0;
         bool lookDirty = true;
         bool colourDirty = true;
-        PixelProgram program;  // keys only
+        bool applyDue = false;
+        std::vector<int> neighbours;  // keys whose rect meets this one's, this one among them
+        PixelProgram program;         // keys only
     };
 
     void collect();
+    void askForFrame();
     // Follows the window the picture is in, and says when being seen changed.
     void watchWindow();
     void checkSeen();
@@ -101,11 +104,14 @@ private:
     bool collected_ = false;
     std::vector<PictureColour> colours_;
     std::vector<const PictureLayer*> layerScratch_;
+    std::vector<QRect> changedScratch_;
+    bool neighboursDue_ = true;
     QImage base_;   // what lies under the keys
     QImage frame_;  // the picture as shown
     qreal ratio_ = 0;
     QImage::Format format_ = QImage::Format_ARGB32_Premultiplied;
     QRegion requested_;  // asked for by the keys since the last frame
+    QRect pending_;      // changed since the last request
     QPointer<QWidget> window_;
     QPointer<QObject> windowHandle_;
     bool covered_ = false;

@@ -73,6 +73,21 @@ uint32_t rounded(float value) {
     return static_cast<uint32_t>(std::max(value, 0.0f) + 0.5f);
 }
 
+// One run of pixels one colour reaches: a loop the compiler turns into vector code.
+void applyRun(uint32_t* out, const uint16_t* red, const uint16_t* green, const uint16_t* blue,
+              const uint16_t* weight, uint32_t length, PictureColour c) {
+    const uint32_t r = c.red;
+    const uint32_t g = c.green;
+    const uint32_t b = c.blue;
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint32_t w = weight[i];
+        const uint32_t pr = std::min((uint32_t{red[i]} * 256 + r * w + 16384) >> 15, 255u);
+        const uint32_t pg = std::min((uint32_t{green[i]} * 256 + g * w + 16384) >> 15, 255u);
+        const uint32_t pb = std::min((uint32_t{blue[i]} * 256 + b * w + 16384) >> 15, 255u);
+        out[i] = 0xff000000u | pr << 16 | pg << 8 | pb;
+    }
+}
+
 std::vector<Accumulator>& scratch() {
     // Kept between builds: a picture builds some hundred rects at a time.
     thread_local std::vector<Accumulator> accumulators;
@@ -87,14 +102,19 @@ void PixelProgram::releaseScratch() {
 
 void PixelProgram::clear() {
     rect_ = QRect();
+    runs_.clear();
+    red_.clear();
+    green_.clear();
+    blue_.clear();
+    weight_.clear();
     pixels_.clear();
     terms_.clear();
 }
 
-void PixelProgram::build(const QRect& rect, const QImage& base,
+void PixelProgram::build(const QRegion& area, const QImage& base,
                          std::span<const PictureLayer* const> layers, QImage& frame) {
     clear();
-    rect_ = rect & frame.rect() & base.rect();
+    rect_ = area.boundingRect() & frame.rect() & base.rect();
     if (rect_.isEmpty() || frame.depth() != 32 || base.depth() != 32) {
         rect_ = QRect();
         return;
@@ -169,45 +189,80 @@ void PixelProgram::build(const QRect& rect, const QImage& base,
 
     auto* bits = reinterpret_cast<uint32_t*>(frame.bits());
     const auto stride = static_cast<uint32_t>(frame.bytesPerLine() / 4);
-    for (int y = rect_.top(); y <= rect_.bottom(); ++y) {
-        for (int x = rect_.left(); x <= rect_.right(); ++x) {
-            Accumulator& a = at(x, y);
-            a.prune();
-            const uint32_t offset = static_cast<uint32_t>(y) * stride + static_cast<uint32_t>(x);
-            if (a.count == 0) {
-                bits[offset] =
-                    opaquePixel(rounded(a.fixed[0]), rounded(a.fixed[1]), rounded(a.fixed[2]));
-                continue;
+    for (const QRect& part : area) {
+        const QRect owned = part & rect_;
+        for (int y = owned.top(); y <= owned.bottom(); ++y) {
+            for (int x = owned.left(); x <= owned.right(); ++x) {
+                Accumulator& a = at(x, y);
+                a.prune();
+                const uint32_t offset =
+                    static_cast<uint32_t>(y) * stride + static_cast<uint32_t>(x);
+                if (a.count == 0) {
+                    bits[offset] =
+                        opaquePixel(rounded(a.fixed[0]), rounded(a.fixed[1]), rounded(a.fixed[2]));
+                    continue;
+                }
+                const auto fixed = [&](size_t c) {
+                    return static_cast<uint16_t>(
+                        std::min(rounded(a.fixed[c] * kFixedScale), uint32_t{0xffff}));
+                };
+                const auto weight = [&](int i) {
+                    return static_cast<uint16_t>(
+                        std::min(rounded(a.weight[static_cast<size_t>(i)] * kWeightScale),
+                                 uint32_t{0xffff}));
+                };
+                if (a.count == 1) {
+                    const auto source = static_cast<uint16_t>(a.source[0]);
+                    if (runs_.empty() || runs_.back().source != source ||
+                        runs_.back().offset + runs_.back().length != offset ||
+                        runs_.back().length == 0xffff) {
+                        runs_.push_back({offset, static_cast<uint32_t>(weight_.size()), 0, source});
+                    }
+                    ++runs_.back().length;
+                    red_.push_back(fixed(0));
+                    green_.push_back(fixed(1));
+                    blue_.push_back(fixed(2));
+                    weight_.push_back(weight(0));
+                    continue;
+                }
+                Pixel pixel{};
+                pixel.offset = offset;
+                for (size_t c = 0; c < 3; ++c) {
+                    pixel.fixed[c] = fixed(c);
+                }
+                pixel.terms = static_cast<uint16_t>(a.count);
+                pixel.firstTerm = static_cast<uint32_t>(terms_.size());
+                for (int i = 0; i < a.count; ++i) {
+                    terms_.push_back(
+                        {static_cast<uint16_t>(a.source[static_cast<size_t>(i)]), weight(i)});
+                }
+                pixels_.push_back(pixel);
             }
-            Pixel pixel{};
-            pixel.offset = offset;
-            for (size_t c = 0; c < 3; ++c) {
-                pixel.fixed[c] = static_cast<uint16_t>(
-                    std::min(rounded(a.fixed[c] * kFixedScale), uint32_t{0xffff}));
-            }
-            pixel.terms = static_cast<uint16_t>(a.count);
-            pixel.firstTerm = static_cast<uint32_t>(terms_.size());
-            for (int i = 0; i < a.count; ++i) {
-                terms_.push_back({static_cast<uint16_t>(a.source[static_cast<size_t>(i)]),
-                                  static_cast<uint16_t>(std::min(
-                                      rounded(a.weight[static_cast<size_t>(i)] * kWeightScale),
-                                      uint32_t{0xffff}))});
-            }
-            pixels_.push_back(pixel);
         }
+    }
+    for (auto* parts : {&runs_}) {
+        parts->shrink_to_fit();
+    }
+    for (auto* parts : {&red_, &green_, &blue_, &weight_}) {
+        parts->shrink_to_fit();
     }
     pixels_.shrink_to_fit();
     terms_.shrink_to_fit();
 }
 
 void PixelProgram::apply(std::span<const PictureColour> sources, QImage& frame) const {
-    if (pixels_.empty() || frame.depth() != 32) {
+    if ((runs_.empty() && pixels_.empty()) || frame.depth() != 32) {
         return;
     }
     auto* bits = reinterpret_cast<uint32_t*>(frame.bits());
     const Term* terms = terms_.data();
     const PictureColour* colours = sources.data();
     const size_t count = sources.size();
+    for (const Run& run : runs_) {
+        const PictureColour c = run.source < count ? colours[run.source] : PictureColour{};
+        applyRun(bits + run.offset, red_.data() + run.first, green_.data() + run.first,
+                 blue_.data() + run.first, weight_.data() + run.first, run.length, c);
+    }
     for (const Pixel& p : pixels_) {
         // fixed * 128 * 256 and colour * weight are both in units of 1/32768.
         uint32_t red = uint32_t{p.fixed[0]} << 8;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -39,10 +40,10 @@ struct PictureLayer {
 
 class PixelProgram {
 public:
-    // Works out the pixels of `rect` (clipped to `frame`) from `base` (what lies below all
+    // Works out the pixels of `area` (clipped to `frame`) from `base` (what lies below all
     // layers, the frame's size and format) and `layers` (bottom first); writes the pixels
     // that no dynamic colour reaches into `frame` and keeps the others.
-    void build(const QRect& rect, const QImage& base, std::span<const PictureLayer* const> layers,
+    void build(const QRegion& area, const QImage& base, std::span<const PictureLayer* const> layers,
                QImage& frame);
     // Writes the kept pixels into `frame` from the current colours; allocates nothing.
     void apply(std::span<const PictureColour> sources, QImage& frame) const;
@@ -51,9 +52,18 @@ public:
     static void releaseScratch();
 
     const QRect& rect() const { return rect_; }
-    size_t litPixels() const { return pixels_.size(); }
+    size_t litPixels() const { return weight_.size() + pixels_.size(); }
 
 private:
+    // Neighbouring pixels of a row that one colour reaches (nearly all lit pixels): their
+    // parts are kept side by side, so that a run is worked out as one short loop.
+    struct Run {
+        uint32_t offset;  // of the first pixel, in pixels from the frame's first
+        uint32_t first;   // its parts' index
+        uint16_t length;
+        uint16_t source;
+    };
+    // A pixel several colours reach (where lights overlap).
     struct Pixel {
         uint32_t offset;    // in pixels from the frame's first
         uint16_t fixed[3];  // red, green, blue times 128
@@ -66,6 +76,9 @@ private:
     };
 
     QRect rect_;
+    std::vector<Run> runs_;
+    // Per pixel of the runs: red, green and blue times 128, the colour's weight times 32768.
+    std::vector<uint16_t> red_, green_, blue_, weight_;
     std::vector<Pixel> pixels_;
     std::vector<Term> terms_;
 };
