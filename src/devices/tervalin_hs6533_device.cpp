@@ -366,7 +366,11 @@ void CTervalinHS6533Device::onDeviceTimer(int id) {
     }
     renderColours();
     if (connected()) {
-        setDeviceTimer(timer::kRender, hostLighting() ? kHostFrameMs : pictureFrameMs());
+        if (hostLighting()) {
+            setDeviceTimer(timer::kRender, kHostFrameMs);
+        } else {
+            scheduleRender(pictureFrameMs());
+        }
     }
 }
 

@@ -32,6 +32,31 @@ constexpr int kUnreachableTriesWrap = 20;
 
 CTervalinUSBDevice::CTervalinUSBDevice(QWidget* parent) : QWidget(parent) {
     setProperty("skinClass", GetClass());
+    // From whichever thread changes the colours next, once the frame timer has stopped.
+    buffers_.setChangeNotice([this] { mailbox_.post([this] { wakeRender(); }); });
+}
+
+void CTervalinUSBDevice::wakeRender() {
+    renderIdleTicks_ = 0;
+    if (connected() && optionShown_ && (pictureSeen() || hostLighting_) &&
+        !timerPending(timer::kRender)) {
+        setDeviceTimer(timer::kRender, 0);
+    }
+}
+
+void CTervalinUSBDevice::scheduleRender(int intervalMs) {
+    const uint64_t version = buffers_.version();
+    if (version != renderVersion_) {
+        renderVersion_ = version;
+        renderIdleTicks_ = 0;
+    } else if (++renderIdleTicks_ >= kRenderIdleTicks && !streams()) {
+        // Nothing moved for a while: no more looking until the colours change.
+        buffers_.armChangeNotice();
+        if (buffers_.version() == version || !buffers_.disarmChangeNotice()) {
+            return;
+        }
+    }
+    setDeviceTimer(timer::kRender, intervalMs);
 }
 
 CTervalinUSBDevice::~CTervalinUSBDevice() {
@@ -517,6 +542,7 @@ uint8_t CTervalinUSBDevice::reactiveIntensity(int key) const {
 
 void CTervalinUSBDevice::showFunctionPage(int type) {
     pageType_ = type;
+    wakeRender();          // some pages show the lights dark
     int functionTab = -1;  // -1: leave it
     int keyFunctionTab = -1;
     const bool keyboardOrMouse = kindName_ == "keyboard" || kindName_ == "mouse";
@@ -666,7 +692,7 @@ void CTervalinUSBDevice::onDeviceTimer(int id) {
             if (connected) {
                 // The live frames have a thread of their own; the picture needs no more
                 // than about 30 frames a second.
-                setDeviceTimer(timer::kRender, receiver ? 50 : pictureFrameMs());
+                scheduleRender(receiver ? 50 : pictureFrameMs());
             }
             return;
         case timer::kResync:

@@ -188,7 +188,10 @@ public:
     virtual int zoneCount() const { return ledCount_; }
     // The user lets the program drive the lighting of all devices (the keyboard also
     // tells the device).
-    virtual void setHostLighting(bool on) { hostLighting_ = on; }
+    virtual void setHostLighting(bool on) {
+        hostLighting_ = on;
+        wakeRender();
+    }
     bool hostLighting() const { return hostLighting_; }
 
     // Read-only views, for the panels and for tests.
@@ -270,6 +273,11 @@ protected:
     // The picture's frame interval: about 30 frames a second, never faster than the screen.
     int pictureFrameMs() const;
     static constexpr int kPictureFrameMs = 33;
+    // Arms the frame timer again after `intervalMs`; after a second without a change of
+    // the colours it stops instead, and the next change (from any thread) wakes it.
+    void scheduleRender(int intervalMs);
+    void wakeRender();
+    static constexpr int kRenderIdleTicks = 30;
     // Makes the preview thread of a kind with an animated preview.
     void makePreview(lighting::PreviewEngine::ModeLookup modes, std::string exitLine);
     // The device-list item's timers, hosted by the page until the device list exists.
@@ -328,6 +336,8 @@ protected:
     lighting::ColourBuffers buffers_;
     std::vector<KeyColour> shown_;  // the copy renderColours works from
     uint64_t shownVersion_ = ~uint64_t{0};
+    uint64_t renderVersion_ = ~uint64_t{0};
+    int renderIdleTicks_ = 0;
     bool shownLit_ = true;
     std::unique_ptr<lighting::PreviewEngine> preview_;
     bool previewStarted_ = false;

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "devices/keyboard_block.h"
 #include "devices/keyboard_keys.h"
@@ -441,6 +442,30 @@ TEST_F(KeyboardDeviceTest, NothingIsDrawnOrSteppedWhileTheWindowIsMinimisedOrThe
     EXPECT_TRUE(still());
     picture->setCovered(false);
     EXPECT_TRUE(moving());
+}
+
+TEST_F(KeyboardDeviceTest, AStillPictureStopsTheFrameTimerUntilTheColoursChange) {
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    // A still effect: once nothing moved for a second the page stops looking.
+    auto light = kb_->profileData().ReadLightInfo();
+    light.selectItem = 18;
+    light.multiColor = 0;
+    kb_->applyLightChange(light);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !kb_->timerPending(timer::kRender); }, 3000));
+    QTest::qWait(200);
+    EXPECT_FALSE(kb_->timerPending(timer::kRender));
+
+    // A change from another thread (as the preview or the synchronised lighting make
+    // them) wakes it, and the picture shows the change.
+    std::thread([&] { kb_->setKeyColour(0, 0xff123456u); }).join();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return kb_->lightControl(0)->lightColour() ==
+                   ui::CDeviceKeyButtonUI::LightColour{0x56, 0x34, 0x12, 0xff};
+        },
+        1000));
+    EXPECT_TRUE(kb_->timerPending(timer::kRender));
 }
 
 TEST_F(KeyboardDeviceTest, ChangingASettingOnThePageWritesTheKeyboard) {
