@@ -11,7 +11,8 @@
 # effect); SPEED its speed 0-4 (4 the fastest; without it the profile's own). Uses
 # build/bin/halvex of an optimised build, or the one in HALVEX_BIN_DIR. HALVEX_EMULATE
 # names other peripherals to emulate beside the keyboard (e.g.
-# "mouse,mousepad,headset").
+# "mouse,mousepad,headset"); HALVEX_BENCH_FRAMES=0 leaves out the second run that counts
+# the live frames.
 #
 # Every run has a private PulseAudio server of its own (a 48 kHz stereo null sink as the
 # default output), so the music mode captures something: music for the whole run (a
@@ -173,6 +174,9 @@ PY
 )"
 echo "mode $mode${speed:+ speed $speed}, $emulate, ${4:-hidden}: $cpu"
 
+if [[ "${HALVEX_BENCH_FRAMES:-1}" == 0 ]]; then
+    exit 0  # the CPU alone was asked for
+fi
 HALVEX_TRACE=audio HALVEX_EMULATOR_TRACE="$work/trace" run >/dev/null 2>"$work/audio.log"
 grep -m1 -o 'capturing .*' "$work/audio.log" || true
 grep -m1 -o 'hearing sound' "$work/audio.log" || true

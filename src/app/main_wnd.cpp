@@ -226,6 +226,16 @@ devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow, QWidget* pow
         return nullptr;
     }
     page->setPowerPanel(power);
+    // Music and screen lighting follow the page's mode at once; queued, as the change is
+    // made in the middle of the page's own work.
+    connect(
+        page, &devices::CTervalinUSBDevice::lightingFollowChanged, this,
+        [this] {
+            if (audio_) {
+                audio_->followModes();
+            }
+        },
+        Qt::QueuedConnection);
     page->setUpFromCatalogue(kindRow, &GetPaintManager(), this, pageSkin);
     watchMacroEditor(page);  // input hook (main_wnd_hook.cpp)
     return page;

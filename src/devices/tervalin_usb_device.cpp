@@ -377,6 +377,7 @@ void CTervalinUSBDevice::setLightingState(const LightingState& state) {
     if (preview_) {
         preview_->setState(state);
     }
+    emit lightingFollowChanged();
 }
 
 void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light) {
@@ -408,10 +409,11 @@ void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light)
 void CTervalinUSBDevice::updateStreaming() {
     if (!streams() || !connected()) {
         frames_.stop();
-        return;
+    } else {
+        frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },
+                      std::chrono::milliseconds(receiverMode() ? 50 : 10));
     }
-    frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },
-                  std::chrono::milliseconds(receiverMode() ? 50 : 10));
+    emit lightingFollowChanged();
 }
 
 void CTervalinUSBDevice::takeLighting(const profile::LightInfoRecord& light) {
@@ -614,6 +616,7 @@ void CTervalinUSBDevice::sendToMainWindow(uint32_t message, qintptr wParam, qint
 
 void CTervalinUSBDevice::linkClosed() {
     frames_.stop();
+    emit lightingFollowChanged();
     updatePreviewRunning();  // paused: the colour list keeps its last frame
     killDeviceTimer(timer::kArrival);
     killDeviceTimer(timer::kRender);

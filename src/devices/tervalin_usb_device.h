@@ -227,6 +227,11 @@ public:
     // The preview thread; null for kinds without an animated preview.
     lighting::PreviewEngine* preview() { return preview_.get(); }
 
+signals:
+    // The lighting mode, the live frames or the connection may have changed: what music
+    // and screen lighting need is looked at again.
+    void lightingFollowChanged();
+
 protected:
     // The lighting panel shows the effect list, the profile's lighting record and its
     // music light.

@@ -75,7 +75,8 @@ void DeviceDiscovery::run(std::stop_token stop) {
                         : std::string("hot-plug: no udev monitor; the interfaces are listed "
                                       "every 100 ms"));
     for (;;) {
-        if (waitFor(stop, std::chrono::milliseconds(1))) {
+        // The stop is looked at before every pass; the waits below end at once on it.
+        if (stop.stop_requested()) {
             break;
         }
         if (!runPass(stop)) {
