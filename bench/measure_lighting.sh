@@ -3,12 +3,16 @@
 # of run, and for a host-driven lighting mode the live frames the keyboard received against
 # the frames due. The window is started hidden (--hidden) under a virtual X display.
 #
-#   bench/measure_lighting.sh MODE SECONDS [cable|receiver] [shown]
+#   bench/measure_lighting.sh MODE SECONDS [cable|receiver] [shown] [SPEED]
 #
 # With "shown" the window comes up as usual instead of starting hidden.
 # MODE is the lighting mode code the keyboard's active on-board profile holds when the
 # program reads it (29 music and 30 screen are streamed; 18 without multicolour is a still
-# effect). Uses build/bin/halvex of an optimised build.
+# effect); SPEED its speed 0-4 (4 the fastest; without it the profile's own). Uses
+# build/bin/halvex of an optimised build, or the one in HALVEX_BIN_DIR. HALVEX_EMULATE
+# names other peripherals to emulate beside the keyboard (e.g.
+# "mouse,mousepad,headset"); HALVEX_BENCH_FRAMES=0 leaves out the second run that counts
+# the live frames.
 #
 # Every run has a private PulseAudio server of its own (a 48 kHz stereo null sink as the
 # default output), so the music mode captures something: music for the whole run (a
@@ -23,10 +27,14 @@ hidden=--hidden
 if [[ "${4:-}" == shown ]]; then
     hidden=--verbose  # a harmless option in its place
 fi
-program="$root/build/bin/halvex"
+speed="${5:-}"
+program="${HALVEX_BIN_DIR:-$root/build/bin}/halvex"
 emulate=keyboard
 if [[ "$path" == receiver ]]; then
     emulate=keyboard-receiver
+fi
+if [[ -n "${HALVEX_EMULATE:-}" ]]; then
+    emulate="$emulate,$HALVEX_EMULATE"
 fi
 work="$(mktemp -d)"
 pulse_pid=""
@@ -82,15 +90,17 @@ fi
 # A first run leaves the emulator's state file; then profile 0's block gets the mode
 # byte (byte 1) and, for a still effect, no multicolour (byte 5).
 QT_QPA_PLATFORM=offscreen "$program" --emulate="$emulate" --screenshot "$work/first.png" >/dev/null
-python3 - "$work/state/keyboard.state" "$mode" <<'PY'
+python3 - "$work/state/keyboard.state" "$mode" "$speed" <<'PY'
 import sys
-path, mode = sys.argv[1], int(sys.argv[2])
+path, mode, speed = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 lines = open(path).read().splitlines()
 for i, line in enumerate(lines):
     if line.startswith("settings "):
         data = bytearray.fromhex(line.split(" ", 1)[1])
         data[1] = mode
         data[5] = 0
+        if speed:
+            data[3] = 4 - int(speed)  # the block keeps 4 - speed
         lines[i] = "settings " + data.hex()
 open(path, "w").write("\n".join(lines) + "\n")
 PY
@@ -162,8 +172,11 @@ else:
           f"{100 * used / elapsed:.2f} % of one core{x}")
 PY
 )"
-echo "mode $mode, $path, ${4:-hidden}: $cpu"
+echo "mode $mode${speed:+ speed $speed}, $emulate, ${4:-hidden}: $cpu"
 
+if [[ "${HALVEX_BENCH_FRAMES:-1}" == 0 ]]; then
+    exit 0  # the CPU alone was asked for
+fi
 HALVEX_TRACE=audio HALVEX_EMULATOR_TRACE="$work/trace" run >/dev/null 2>"$work/audio.log"
 grep -m1 -o 'capturing .*' "$work/audio.log" || true
 grep -m1 -o 'hearing sound' "$work/audio.log" || true

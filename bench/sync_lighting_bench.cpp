@@ -2,17 +2,23 @@
 // emulated keyboard, mouse, mouse pad and headset (the headset takes no part yet: it has
 // no lighting zones), every device with a page chosen for synchronisation, breathing at
 // the fastest speed. Measures the process's CPU time (all threads) over the given seconds,
-// after a run of the same length with nothing synchronised.
+// after a run of the same length with nothing synchronised; on an X11 display also the
+// X server's, which draws what the window hands it.
 //
 //   sync_lighting_bench [SECONDS] [shown]
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -42,28 +48,72 @@ double cpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The X server at the other end of the toolkit's connection; -1 without one.
+pid_t xServer() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        return -1;
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const int fd = xcb_get_file_descriptor(x11->connection());
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 ? peer.pid : -1;
+}
+
+// User and system time of another process, in seconds; -1 when it cannot be read.
+double cpuSecondsOf(pid_t pid) {
+    if (pid <= 0) {
+        return -1;
+    }
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) {
+        return -1;
+    }
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* after = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long user = 0;
+    unsigned long system = 0;
+    // After the name: state and eleven more fields, then utime and stime.
+    if (!after || std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                              &user, &system) != 2) {
+        return -1;
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 struct Measure {
     double cpu;
+    double xCpu;  // negative: no X server
     double wall;
     uint64_t steps;
     uint64_t passes;
 };
 
 Measure measure(app::SyncLighting& sync, int seconds) {
+    const pid_t x = xServer();
     const double cpu = cpuSeconds();
+    const double xCpu = cpuSecondsOf(x);
     const uint64_t steps = sync.thread().steps();
     const uint64_t passes = sync.thread().passes();
     QElapsedTimer wall;
     wall.start();
     runFor(seconds * 1000);
-    return {cpuSeconds() - cpu, wall.elapsed() / 1000.0, sync.thread().steps() - steps,
+    const double xAfter = cpuSecondsOf(x);
+    return {cpuSeconds() - cpu, xCpu < 0 || xAfter < 0 ? -1 : xAfter - xCpu,
+            wall.elapsed() / 1000.0, sync.thread().steps() - steps,
             sync.thread().passes() - passes};
 }
 
 void report(const char* what, const Measure& m) {
-    std::printf("%s: %.3f s CPU in %.1f s = %.2f %% of one core; %llu steps, %llu passes\n", what,
+    std::printf("%s: %.3f s CPU in %.1f s = %.2f %% of one core; %llu steps, %llu passes", what,
                 m.cpu, m.wall, 100 * m.cpu / m.wall, static_cast<unsigned long long>(m.steps),
                 static_cast<unsigned long long>(m.passes));
+    if (m.xCpu >= 0) {
+        std::printf("; the X server %.2f %%", 100 * m.xCpu / m.wall);
+    }
+    std::printf("\n");
 }
 
 }  // namespace

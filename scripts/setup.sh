@@ -11,7 +11,7 @@ packages=(
     libjsoncpp-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libhidapi-dev
     libpulse-dev pulseaudio pulseaudio-utils libfftw3-dev caps
-    libx11-dev libxtst-dev libxext-dev libxrandr-dev
+    libx11-dev libxtst-dev libxext-dev libxrandr-dev libxcb1-dev libudev-dev
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
     xvfb xauth dbus dbus-x11
     fonts-dejavu-core

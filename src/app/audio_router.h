@@ -49,8 +49,9 @@ public:
     static constexpr int kKeyboardMusicMode = 29;
     static constexpr int kKeyboardScreenMode = 30;
     static constexpr int kMouseMusicMode = 11;
-    // How often the pages' modes are looked at.
-    static constexpr std::chrono::milliseconds kModeCheck{200};
+    // How often the pages' modes are looked at besides when a page says its lighting
+    // changed (the main window calls followModes then).
+    static constexpr std::chrono::milliseconds kModeCheck{1000};
     // A capture that stopped by itself (no sound server) is tried again this seldom.
     static constexpr std::chrono::seconds kCaptureRetry{30};
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/sync_lighting.h"
+#include "app/window_cover.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -70,6 +71,7 @@ CMainWnd::~CMainWnd() {
 void CMainWnd::InitWindow() {
     initInputHook();                      // main_wnd_hook.cpp
     control_ = new DeviceControl(*this);  // desktop integration
+    new WindowCoverWatch(this);           // owned by the window; X11 only
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
@@ -235,6 +237,16 @@ devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow, QWidget* pow
         return nullptr;
     }
     page->setPowerPanel(power);
+    // Music and screen lighting follow the page's mode at once; queued, as the change is
+    // made in the middle of the page's own work.
+    connect(
+        page, &devices::CTervalinUSBDevice::lightingFollowChanged, this,
+        [this] {
+            if (audio_) {
+                audio_->followModes();
+            }
+        },
+        Qt::QueuedConnection);
     page->setUpFromCatalogue(kindRow, &GetPaintManager(), this, pageSkin);
     watchMacroEditor(page);  // input hook (main_wnd_hook.cpp)
     return page;

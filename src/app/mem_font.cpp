@@ -13,8 +13,12 @@ bool CMemFont::load(const QString& relativeName) {
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFontBytes) {
         return false;
     }
-    // Qt keeps its own copy of the bytes, so ours goes when this scope ends.
-    const QByteArray bytes = file.readAll();
+    // Qt keeps the bytes for as long as the font is registered: read them at their size
+    // (readAll's growing buffer would keep up to half as much again).
+    QByteArray bytes(static_cast<qsizetype>(file.size()), Qt::Uninitialized);
+    if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
+        return false;
+    }
     file.close();
     id_ = QFontDatabase::addApplicationFontFromData(bytes);
     return id_ >= 0;

@@ -25,12 +25,14 @@ void ScreenshotTaker::poll() {
     }
     // One more round after start-up settles, so that the pages' own timers have shown
     // what was read.
-    if (settledSeen_ || waited_ >= kLimit) {
+    if ((settledAt_.count() >= 0 && waited_ - settledAt_ >= kRound) || waited_ >= kLimit) {
         timer_.stop();
         take();
         return;
     }
-    settledSeen_ = window_->startupSettled();
+    if (settledAt_.count() < 0 && window_->startupSettled()) {
+        settledAt_ = waited_;
+    }
 }
 
 void ScreenshotTaker::take() {

@@ -14,7 +14,10 @@ class CMainWnd;
 class ScreenshotTaker : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kPollInterval{100};
+    // Start-up is looked at often, so the picture is taken soon after it settles; the
+    // pages' own timers get one round of 100 ms to show what was read.
+    static constexpr std::chrono::milliseconds kPollInterval{20};
+    static constexpr std::chrono::milliseconds kRound{100};
     static constexpr std::chrono::milliseconds kLimit{10000};
 
     ScreenshotTaker(CMainWnd* window, QString file);
@@ -31,7 +34,7 @@ private:
     QTimer timer_;
     std::chrono::milliseconds waited_{0};
     bool saved_ = false;
-    bool settledSeen_ = false;
+    std::chrono::milliseconds settledAt_{-1};
 };
 
 }  // namespace halvex::app

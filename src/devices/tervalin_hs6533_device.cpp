@@ -30,7 +30,6 @@ std::string g_confLibFolder;  // empty: the program's folder
 constexpr int kEqTypes = 13;
 constexpr int kVoices = 4;
 constexpr int kHostFrameMs = 10;
-constexpr int kPictureFrameMs = 33;
 
 QString nameOf(const char* prefix, int index) {
     return QString::fromLatin1(prefix) + QString::number(index);
@@ -105,6 +104,7 @@ void CTervalinHS6533Device::initPage() {
                 button->setLightColour(255, 255, 255, 255);
             }
         }
+        attachPicture(ledPicture_);
     }
     magicPanel_ = findPageControl(QStringLiteral("MagicControlItem"));
     soundPanel_ = findPageControl(QStringLiteral("Voice6533ControlItem"));
@@ -383,12 +383,16 @@ void CTervalinHS6533Device::onDeviceTimer(int id) {
         return;
     }
     // The headset takes frames while the program drives the lighting, seen or not.
-    if (!isVisible() && !hostLighting()) {
+    if (!pictureSeen() && !hostLighting()) {
         return;
     }
     renderColours();
     if (connected()) {
-        setDeviceTimer(timer::kRender, hostLighting() ? kHostFrameMs : kPictureFrameMs);
+        if (hostLighting()) {
+            setDeviceTimer(timer::kRender, kHostFrameMs);
+        } else {
+            scheduleRender(pictureFrameMs());
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "lighting/basic_effects.h"
 #include "lighting/custom_effect.h"
@@ -12,6 +13,7 @@
 #include "platform/trace.h"
 #include "profile/data_paths.h"
 #include "ui/controls/device_key_button.h"
+#include "ui/controls/device_picture.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/skin/control_name.h"
 #include "ui/skin/controls.h"
@@ -27,12 +29,35 @@ void note(const std::string& text) {
 }
 
 constexpr int kUnreachableTriesWrap = 20;
-constexpr int kPictureFrameMs = 33;
-
 }  // namespace
 
 CTervalinUSBDevice::CTervalinUSBDevice(QWidget* parent) : QWidget(parent) {
     setProperty("skinClass", GetClass());
+    // From whichever thread changes the colours next, once the frame timer has stopped.
+    buffers_.setChangeNotice([this] { mailbox_.post([this] { wakeRender(); }); });
+}
+
+void CTervalinUSBDevice::wakeRender() {
+    renderIdleTicks_ = 0;
+    if (connected() && optionShown_ && (pictureSeen() || hostLighting_) &&
+        !timerPending(timer::kRender)) {
+        setDeviceTimer(timer::kRender, 0);
+    }
+}
+
+void CTervalinUSBDevice::scheduleRender(int intervalMs) {
+    const uint64_t version = buffers_.version();
+    if (version != renderVersion_) {
+        renderVersion_ = version;
+        renderIdleTicks_ = 0;
+    } else if (++renderIdleTicks_ >= kRenderIdleTicks && !streams()) {
+        // Nothing moved for a while: no more looking until the colours change.
+        buffers_.armChangeNotice();
+        if (buffers_.version() == version || !buffers_.disarmChangeNotice()) {
+            return;
+        }
+    }
+    setDeviceTimer(timer::kRender, intervalMs);
 }
 
 CTervalinUSBDevice::~CTervalinUSBDevice() {
@@ -143,6 +168,34 @@ void CTervalinUSBDevice::initControls() {
             lightControls_[index] = button;
         }
     }
+    attachPicture(selectPanel_);
+}
+
+void CTervalinUSBDevice::attachPicture(QWidget* container) {
+    if (!container || ui::DevicePicture::of(container)) {
+        return;
+    }
+    picture_ = new ui::DevicePicture(container);  // owned by the container
+    // A picture nobody sees (another page, the window minimised or covered) is not drawn,
+    // and the preview waits unless the device takes its frames.
+    QObject::connect(picture_, &ui::DevicePicture::seenChanged, this, [this](bool seen) {
+        updatePreviewRunning();
+        if (seen && connected() && optionShown_ && !timerPending(timer::kRender)) {
+            setDeviceTimer(timer::kRender, 0);
+        }
+    });
+}
+
+bool CTervalinUSBDevice::pictureSeen() const {
+    return picture_ ? picture_->seen() : isVisible();
+}
+
+int CTervalinUSBDevice::pictureFrameMs() const {
+    // No faster than the screen shows them.
+    const QScreen* screen = this->screen();
+    const qreal refresh = screen ? screen->refreshRate() : 0.0;
+    const int frame = refresh > 1.0 ? static_cast<int>(std::ceil(1000.0 / refresh)) : 0;
+    return std::max(kPictureFrameMs, frame);
 }
 
 ui::CDeviceKeyButtonUI* CTervalinUSBDevice::keyControl(int id) const {
@@ -554,6 +607,7 @@ void CTervalinUSBDevice::setLightingState(const LightingState& state) {
     if (preview_) {
         preview_->setState(state);
     }
+    emit lightingFollowChanged();
 }
 
 void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light) {
@@ -587,10 +641,11 @@ void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light)
 void CTervalinUSBDevice::updateStreaming() {
     if (!streams() || !connected()) {
         frames_.stop();
-        return;
+    } else {
+        frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },
+                      std::chrono::milliseconds(receiverMode() ? 50 : 10));
     }
-    frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },
-                  std::chrono::milliseconds(receiverMode() ? 50 : 10));
+    emit lightingFollowChanged();
 }
 
 void CTervalinUSBDevice::takeLighting(const profile::LightInfoRecord& light) {
@@ -649,7 +704,7 @@ void CTervalinUSBDevice::startPreview() {
 void CTervalinUSBDevice::updatePreviewRunning() {
     // While the device follows the synchronised effect the colours come from its thread.
     if (preview_) {
-        preview_->setPaused(!(previewStarted_ && connected() && (isVisible() || streams()) &&
+        preview_->setPaused(!(previewStarted_ && connected() && (pictureSeen() || streams()) &&
                               !command_.synchronisedLighting()));
     }
 }
@@ -721,6 +776,7 @@ uint8_t CTervalinUSBDevice::reactiveIntensity(int key) const {
 
 void CTervalinUSBDevice::showFunctionPage(int type) {
     pageType_ = type;
+    wakeRender();          // some pages show the lights dark
     int functionTab = -1;  // -1: leave it
     int keyFunctionTab = -1;
     const bool keyboardOrMouse = kindName_ == "keyboard" || kindName_ == "mouse";
@@ -794,6 +850,7 @@ void CTervalinUSBDevice::linkClosed() {
     ++syncRun_;
     ++arrivalRun_;
     frames_.stop();
+    emit lightingFollowChanged();
     updatePreviewRunning();  // paused: the colour list keeps its last frame
     killDeviceTimer(timer::kArrival);
     killDeviceTimer(timer::kRender);
@@ -853,15 +910,15 @@ void CTervalinUSBDevice::onDeviceTimer(int id) {
             }
             return;
         case timer::kRender:
-            // Nothing to draw on a page nobody sees; showing it starts the timer again.
-            if (!isVisible()) {
+            // Nothing to draw on a page nobody sees; seeing it starts the timer again.
+            if (!pictureSeen()) {
                 return;
             }
             renderColours();
             if (connected) {
                 // The live frames have a thread of their own; the picture needs no more
                 // than about 30 frames a second.
-                setDeviceTimer(timer::kRender, receiver ? 50 : kPictureFrameMs);
+                scheduleRender(receiver ? 50 : pictureFrameMs());
             }
             return;
         case timer::kResync:

@@ -32,6 +32,7 @@
 #include "profile/basic_profiledata.h"
 #include "profile/profile_records.h"
 #include "ui/controls/device_key_button.h"
+#include "ui/controls/device_picture.h"
 #include "ui/skin/notify.h"
 #include "ui/skin/paint_manager.h"
 #include "ui/skin/ui_handover.h"
@@ -225,7 +226,10 @@ public:
     virtual int zoneCount() const { return ledCount_; }
     // The user lets the program drive the lighting of all devices (the keyboard also
     // tells the device).
-    virtual void setHostLighting(bool on) { hostLighting_ = on; }
+    virtual void setHostLighting(bool on) {
+        hostLighting_ = on;
+        wakeRender();
+    }
     bool hostLighting() const { return hostLighting_; }
 
     // Read-only views, for the panels and for tests.
@@ -260,6 +264,11 @@ public:
     ui::UiMailbox& mailbox() { return mailbox_; }
     // The preview thread; null for kinds without an animated preview.
     lighting::PreviewEngine* preview() { return preview_.get(); }
+
+signals:
+    // The lighting mode, the live frames or the connection may have changed: what music
+    // and screen lighting need is looked at again.
+    void lightingFollowChanged();
 
 protected:
     // The lighting panel shows the effect list, the profile's lighting record and its
@@ -300,6 +309,18 @@ protected:
     void initLightPanel();
     // The primary screen's size, which some settings blocks carry.
     static QSize screenSize();
+    // Lays a device picture over the key buttons of `container`, which then draws them.
+    void attachPicture(QWidget* container);
+    // Whether anyone sees the page's picture (the page itself for a page without one).
+    bool pictureSeen() const;
+    // The picture's frame interval: about 30 frames a second, never faster than the screen.
+    int pictureFrameMs() const;
+    static constexpr int kPictureFrameMs = 33;
+    // Arms the frame timer again after `intervalMs`; after a second without a change of
+    // the colours it stops instead, and the next change (from any thread) wakes it.
+    void scheduleRender(int intervalMs);
+    void wakeRender();
+    static constexpr int kRenderIdleTicks = 30;
     // Makes the preview thread of a kind with an animated preview.
     void makePreview(lighting::PreviewEngine::ModeLookup modes, std::string exitLine);
     // The device-list item's timers, hosted by the page until the device list exists.
@@ -377,6 +398,7 @@ protected:
     // A second picture of the LEDs (the mouse's), shown alongside the first.
     std::vector<QPointer<ui::CDeviceKeyButtonUI>> secondLightControls_;
     QPointer<QWidget> selectPanel_;
+    QPointer<ui::DevicePicture> picture_;
     QPointer<QWidget> functionSwitch_;
     QPointer<QWidget> keyFunctionSwitch_;
     QPointer<QWidget> powerPanel_;
@@ -390,6 +412,8 @@ protected:
     lighting::ColourBuffers buffers_;
     std::vector<KeyColour> shown_;  // the copy renderColours works from
     uint64_t shownVersion_ = ~uint64_t{0};
+    uint64_t renderVersion_ = ~uint64_t{0};
+    int renderIdleTicks_ = 0;
     bool shownLit_ = true;
     std::unique_ptr<lighting::PreviewEngine> preview_;
     bool previewStarted_ = false;

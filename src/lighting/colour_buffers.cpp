@@ -4,8 +4,29 @@
 
 namespace halvex::lighting {
 
+void ColourBuffers::setChangeNotice(std::function<void()> notice) {
+    notice_ = std::move(notice);
+}
+
+void ColourBuffers::armChangeNotice() {
+    noticeArmed_.store(true, std::memory_order_release);
+}
+
+bool ColourBuffers::disarmChangeNotice() {
+    return noticeArmed_.exchange(false, std::memory_order_acq_rel);
+}
+
+void ColourBuffers::noticeChange() {
+    // One look at an atomic while nobody waits; the one writer that clears it tells.
+    if (noticeArmed_.load(std::memory_order_relaxed) &&
+        noticeArmed_.exchange(false, std::memory_order_acq_rel) && notice_) {
+        notice_();
+    }
+}
+
 void ColourBuffers::setLedCount(size_t count) {
     {
+        const ChangeNotice notice(*this);
         std::lock_guard lock(colourLock_);
         frame_.colours.assign(count, KeyColour{});
         version_.fetch_add(1, std::memory_order_relaxed);
@@ -15,6 +36,7 @@ void ColourBuffers::setLedCount(size_t count) {
 }
 
 void ColourBuffers::setKeyColour(int index, uint32_t colour) {
+    const ChangeNotice notice(*this);
     std::lock_guard lock(colourLock_);
     if (index >= 0 && static_cast<size_t>(index) < frame_.colours.size()) {
         frame_.colours[static_cast<size_t>(index)] = UnpackColour(colour);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -44,6 +45,7 @@ public:
     // form the frame counts as changed.
     template <typename F>
     decltype(auto) withFrame(F&& f) {
+        const ChangeNotice notice(*this);  // given once the lock is released
         std::lock_guard lock(colourLock_);
         version_.fetch_add(1, std::memory_order_relaxed);
         return f(frame_);
@@ -62,7 +64,29 @@ public:
     // Grows with every change of the colour list; a page redraws only when it moved.
     uint64_t version() const { return version_.load(std::memory_order_relaxed); }
 
+    // A page that stopped looking for changes (nothing moved for a while) is told of the
+    // next one: `notice` runs once, on the thread that made it, after armChangeNotice().
+    // Set before other threads use the buffers; the notice must not block.
+    void setChangeNotice(std::function<void()> notice);
+    void armChangeNotice();
+    // True when the notice was still armed (it will not run for this arming).
+    bool disarmChangeNotice();
+
 private:
+    class ChangeNotice {
+    public:
+        explicit ChangeNotice(ColourBuffers& buffers) : buffers_(buffers) {}
+        ~ChangeNotice() { buffers_.noticeChange(); }
+        ChangeNotice(const ChangeNotice&) = delete;
+        ChangeNotice& operator=(const ChangeNotice&) = delete;
+
+    private:
+        ColourBuffers& buffers_;
+    };
+    void noticeChange();
+
+    std::atomic<bool> noticeArmed_{false};
+    std::function<void()> notice_;
     std::atomic<uint64_t> version_{0};
     mutable std::mutex colourLock_;
     Frame frame_;

@@ -1,5 +1,6 @@
 #include "link/discovery.h"
 
+#include "platform/hid_monitor.h"
 #include "platform/hid_path.h"
 #include "platform/trace.h"
 
@@ -44,14 +45,55 @@ bool DeviceDiscovery::waitFor(std::stop_token stop, std::chrono::milliseconds du
     return wake_.wait_for(lock, stop, duration, [] { return false; }) || stop.stop_requested();
 }
 
-void DeviceDiscovery::run(std::stop_token stop) {
+DeviceDiscovery::Wake DeviceDiscovery::waitForChange(platform::HidMonitor& monitor,
+                                                     std::stop_token stop) {
+    platform::WaitEvent stopped;
+    std::stop_callback wake(stop, [&stopped] { stopped.signal(); });
     for (;;) {
-        if (waitFor(stop, std::chrono::milliseconds(1))) {
+        const uint32_t timeout =
+            retryDue_ ? static_cast<uint32_t>(kPassInterval.count()) : platform::kInfiniteTimeout;
+        switch (monitor.wait(&stopped, timeout)) {
+            case platform::HidMonitor::Wake::Changed:
+            case platform::HidMonitor::Wake::TimedOut:
+                return stop.stop_requested() ? Wake::Stopped : Wake::Changed;
+            case platform::HidMonitor::Wake::Aborted:
+                if (stop.stop_requested()) {
+                    return Wake::Stopped;
+                }
+                break;
+            case platform::HidMonitor::Wake::Failed:
+                return Wake::Failed;
+        }
+    }
+}
+
+void DeviceDiscovery::run(std::stop_token stop) {
+    std::unique_ptr<platform::HidMonitor> monitor = CHidDevice::openMonitor();
+    trace::line(trace::Category::Discovery,
+                monitor ? "hot-plug: arrivals and removals from the " + monitor->source() +
+                              " monitor on hidraw; nothing is listed while nothing changes"
+                        : std::string("hot-plug: no udev monitor; the interfaces are listed "
+                                      "every 100 ms"));
+    for (;;) {
+        // The stop is looked at before every pass; the waits below end at once on it.
+        if (stop.stop_requested()) {
             break;
         }
         if (!runPass(stop)) {
             failed_ = true;
             break;
+        }
+        if (monitor) {
+            const Wake wake = waitForChange(*monitor, stop);
+            if (wake == Wake::Stopped) {
+                break;
+            }
+            if (wake == Wake::Failed) {
+                trace::line(trace::Category::Discovery,
+                            "hot-plug: the monitor failed; the interfaces are listed every 100 ms");
+                monitor.reset();
+            }
+            continue;
         }
         if (waitFor(stop, kPassInterval)) {
             break;
@@ -65,6 +107,7 @@ void DeviceDiscovery::run(std::stop_token stop) {
 
 bool DeviceDiscovery::runPass(std::stop_token stop) {
     // Listing and probing cost something; skip them while every slot is taken.
+    retryDue_ = false;
     if (slots_.anyFree()) {
         if (!enumerator_.enumerate()) {
             return false;
@@ -96,6 +139,7 @@ bool DeviceDiscovery::probeAndClaim(const std::string& path, std::stop_token sto
         return false;
     }
     if (!probe_.open(path, true, false, true, false)) {
+        retryDue_ = true;
         return false;
     }
     const auto attributes = probe_.attributes();

@@ -1,5 +1,6 @@
-// The discovery thread: every 100 ms it lists the HID interfaces, probes the catalogued
-// ones, claims their slots and reports arrivals and removals.
+// The discovery thread: it lists the HID interfaces, probes the catalogued ones, claims
+// their slots and reports arrivals and removals; then it sleeps until the system's
+// monitor (udev) reports a change, or, where there is none, for 100 ms.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "link/hid_device.h"
 #include "link/slot_list.h"
+#include "platform/hid_monitor.h"
 
 namespace halvex::link {
 
@@ -49,6 +51,9 @@ public:
 private:
     void run(std::stop_token stop);
     bool probeAndClaim(const std::string& path, std::stop_token stop);
+    enum class Wake { Changed, Stopped, Failed };
+    // Sleeps until the monitor reports a change or a stop is requested.
+    Wake waitForChange(platform::HidMonitor& monitor, std::stop_token stop);
     void checkPresence(std::stop_token stop);
     // Waits up to `duration` unless a stop is requested; true when stopping.
     bool waitFor(std::stop_token stop, std::chrono::milliseconds duration);
@@ -58,6 +63,8 @@ private:
     CHidDevice enumerator_;  // used by the thread only
     CHidDevice probe_;
     bool firstPass_ = true;
+    // A catalogued interface could not be opened: look again soon, as the scan would.
+    bool retryDue_ = false;
 
     std::mutex waitMutex_;
     std::condition_variable_any wake_;

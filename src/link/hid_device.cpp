@@ -289,6 +289,10 @@ std::vector<HidDataItem> CHidDevice::copyInputDataItems() const {
     return input_.items;
 }
 
+std::unique_ptr<platform::HidMonitor> CHidDevice::openMonitor() {
+    return platform::hidBackend()->monitor();
+}
+
 bool CHidDevice::isPresent(const std::string& path) {
     return platform::hidBackend()->isPresent(path);
 }

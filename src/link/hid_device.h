@@ -97,6 +97,8 @@ public:
 
     // True while the interface behind `path` is still present.
     static bool isPresent(const std::string& path);
+    // What reports arrivals and removals of interfaces; null where none does.
+    static std::unique_ptr<platform::HidMonitor> openMonitor();
 
 private:
     void abortPending();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/hid_descriptor.h"
+#include "platform/hid_monitor.h"
 #include "platform/hid_types.h"
 #include "platform/wait_event.h"
 
@@ -64,6 +65,9 @@ public:
                                           HidOpenError* error = nullptr) = 0;
     // True while the interface behind `path` is still there (an open without access).
     virtual bool isPresent(const std::string& path) = 0;
+    // What reports arrivals and removals at once; null when only listing the interfaces
+    // again shows them.
+    virtual std::unique_ptr<HidMonitor> monitor() { return nullptr; }
 };
 
 // The process-wide backend: Linux hidraw unless another one was installed. Install

@@ -296,6 +296,16 @@ bool namesDevice(const HidPathParts& parts, const HidAttributes& attributes) {
 
 HidrawBackend::HidrawBackend(HidrawConfig config) : config_(std::move(config)) {}
 
+std::unique_ptr<HidMonitor> HidrawBackend::monitor() {
+    const HidrawConfig system;
+    // A fake tree of the tests changes behind udev's back.
+    if (!config_.udev || config_.sysClassDir != system.sysClassDir ||
+        config_.devDir != system.devDir) {
+        return nullptr;
+    }
+    return openUdevHidMonitor();
+}
+
 bool HidrawBackend::enumerate(std::vector<std::string>& paths) {
     paths.clear();
     DIR* dir = ::opendir(config_.sysClassDir.c_str());

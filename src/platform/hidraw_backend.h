@@ -13,6 +13,8 @@ struct HidrawConfig {
     std::string sysClassDir = "/sys/class/hidraw";
     // Folder holding the device nodes.
     std::string devDir = "/dev";
+    // Arrivals and removals from udev where it runs; only for the system's own folders.
+    bool udev = true;
 };
 
 class HidrawBackend final : public HidBackend {
@@ -23,6 +25,7 @@ public:
     std::shared_ptr<HidFile> open(const std::string& path, const HidOpenMode& mode,
                                   HidOpenError* error) override;
     bool isPresent(const std::string& path) override;
+    std::unique_ptr<HidMonitor> monitor() override;
 
 private:
     HidrawConfig config_;

@@ -134,6 +134,23 @@ TEST_F(AudioRouterTest, CaptureAndSamplerRunOnlyWhileTheKeyboardShowsTheirModes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !router.sampling(); }, 3000));
 }
 
+TEST_F(AudioRouterTest, TheWindowsRouterFollowsAModeChangeAtOnce) {
+    // The page says when its lighting changed, so nobody waits for the router's look
+    // once a second (nor pays for looking more often).
+    AudioRouter* router = window_->audioRouter();
+    ASSERT_NE(router, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !router->capturing(); }, 2000));
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    applyLighting(lighting::kKeyboardMusicMode, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->capturing(); }, 2000));
+    EXPECT_LT(Clock::now() - start, AudioRouter::kModeCheck / 2);
+    start = Clock::now();
+    applyLighting(1, 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !router->capturing(); }, 2000));
+    EXPECT_LT(Clock::now() - start, AudioRouter::kModeCheck / 2);
+}
+
 TEST_F(AudioRouterTest, StoppingTheRouterEndsItsWorkersEvenWhileTheyWaitForIt) {
     window_->audioRouter()->stop();
     FakeServer server;

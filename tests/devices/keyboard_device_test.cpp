@@ -5,6 +5,7 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "devices/key_table_entry.h"
 #include "devices/keyboard_block.h"
@@ -17,6 +18,7 @@
 #include "profile/json_file.h"
 #include "support/emulated_link.h"
 #include "support/window_fixture.h"
+#include "ui/controls/device_picture.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/paint_manager.h"
 
@@ -366,6 +368,112 @@ TEST_F(KeyboardDeviceTest, KeyPicturesShowTheAssignedNames) {
     EXPECT_EQ(kb_->keyControl(43)->text(), kb_->keyName(64));
     EXPECT_FALSE(kb_->keyName(64).isEmpty());
     EXPECT_NE(kb_->keyName(64), QStringLiteral("keyboard_key_A"));  // translated
+}
+
+TEST_F(KeyboardDeviceTest, TheKeyPictureAtAFixedEffectStepLooksAsTheKeysPaintIt) {
+    // One still step of a rainbow over every LED, held while both ways of drawing it run:
+    // the picture over the keys and, with it out of the way, the keys painting themselves.
+    kb_->preview()->setPaused(true);
+    QTest::qWait(100);
+    for (int led = 0; led < kb_->ledCount(); ++led) {
+        const QColor c = QColor::fromHsv((led * 23) % 360, 255, 60 + (led * 37) % 196);
+        kb_->setKeyColour(
+            led, static_cast<uint32_t>(c.red() | c.green() << 8 | c.blue() << 16) | 0xff000000u);
+    }
+    kb_->renderColours();
+    QWidget* panel = find("SelectPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* picture = ui::DevicePicture::of(panel);
+    ASSERT_NE(picture, nullptr);
+    const QRect area(panel->mapTo(panel->window(), QPoint()), panel->size());
+    const QImage drawn =
+        panel->window()->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    picture->hide();
+    const QImage painted =
+        panel->window()->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    picture->show();
+    ASSERT_EQ(drawn.size(), painted.size());
+    int most = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y);
+            const QRgb b = painted.pixel(x, y);
+            most = std::max({most, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    EXPECT_LE(most, 2);
+    // The step is lit: the two pictures are not both of dark keys.
+    EXPECT_NE(drawn.pixelColor(kb_->lightControl(20)->geometry().topLeft() + QPoint(1, 18)),
+              drawn.pixelColor(kb_->lightControl(60)->geometry().topLeft() + QPoint(1, 18)));
+}
+
+TEST_F(KeyboardDeviceTest, NothingIsDrawnOrSteppedWhileTheWindowIsMinimisedOrThePageAway) {
+    // The factory wave moves all the time.
+    auto* picture = ui::DevicePicture::of(find("SelectPanel"));
+    ASSERT_NE(picture, nullptr);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    const auto moving = [&] {
+        const uint64_t steps = kb_->preview()->steps();
+        const uint64_t frames = picture->counters().frames;
+        QTest::qWait(300);
+        return kb_->preview()->steps() > steps && picture->counters().frames > frames;
+    };
+    const auto still = [&] {
+        QTest::qWait(100);  // a frame already under way ends
+        const uint64_t steps = kb_->preview()->steps();
+        const uint64_t frames = picture->counters().frames;
+        QTest::qWait(300);
+        return kb_->preview()->steps() == steps && picture->counters().frames == frames &&
+               !kb_->timerPending(timer::kRender);
+    };
+    ASSERT_TRUE(picture->seen());
+    EXPECT_TRUE(moving());
+
+    window_->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picture->seen(); }, 1000));
+    EXPECT_TRUE(still());
+    window_->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->seen(); }, 1000));
+    EXPECT_TRUE(moving());
+
+    // The system settings page hides the picture; so does a covering window, as the X
+    // server reports it.
+    kb_->showFunctionPage(page::kSystem);
+    EXPECT_FALSE(picture->seen());
+    EXPECT_TRUE(still());
+    kb_->showFunctionPage(page::kLighting);
+    EXPECT_TRUE(picture->seen());
+    EXPECT_TRUE(moving());
+    picture->setCovered(true);
+    EXPECT_TRUE(still());
+    picture->setCovered(false);
+    EXPECT_TRUE(moving());
+}
+
+TEST_F(KeyboardDeviceTest, AStillPictureStopsTheFrameTimerUntilTheColoursChange) {
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    // A still effect: once nothing moved for a second the page stops looking.
+    auto light = kb_->profileData().ReadLightInfo();
+    light.selectItem = 18;
+    light.multiColor = 0;
+    kb_->applyLightChange(light);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !kb_->timerPending(timer::kRender); }, 3000));
+    QTest::qWait(200);
+    EXPECT_FALSE(kb_->timerPending(timer::kRender));
+
+    // A change from another thread (as the preview or the synchronised lighting make
+    // them) wakes it, and the picture shows the change.
+    std::thread([&] { kb_->setKeyColour(0, 0xff123456u); }).join();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return kb_->lightControl(0)->lightColour() ==
+                   ui::CDeviceKeyButtonUI::LightColour{0x56, 0x34, 0x12, 0xff};
+        },
+        1000));
+    EXPECT_TRUE(kb_->timerPending(timer::kRender));
 }
 
 TEST_F(KeyboardDeviceTest, ChangingASettingOnThePageWritesTheKeyboard) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <thread>
+#include <utility>
 
 #include "lighting/colour_buffers.h"
 
@@ -77,6 +79,43 @@ TEST(ColourBuffers, PreviewAndPageShareTheListUnderItsLock) {
             ASSERT_EQ(c.red, shown[0].red);
         }
     }
+}
+
+TEST(ColourBuffers, AnArmedNoticeComesOnceFromTheThreadThatChangedTheColours) {
+    ColourBuffers buffers;
+    buffers.setLedCount(4);
+    std::atomic<int> notices{0};
+    std::thread::id told;
+    buffers.setChangeNotice([&] {
+        ++notices;
+        told = std::this_thread::get_id();
+        // The lock is free again: the notice may look at the colours.
+        EXPECT_EQ(buffers.getKeyColour(1), 0xff0000ffu);
+    });
+
+    buffers.setKeyColour(1, 0xff0000ff);  // not armed: nothing
+    EXPECT_EQ(notices.load(), 0);
+
+    buffers.armChangeNotice();
+    std::thread thread([&] {
+        buffers.withFrame([](ColourBuffers::Frame& frame) { frame.colours[2].red = 7; });
+        buffers.withFrame([](ColourBuffers::Frame& frame) { frame.colours[2].red = 8; });
+    });
+    const std::thread::id writer = thread.get_id();
+    thread.join();
+    EXPECT_EQ(notices.load(), 1);
+    EXPECT_EQ(told, writer);
+    // A read changes nothing and tells nobody.
+    buffers.armChangeNotice();
+    std::array<KeyColour, 4> out{};
+    buffers.copyColours(out);
+    std::as_const(buffers).withFrame([](const ColourBuffers::Frame&) {});
+    EXPECT_EQ(notices.load(), 1);
+    // Taken back before any change: it never comes.
+    EXPECT_TRUE(buffers.disarmChangeNotice());
+    buffers.setKeyColour(1, 0xff0000ff);
+    EXPECT_EQ(notices.load(), 1);
+    EXPECT_FALSE(buffers.disarmChangeNotice());
 }
 
 }  // namespace

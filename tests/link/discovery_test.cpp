@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -326,6 +328,110 @@ TEST_F(DiscoveryTest, EnumerationFailureEndsTheThread) {
     }
     EXPECT_FALSE(discovery.running());
     EXPECT_TRUE(discovery.failed());
+}
+
+// A stand-in for the udev monitor: a change reaches discovery when the test reports it.
+class StandInMonitor final : public platform::HidMonitor {
+public:
+    explicit StandInMonitor(std::shared_ptr<platform::WaitEvent> changed)
+        : changed_(std::move(changed)) {}
+    std::string source() const override { return "stand-in"; }
+    Wake wait(platform::WaitEvent* abort, uint32_t timeoutMs) override {
+        switch (platform::waitForFd(changed_->fd(), POLLIN, abort, timeoutMs)) {
+            case platform::IoStatus::Ok:
+                changed_->reset();
+                return Wake::Changed;
+            case platform::IoStatus::Aborted:
+                return Wake::Aborted;
+            case platform::IoStatus::Timeout:
+                return Wake::TimedOut;
+            default:
+                return Wake::Failed;
+        }
+    }
+
+private:
+    std::shared_ptr<platform::WaitEvent> changed_;
+};
+
+// The emulator's interfaces behind a backend with such a monitor; counts the listings.
+class MonitoredBackend final : public platform::HidBackend {
+public:
+    MonitoredBackend(std::shared_ptr<platform::HidBackend> inner,
+                     std::shared_ptr<platform::WaitEvent> changed)
+        : inner_(std::move(inner)), changed_(std::move(changed)) {}
+    bool enumerate(std::vector<std::string>& paths) override {
+        ++listings;
+        return inner_->enumerate(paths);
+    }
+    std::shared_ptr<platform::HidFile> open(const std::string& path,
+                                            const platform::HidOpenMode& mode,
+                                            platform::HidOpenError* error) override {
+        return inner_->open(path, mode, error);
+    }
+    bool isPresent(const std::string& path) override {
+        ++presenceChecks;
+        return inner_->isPresent(path);
+    }
+    std::unique_ptr<platform::HidMonitor> monitor() override {
+        return std::make_unique<StandInMonitor>(changed_);
+    }
+
+    std::atomic<int> listings{0};
+    std::atomic<int> presenceChecks{0};
+
+private:
+    std::shared_ptr<platform::HidBackend> inner_;
+    std::shared_ptr<platform::WaitEvent> changed_;
+};
+
+TEST_F(DiscoveryTest, WithAMonitorChangesArriveWhenReportedAndNothingIsLookedAtMeanwhile) {
+    auto changed = std::make_shared<platform::WaitEvent>();
+    auto backend = std::make_shared<MonitoredBackend>(emu->backend(), changed);
+    platform::setHidBackend(backend);
+    emu->plug("keyboard");
+    startDiscovery();
+    // The first pass as ever.
+    EXPECT_EQ(harness->waitEvents(2), (std::vector<std::pair<char, int>>{{'+', 1}, {'+', 0}}));
+
+    // A mouse plugged in and not yet reported: nothing is listed or checked for it.
+    std::this_thread::sleep_for(100ms);
+    const int listed = backend->listings;
+    const int checked = backend->presenceChecks;
+    emu->plug("mouse");
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(backend->listings.load(), listed);
+    EXPECT_EQ(backend->presenceChecks.load(), checked);
+    EXPECT_EQ(harness->waitEvents(2, 0ms).size(), 2u);
+
+    // Reported, it arrives at once, by one pass in the usual order.
+    const auto reported = Clock::now();
+    changed->signal();
+    auto events = harness->waitEvents(4);
+    EXPECT_LT(Clock::now() - reported, 200ms);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[2].first, '+');
+    EXPECT_EQ(events[3].first, '+');
+    EXPECT_EQ(harness->slots.connected().size(), 4u);
+    EXPECT_EQ(backend->listings.load(), listed + 1);
+    EXPECT_TRUE(harness->device(kMouseKind));
+
+    // A removal likewise: unreported it goes unnoticed, reported it is handled at once.
+    emu->unplug("keyboard");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(harness->waitEvents(4, 0ms).size(), 4u);
+    changed->signal();
+    events = harness->waitEvents(6);
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[4].first, '-');
+    EXPECT_EQ(events[5].first, '-');
+    EXPECT_EQ(events[4].second + events[5].second, 1);  // the keyboard's slots 0 and 1
+    EXPECT_FALSE(harness->device(kKeyboardKind)->link.isOpen());
+
+    // Waiting on the monitor does not hold up a stop.
+    const auto stopping = Clock::now();
+    EXPECT_TRUE(harness->discovery.stop(500ms));
+    EXPECT_LT(Clock::now() - stopping, 200ms);
 }
 
 }  // namespace

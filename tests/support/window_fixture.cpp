@@ -52,6 +52,11 @@ void MainWindowFixture::settle() {
     QCoreApplication::processEvents();
     QTest::qWait(150);  // the 100 ms sizing timer
     ASSERT_TRUE(QTest::qWaitFor([this] { return window_->startupSettled(); }, 5000));
+    // A device plugged just before may not have been seen yet when the window was busy
+    // (a slow build draws its pictures slowly): one more discovery pass, and its first
+    // reading, are waited for.
+    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->startupSettled(); }, 5000));
     QCoreApplication::processEvents();
 }
 

@@ -10,12 +10,19 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QStaticText>
 #include <QString>
 #include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ui/controls/picture_program.h"
 
 namespace halvex::ui {
+
+class DevicePicture;
 
 class CDeviceKeyButtonUI : public QPushButton {
     Q_OBJECT
@@ -36,7 +43,8 @@ public:
     static bool isDeviceKeyButton(const QObject* object);
 
     // Called by the device's frame timer every 10-50 ms for every key: allocates nothing
-    // and schedules a repaint only when the value changed.
+    // and schedules a repaint only when the value changed (in a device picture, of the lit
+    // pixels only).
     void setLightColour(uint8_t r, uint8_t g, uint8_t b, uint8_t factor);
     LightColour lightColour() const { return light_; }
     // The colour as drawn: each channel scaled by the factor.
@@ -67,6 +75,32 @@ public:
     int legendPixelSize() { return fittedPixelSize(); }
     QRectF legendArea() const;
 
+    // A device picture draws the key from now on, as its item `slot` (null: the key draws
+    // itself).
+    void setPicture(DevicePicture* picture, int slot = -1);
+    DevicePicture* picture() const;
+    // The key's look now as layers for its picture, in the picture's device pixels: the
+    // key's top left at `offset` in picture coordinates, `ratio` device pixels a pixel; its
+    // dynamic colours are numbered from `firstSource`. Returns how many it uses, which
+    // stays so until the key reports a change of look rather than of colour.
+    int describeLook(std::vector<PictureLayer>& layers, QPoint offset, qreal ratio,
+                     int firstSource);
+    // The colours of those dynamic layers for the light shown now.
+    void lookColours(std::span<PictureColour> colours);
+    // Everything but the light colour that the look depends on: while it stays the same,
+    // so do the layers `describeLook` gives.
+    struct LookState {
+        QRect geometry;
+        QString text;
+        QFont font;
+        bool visible = false, enabled = false, down = false, hover = false, checked = false,
+             selected = false, lit = false, overlay = false, keySet = false, keyUnset = false;
+        uint8_t fadeNormal = 0, fadePressed = 0;
+        qint64 images[3] = {};
+        bool operator==(const LookState&) const = default;
+    };
+    LookState lookState() const;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -74,9 +108,31 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The cap's shapes and colours for a light colour.
+    struct CapLook {
+        QRectF body;
+        QRectF face;
+        QColor side;
+        QColor faceColour;
+        QColor edge;
+        qreal edgeWidth = 1.0;
+        bool legend = false;
+        QColor legendColour;
+        QFont legendFont;
+        QPointF legendAt;
+    };
+    enum class Part { Whole, Decorations };
+
     void loadImage(const char* property, QPixmap& image);
+    // The look changed (`colourOnly`: only the light colour of a lit key).
+    void changed(bool colourOnly);
+    bool lit() const;
+    bool drawnByStyle() const;
+    bool hasDecorations() const;
+    void paintLook(QPainter& painter, Part part);
     void paintGlow(QPainter& painter, const QColor& colour) const;
-    void paintCap(QPainter& painter, const QColor& colour, bool lit);
+    CapLook capLook(const QColor& colour, bool lit);
+    void paintCap(QPainter& painter, const CapLook& look);
     void paintMarks(QPainter& painter);
     int fittedPixelSize();
 
@@ -100,6 +156,12 @@ private:
     QStaticText legendText_;
     QString legendFor_;
     QSizeF legendArea_;
+    int legendPixels_ = 0;
+
+    QPointer<DevicePicture> picture_;
+    int pictureSlot_ = -1;
+    bool glowOnly_ = false;
+    bool styleDrawn_ = false;
 };
 
 }  // namespace halvex::ui

@@ -1,5 +1,6 @@
 #include "ui/skin/skin_loader.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include "platform/trace.h"
@@ -18,7 +19,16 @@ QWidget* createSkinControl(const QString& className, QWidget* parent) {
 
 }  // namespace
 
+LibraryPathsAside::LibraryPathsAside() : saved_(QCoreApplication::libraryPaths()) {
+    QCoreApplication::setLibraryPaths({});
+}
+
+void LibraryPathsAside::restoreLibraryPaths() {
+    QCoreApplication::setLibraryPaths(saved_);
+}
+
 SkinLoader::SkinLoader(IDialogBuilderCallback* callback) : callback_(callback) {
+    restoreLibraryPaths();
     // Designer plug-ins installed on the machine have no business in our skins.
     clearPluginPaths();
 }

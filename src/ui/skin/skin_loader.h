@@ -2,13 +2,26 @@
 // registered classes and the classes a builder callback answers for.
 #pragma once
 
+#include <QStringList>
 #include <QUiLoader>
 
 #include "ui/skin/control_factory.h"
 
 namespace halvex::ui {
 
-class SkinLoader : public QUiLoader {
+// Qt's reader loads every Designer plug-in of the machine in its constructor, before it
+// can be told not to (Qt Quick's, a few megabytes and milliseconds, at each skin file):
+// the library paths are empty while it is made.
+class LibraryPathsAside {
+protected:
+    LibraryPathsAside();
+    void restoreLibraryPaths();
+
+private:
+    QStringList saved_;
+};
+
+class SkinLoader : private LibraryPathsAside, public QUiLoader {
 public:
     explicit SkinLoader(IDialogBuilderCallback* callback);
 
