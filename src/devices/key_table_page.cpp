@@ -50,11 +50,15 @@ void KeyTablePage::Notify(ui::Notification& msg) {
 }
 
 void KeyTablePage::settingChanged() {
+    settingChanged({});
+}
+
+void KeyTablePage::settingChanged(LinkResult done) {
     beginSettingsChange();
     collectSettings();
     basicProfile_.SaveProfile();
     showSettings();
-    writeChange({});
+    writeChange(std::move(done));
 }
 
 QString KeyTablePage::optionName(const char* prefix, int index) {
@@ -395,8 +399,8 @@ void KeyTablePage::writeMacros(const std::vector<int>& list, MacrosDone done) {
     };
     auto image = std::make_shared<Image>();
     image->info = info_;
-    image->wanted =
-        !list.empty() && !profile::ReadJsonFile(macroListPath(), profile::limits::kMacroList).isNull();
+    image->wanted = !list.empty() &&
+                    !profile::ReadJsonFile(macroListPath(), profile::limits::kMacroList).isNull();
     if (image->wanted) {
         macro::MacroStore store(userDataFolder());
         store.Load();

@@ -75,9 +75,7 @@ protected:
         service_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("dev-service"));
         ASSERT_TRUE(service_.isConnected());
         devices_.setControl(window_->deviceControl());
-        ASSERT_TRUE(service_.registerObject(
-            QString::fromLatin1(kDevicesPath), &devices_,
-            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals));
+        ASSERT_TRUE(devices_.exportOn(service_));
         ASSERT_TRUE(service_.registerService(QString::fromLatin1(kBusService)));
         client_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("dev-client"));
         ASSERT_TRUE(client_.isConnected());
