@@ -179,11 +179,10 @@ std::string hexCode(const KeyAssignment& code) {
 
 }  // namespace
 
-std::string KeyNameOf(const KeySet& keys, int id) {
-    if (id < 0 || static_cast<size_t>(id) >= keys.defaults.size()) {
-        return {};
-    }
-    const KeyAssignment& code = keys.defaults[static_cast<size_t>(id)];
+namespace {
+
+// The name of the key's default code alone; empty when it has none.
+std::string codeName(const KeyAssignment& code) {
     std::string name;
     if (code.type == type::kMouseButton) {
         name = wordOfCode(profile::MouseButtonTable(), kMouseWords, code).value_or("");
@@ -194,9 +193,19 @@ std::string KeyNameOf(const KeySet& keys, int id) {
     } else if (const int row = profile::FindKeyByCode(code); row >= 0) {
         name = keyRowName(profile::KeyCodeTable()[static_cast<size_t>(row)].name);
     }
+    return name;
+}
+
+}  // namespace
+
+std::string KeyNameOf(const KeySet& keys, int id) {
+    if (id < 0 || static_cast<size_t>(id) >= keys.defaults.size()) {
+        return {};
+    }
+    std::string name = codeName(keys.defaults[static_cast<size_t>(id)]);
     // A name an earlier key already has would find that key.
     for (int other = 0; !name.empty() && other < id; ++other) {
-        if (same(KeyNameOf(keys, other), name)) {
+        if (same(codeName(keys.defaults[static_cast<size_t>(other)]), name)) {
             name.clear();
         }
     }
