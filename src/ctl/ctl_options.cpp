@@ -1,6 +1,7 @@
 #include "ctl/ctl_options.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -119,6 +120,12 @@ bool takeArguments(CtlOptions& options, const std::vector<std::string>& position
         }
     }
     for (size_t i = 0; i < op.args.size(); ++i) {
+        // Halvex runs elsewhere: a file is named by its absolute path.
+        if (options.words[i] && op.args[i].kind == ops::ArgKind::File &&
+            !options.words[i]->empty()) {
+            std::error_code ignored;
+            options.words[i] = std::filesystem::absolute(*options.words[i], ignored).string();
+        }
         if (options.words[i] && !checkWord(op.args[i], *options.words[i], error)) {
             return false;
         }

@@ -49,40 +49,84 @@ TEST(CtlOptions, ParsesCommandsPathsAndEmulation) {
     }
 }
 
+// The words given for each argument of the parsed operation, "-" for one left out.
+std::vector<std::string> givenWords(const CtlOptions& o) {
+    std::vector<std::string> words;
+    for (const auto& word : o.words) {
+        words.push_back(word.value_or("-"));
+    }
+    return words;
+}
+
 TEST(CtlOptions, ParsesTheCommandsHandedToHalvex) {
-    auto o = parsed({"lighting", "set", "2", "--speed", "4", "--colour=A0b0C0"});
-    EXPECT_EQ(o.command, Command::LightingSet);
-    EXPECT_EQ(o.lighting.mode, 2);
-    EXPECT_EQ(o.lighting.speed, 4);
-    EXPECT_EQ(o.lighting.brightness, -1);
-    EXPECT_EQ(o.lighting.colour, "A0b0C0");
-    EXPECT_TRUE(o.device.empty());
-    o = parsed({"--device=mouse", "profile", "switch", "My profile"});
-    EXPECT_EQ(o.command, Command::ProfileSwitch);
-    EXPECT_EQ(o.profile, "My profile");
-    EXPECT_EQ(o.device, "mouse");
-    EXPECT_EQ(parsed({"profile", "list"}).command, Command::ProfileList);
-    EXPECT_EQ(parsed({"apply", "--device", "keyboard"}).command, Command::Apply);
-    EXPECT_EQ(parsed({"lighting", "set", "0", "--brightness", "0"}).lighting.brightness, 0);
+    const struct {
+        std::vector<const char*> args;
+        const char* member;
+        std::vector<std::string> words;
+        const char* device;
+    } good[] = {
+        {{"lighting", "set", "2", "--speed", "4", "--colour=A0b0C0"},
+         "SetLighting",
+         {"2", "-", "4", "A0b0C0"},
+         ""},
+        {{"lighting", "set", "wave", "--brightness", "0"},
+         "SetLighting",
+         {"wave", "0", "-", "-"},
+         ""},
+        {{"lighting", "set", "--brightness", "3"}, "SetLighting", {"-", "3", "-", "-"}, ""},
+        {{"--device=mouse", "profile", "switch", "My profile"},
+         "SwitchProfile",
+         {"My profile"},
+         "mouse"},
+        {{"profile", "list"}, "ListProfiles", {}, ""},
+        {{"apply", "--device", "keyboard"}, "Apply", {}, "keyboard"},
+        {{"keys", "set", "F5", "macro:3"}, "SetKey", {"F5", "macro:3"}, ""},
+        {{"dpi", "set", "2", "--dpi", "1600", "--enabled", "off"},
+         "SetDpiStage",
+         {"2", "1600", "off", "-"},
+         ""},
+        {{"keyboard", "set", "--report-rate", "1000", "--sleep=never"},
+         "SetKeyboardSettings",
+         {"1000", "-", "never", "-", "-"},
+         ""},
+        {{"eq", "bands", "1,2,3,4,5,6,7,8,9,-10"},
+         "SetEqualizerBands",
+         {"1,2,3,4,5,6,7,8,9,-10"},
+         ""},
+        {{"--json", "--device", "headset", "lighting", "list"}, "ListEffects", {}, "headset"},
+    };
+    for (const auto& c : good) {
+        const CtlOptions o = parsed(c.args);
+        ASSERT_EQ(o.command, Command::Operation) << c.member;
+        ASSERT_NE(o.operation, nullptr) << c.member;
+        EXPECT_EQ(o.operation->member, c.member);
+        EXPECT_EQ(givenWords(o), c.words) << c.member;
+        EXPECT_EQ(o.device, c.device) << c.member;
+    }
 
     const std::vector<std::vector<const char*>> bad = {
         {"profile"},
         {"profile", "switch"},
         {"profile", "list", "extra"},
-        {"lighting", "set"},
         {"lighting", "set", "-1"},
-        {"lighting", "set", "x"},
         {"lighting", "get", "2"},
         {"lighting", "set", "2", "--brightness", "5"},
         {"lighting", "set", "2", "--speed"},
-        {"lighting", "set", "2", "--colour", "#a0b0c0"},
+        {"lighting", "set", "2", "--colour", "#a0b0c"},
         {"lighting", "set", "2", "--colour", "a0b0c"},
+        {"lighting", "set", "2", "--width", "3"},
         {"apply", "now"},
+        {"apply", "--json"},
         {"info", "--speed", "2"},
-        {"info", "--device", "mouse"},
         {"--device", "", "apply"},
         {"--emulate", "apply"},
         {"--path", "/p", "profile", "list"},
+        {"dpi", "set", "6"},
+        {"dpi", "set", "1", "--enabled", "maybe"},
+        {"keyboard", "set", "--report-rate", "300"},
+        {"eq", "bands", "1,2,3"},
+        {"eq", "bands", "1,2,3,4,5,6,7,8,9,21"},
+        {"list", "--device", "mouse"},
     };
     for (auto args : bad) {
         args.insert(args.begin(), "halvexctl");
@@ -274,9 +318,9 @@ TEST_F(CtlTest, FailuresHaveClearMessagesAndStatuses) {
          {},
          kExitNoDevice,
          "no catalogued interface"},
-        {"only a headset",
+        {"only a headset, which has no key table",
          [&] { emulator.plug("headset"); },
-         Command::Settings,
+         Command::KeyTable,
          {},
          kExitNoDevice,
          "no catalogued keyboard"},
