@@ -164,14 +164,15 @@ TEST_F(CtlTest, ListShowsCataloguedInterfacesOnly) {
     ASSERT_EQ(run(Command::List), kExitOk) << err.str();
     EXPECT_EQ(out.str(),
               "/emulated/hidraw1#vid_320f&pid_5055&mi_01&col03  type 1 keyboard (cable)  "
-              "role 255 notification\n"
+              "role 255 notification  device keyboard\n"
               "/emulated/hidraw1#vid_320f&pid_5055&mi_01&col04  type 1 keyboard (cable)  "
-              "role 0 command\n"
+              "role 0 command  device keyboard\n"
               "/emulated/hidraw3#vid_320f&pid_221d&mi_01&col03  type 6 mouse (receiver)  "
-              "role 255 notification\n"
+              "role 255 notification  device mouse\n"
               "/emulated/hidraw3#vid_320f&pid_221d&mi_01&col04  type 6 mouse (receiver)  "
-              "role 0 command\n"
-              "/emulated/hidraw4#vid_0c76&pid_1630&mi_03  type 7 headset  role 0 command\n");
+              "role 0 command  device mouse\n"
+              "/emulated/hidraw4#vid_0c76&pid_1630&mi_03  type 7 headset  role 0 command  "
+              "device headset\n");
 }
 
 TEST_F(CtlTest, InfoDecodesTheBlockOfEveryPeripheral) {
