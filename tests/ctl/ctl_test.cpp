@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <json/reader.h>
+#include <json/value.h>
+
 #include <array>
+#include <cctype>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -393,6 +398,80 @@ TEST_F(CtlTest, GivenPathSelectsOneDevice) {
         << err.str();
     EXPECT_EQ(out.str().find("keyboard"), std::string::npos);
     EXPECT_NE(out.str().find("mouse (cable)"), std::string::npos);
+}
+
+// The label/value lines of every device of a text report, by path.
+std::map<std::string, std::map<std::string, std::string>> textFields(const std::string& text) {
+    std::map<std::string, std::map<std::string, std::string>> devices;
+    std::istringstream lines(text);
+    std::string line;
+    std::string path;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] == '/') {
+            path = line.substr(0, line.find("  "));
+        } else if (line.size() > 2 && line[2] != ' ' && line.find("raw (") == std::string::npos) {
+            const size_t gap = line.find("  ", 2);
+            const size_t value = line.find_first_not_of(' ', gap);
+            if (gap != std::string::npos && value != std::string::npos) {
+                devices[path][line.substr(2, gap - 2)] = line.substr(value);
+            }
+        }
+    }
+    return devices;
+}
+
+// A label as --json keys it.
+std::string jsonKey(const std::string& label) {
+    std::string key;
+    for (const char c : label) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!key.empty() && key.back() != '_') {
+            key += '_';
+        }
+    }
+    while (!key.empty() && key.back() == '_') {
+        key.pop_back();
+    }
+    return key;
+}
+
+TEST_F(CtlTest, JsonCarriesTheValuesTheTextShows) {
+    emulator.plug("keyboard");
+    emulator.plug("mouse");
+    emulator.plug("headset");
+    for (const Command command : {Command::Info, Command::Settings}) {
+        SCOPED_TRACE(command == Command::Info ? "info" : "settings");
+        ASSERT_EQ(run(command), kExitOk) << err.str();
+        const auto text = textFields(out.str());
+        CtlOptions options;
+        options.command = command;
+        options.json = true;
+        out.str({});
+        ASSERT_EQ(runCommand(options, out, err), kExitOk) << err.str();
+        Json::Value document;
+        std::istringstream json(out.str());
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), json, &document, nullptr))
+            << out.str();
+        ASSERT_EQ(document["devices"].size(), 3u);
+        for (const Json::Value& device : document["devices"]) {
+            const std::string path = device["path"].asString();
+            ASSERT_TRUE(text.count(path)) << path;
+            EXPECT_FALSE(device["raw"].asString().empty());
+            for (const auto& [label, value] : text.at(path)) {
+                const Json::Value& v = device[jsonKey(label)];
+                ASSERT_FALSE(v.isNull()) << path << ": " << label;
+                // A number is the one the text starts with; a text is the text.
+                const std::string expected =
+                    v.isIntegral() ? std::to_string(v.asInt64()) : v.asString();
+                if (v.isIntegral()) {
+                    EXPECT_EQ(value.substr(0, expected.size()), expected) << label;
+                } else {
+                    EXPECT_EQ(value, expected) << label;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
