@@ -35,7 +35,7 @@ check_layout() {
         share/man/man1/halvex.1.gz share/man/man1/halvexctl.1.gz \
         share/bash-completion/completions/halvexctl share/zsh/vendor-completions/_halvexctl \
         share/fish/vendor_completions.d/halvexctl.fish \
-        share/doc/halvex/copyright share/doc/halvex/changelog.Debian.gz \
+        share/doc/halvex/copyright share/doc/halvex/changelog.gz \
         "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
         "share/icons/hicolor/scalable/apps/$app_id.svg"; do
         [[ -s "$usr/$f" ]] || fail "$f is missing or empty"
@@ -55,7 +55,7 @@ check_layout() {
     # Every command of halvexctl's help has its place in the manual page.
     local command
     while IFS= read -r command; do
-        zcat "$usr/share/man/man1/halvexctl.1.gz" | grep -q "^\\fB$command\\fR\|\\fB$command\\fR" ||
+        zcat "$usr/share/man/man1/halvexctl.1.gz" | grep -qF "\\fB$command\\fR" ||
             fail "the manual page of halvexctl does not name \"$command\""
     done < <("$usr/bin/halvexctl" --help | sed -n 's/^  \([a-z][a-z-]* [a-z-]*\)\( [A-Z[]\|$\).*/\1/p')
     # The bash completion offers the effects of a device.
@@ -163,8 +163,8 @@ case "$mode" in
         [[ "$(dpkg-deb -f "$deb" Maintainer)" != *localhost* ]] || fail "the maintainer is a local address"
         if command -v lintian >/dev/null; then
             # No error and no warning; the infos left are listed in the README.
-            local report
-            report="$(lintian --pedantic -I -E --no-tag-display-limit "$deb" 2>&1)" || true
+            report=""
+            report="$(lintian --pedantic -I -E --tag-display-limit 0 "$deb" 2>&1)" || true
             echo "== lintian"
             echo "$report"
             ! grep -q '^[EW]: ' <<<"$report" || fail "lintian reports errors or warnings"
