@@ -81,6 +81,24 @@ std::set<std::string> following(const std::vector<std::string>& prefix) {
     return next;
 }
 
+// Each first part of a command (the empty one too) with the words that may follow it,
+// the options of every command after the empty one.
+std::vector<std::pair<std::string, std::string>> partialCommands() {
+    std::set<std::vector<std::string>> prefixes = {{}};
+    for (const auto& c : commands()) {
+        for (size_t n = 1; n < c.words.size(); ++n) {
+            prefixes.insert({c.words.begin(), c.words.begin() + static_cast<long>(n)});
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const auto& prefix : prefixes) {
+        const auto next = following(prefix);
+        list.emplace_back(joined(prefix), joined({next.begin(), next.end()}) +
+                                              (prefix.empty() ? " " + joined(kGlobal) : ""));
+    }
+    return list;
+}
+
 // The effect words of the devices, from the running program (or a hidden window).
 const char kEffectWords[] =
     "halvexctl ${dev:+--device \"$dev\"} lighting list 2>/dev/null | cut -f3";
@@ -153,16 +171,8 @@ void bash(std::ostream& out) {
             << "\" -- \"$cur\")); return ;;\n";
     }
     // Partial commands.
-    std::set<std::vector<std::string>> prefixes = {{}};
-    for (const auto& c : commands()) {
-        for (size_t n = 1; n < c.words.size(); ++n) {
-            prefixes.insert({c.words.begin(), c.words.begin() + static_cast<long>(n)});
-        }
-    }
-    for (const auto& prefix : prefixes) {
-        const auto next = following(prefix);
-        out << "        \"" << joined(prefix) << "\") COMPREPLY=($(compgen -W \""
-            << joined({next.begin(), next.end()}) << (prefix.empty() ? " " + joined(kGlobal) : "")
+    for (const auto& [prefix, next] : partialCommands()) {
+        out << "        \"" << prefix << "\") COMPREPLY=($(compgen -W \"" << next
             << "\" -- \"$cur\")); return ;;\n";
     }
     out << "    esac\n"
@@ -205,17 +215,8 @@ void zsh(std::ostream& out) {
         out << "        \"" << joined(c.words) << "\"|\"" << joined(c.words) << " \"*) compadd -- "
             << values << "; return ;;\n";
     }
-    std::set<std::vector<std::string>> prefixes = {{}};
-    for (const auto& c : commands()) {
-        for (size_t n = 1; n < c.words.size(); ++n) {
-            prefixes.insert({c.words.begin(), c.words.begin() + static_cast<long>(n)});
-        }
-    }
-    for (const auto& prefix : prefixes) {
-        const auto next = following(prefix);
-        out << "        \"" << joined(prefix) << "\") compadd -- "
-            << joined({next.begin(), next.end()}) << (prefix.empty() ? " " + joined(kGlobal) : "")
-            << "; return ;;\n";
+    for (const auto& [prefix, next] : partialCommands()) {
+        out << "        \"" << prefix << "\") compadd -- " << next << "; return ;;\n";
     }
     out << "    esac\n"
            "}\n"

@@ -18,8 +18,8 @@ namespace {
 // Nothing is shipped in "Font/": a packager may put font files there; the test puts
 // the system's DejaVu faces there under the names the program loads.
 QString systemFont(size_t i) {
-    static const char* const kFaces[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf",
-                                         "DejaVuSerif.ttf", "DejaVuSansMono.ttf"};
+    static const char* const kFaces[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf",
+                                         "DejaVuSansMono.ttf"};
     return QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QString::fromLatin1(kFaces[i]);
 }
 
