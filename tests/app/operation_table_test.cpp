@@ -35,7 +35,7 @@
 namespace halvex::app {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using HeldBytes = std::vector<uint8_t>;
 
 class OperationTableTest : public test::MainWindowFixture {
 protected:
@@ -104,7 +104,7 @@ protected:
             window_->devicePage(ops::kindOfName("headset")));
     }
     // The three bytes the keyboard holds for key `name` in its key table.
-    Bytes keyboardKey(const char* name) {
+    HeldBytes keyboardKey(const char* name) {
         const int id = devices::FindKeyId(devices::KeyboardKeySet(), name);
         EXPECT_GE(id, 0) << name;
         const size_t position = keyboard()->keyMaps().position[static_cast<size_t>(id)];
@@ -112,15 +112,15 @@ protected:
         return {table.begin() + static_cast<long>(3 * position),
                 table.begin() + static_cast<long>(3 * position + 3)};
     }
-    Bytes keyboardBytes(std::initializer_list<size_t> at) {
+    HeldBytes keyboardBytes(std::initializer_list<size_t> at) {
         const auto block = emu_->keyboard().settingsBlock(0);
-        Bytes bytes;
+        HeldBytes bytes;
         for (const size_t i : at) {
             bytes.push_back(block[i]);
         }
         return bytes;
     }
-    Bytes mouseBytes(size_t from, size_t count) {
+    HeldBytes mouseBytes(size_t from, size_t count) {
         const auto block = emu_->mouse().settingsBlock(0);
         return {block.begin() + static_cast<long>(from),
                 block.begin() + static_cast<long>(from + count)};
@@ -142,14 +142,14 @@ protected:
 
 // One operation asked twice with other values, over the bus and then through halvexctl;
 // after each, the bytes the device holds.
-struct Case {
+struct OperationCase {
     const char* name;
     std::string member;
     QVariantList bus;
     std::vector<std::string> ctl;
-    std::function<Bytes()> held;
-    Bytes afterBus;
-    Bytes afterCtl;
+    std::function<HeldBytes()> held;
+    HeldBytes afterBus;
+    HeldBytes afterCtl;
 };
 
 TEST_F(OperationTableTest, EveryKindOfWriteReachesTheDeviceByBusAndByHalvexctl) {
@@ -178,7 +178,7 @@ TEST_F(OperationTableTest, EveryKindOfWriteReachesTheDeviceByBusAndByHalvexctl) 
     ASSERT_EQ(call("ImportMacro", {kb, QString::fromStdString(macroFile())}).type(),
               QDBusMessage::ReplyMessage);
 
-    const Case cases[] = {
+    const OperationCase cases[] = {
         {"system settings",
          "SetKeyboardSettings",
          {kb, 3, 1, 4, -1, -1},
@@ -229,8 +229,8 @@ TEST_F(OperationTableTest, EveryKindOfWriteReachesTheDeviceByBusAndByHalvexctl) 
          {ms, 2, 1},
          {"mouse", "set", "--report-rate", "1000", "--lift-off", "1mm"},
          [&] {
-             Bytes b = mouseBytes(mb::kReportRate, 1);
-             const Bytes lift = mouseBytes(mb::kCorrectMinSq, 2);
+             HeldBytes b = mouseBytes(mb::kReportRate, 1);
+             const HeldBytes lift = mouseBytes(mb::kCorrectMinSq, 2);
              b.insert(b.end(), lift.begin(), lift.end());
              return b;
          },
@@ -246,7 +246,7 @@ TEST_F(OperationTableTest, EveryKindOfWriteReachesTheDeviceByBusAndByHalvexctl) 
          {2, 1},
          {staticCode, 3}},
     };
-    for (const Case& c : cases) {
+    for (const OperationCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QDBusMessage reply = call(c.member, c.bus);
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
