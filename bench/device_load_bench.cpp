@@ -218,9 +218,7 @@ int main(int argc, char** argv) {
         QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("service"));
         app::DeviceBus devices;
         devices.setControl(window.deviceControl());
-        service.registerObject(
-            QString::fromLatin1(app::kDevicesPath), &devices,
-            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals);
+        devices.exportOn(service);
         service.registerService(QString::fromLatin1(app::kBusService));
         for (const char* name : {"keyboard", "mouse"}) {
             emu->plug(name);

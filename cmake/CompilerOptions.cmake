@@ -41,3 +41,16 @@ if(_halvex_san)
     target_compile_options(halvex_options INTERFACE ${_halvex_san})
     target_link_options(halvex_options INTERFACE ${_halvex_san})
 endif()
+
+# Debian's hardening (what dpkg-buildflags gives a package with hardening=+all) for the
+# optimised builds: checked string and memory functions, stack protection, read-only
+# relocations bound at start. Test code, compiled without optimisation, leaves the checked
+# functions out (they need optimisation).
+option(HALVEX_HARDENING "Build with Debian's hardening flags" ON)
+if(HALVEX_HARDENING AND NOT _halvex_san)
+    target_compile_options(halvex_options INTERFACE
+        $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>
+        -fstack-protector-strong -Wformat -Werror=format-security)
+    target_link_options(halvex_options INTERFACE -Wl,-z,relro -Wl,-z,now)
+    target_compile_options(halvex_test_options INTERFACE -U_FORTIFY_SOURCE)
+endif()

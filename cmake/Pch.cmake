@@ -9,7 +9,8 @@ set(_halvex_pch_dir ${CMAKE_CURRENT_LIST_DIR})
 function(_halvex_pch_host name)
     cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
     add_library(${name} OBJECT ${_halvex_pch_dir}/pch_host.cpp)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} halvex_options)
+    # In the order the test programs link them, so the flags come in the same order.
+    target_link_libraries(${name} PRIVATE halvex_options ${ARG_LIBS})
     target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
 endfunction()
 

@@ -17,6 +17,7 @@ packages=(
     fonts-dejavu-core
     fonts-wqy-microhei
     appstream desktop-file-utils librsvg2-bin dpkg-dev file
+    scdoc lintian bash-completion man-db
 )
 
 missing=()

@@ -20,13 +20,13 @@ bool sameUser(const BusCaller& caller, uint32_t ownUid) {
 
 namespace {
 
-BusCaller identify(const QDBusContext& context) {
+BusCaller identify(const QDBusConnection& connection, const QDBusMessage& call) {
     BusCaller caller;
-    QDBusConnectionInterface* daemon = context.connection().interface();
+    QDBusConnectionInterface* daemon = connection.interface();
     if (!daemon) {
         return caller;
     }
-    const QDBusReply<uint> uid = daemon->serviceUid(context.message().service());
+    const QDBusReply<uint> uid = daemon->serviceUid(call.service());
     if (uid.isValid()) {
         caller.uid = uid.value();
         return caller;
@@ -42,18 +42,32 @@ BusCaller identify(const QDBusContext& context) {
     return caller;
 }
 
+const QString kRefusal = QStringLiteral("only the user running the program may call it");
+
+void noteRefusal(const char* member) {
+    trace::line(trace::Category::Ui, std::string("refused ") + member + " from another user");
+}
+
 }  // namespace
 
 bool admitCaller(const QDBusContext& context, const char* member) {
     if (!context.calledFromDBus()) {
         return true;
     }
-    if (sameUser(identify(context), platform::currentUserId())) {
+    if (sameUser(identify(context.connection(), context.message()), platform::currentUserId())) {
         return true;
     }
-    context.sendErrorReply(QDBusError::AccessDenied,
-                           QStringLiteral("only the user running the program may call it"));
-    trace::line(trace::Category::Ui, std::string("refused ") + member + " from another user");
+    context.sendErrorReply(QDBusError::AccessDenied, kRefusal);
+    noteRefusal(member);
+    return false;
+}
+
+bool admitCaller(const QDBusMessage& call, const QDBusConnection& connection, const char* member) {
+    if (sameUser(identify(connection, call), platform::currentUserId())) {
+        return true;
+    }
+    connection.send(call.createErrorReply(QDBusError::AccessDenied, kRefusal));
+    noteRefusal(member);
     return false;
 }
 

@@ -31,5 +31,7 @@ bool sameUser(const BusCaller& caller, uint32_t ownUid);
 // that did not come over the bus); otherwise the call is answered with AccessDenied and
 // `member` is traced as refused.
 bool admitCaller(const QDBusContext& context, const char* member);
+// The same for a call handled as a message (a virtual object).
+bool admitCaller(const QDBusMessage& call, const QDBusConnection& connection, const char* member);
 
 }  // namespace halvex::app

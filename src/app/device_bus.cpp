@@ -1,10 +1,15 @@
 #include "app/device_bus.h"
 
-#include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QMetaObject>
+#include <QThread>
 
 #include "app/bus_caller.h"
 #include "app/device_control.h"
+#include "app/operation_handlers.h"
+#include "app/operation_table.h"
 #include "platform/trace.h"
 
 namespace halvex::app {
@@ -15,49 +20,9 @@ void note(const std::string& text) {
     trace::line(trace::Category::Ui, "bus devices: " + text);
 }
 
-// Device names are short words; anything longer is cut before it is traced or echoed.
-QString shown(const QString& text) {
-    return text.left(64);
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-}  // namespace
-
-DeviceBus::DeviceBus(QObject* parent) : QObject(parent) {
-    registerDeviceBusTypes();
-}
-
-void DeviceBus::setControl(DeviceControl* control) {
-    if (control_) {
-        disconnect(control_, nullptr, this, nullptr);
-    }
-    control_ = control;
-    if (control) {
-        connect(control, &DeviceControl::deviceArrived, this, &DeviceBus::DeviceArrived);
-        connect(control, &DeviceControl::deviceLeft, this, &DeviceBus::DeviceLeft);
-        connect(control, &DeviceControl::profileChanged, this, &DeviceBus::ProfileChanged);
-    }
-}
-
-DeviceControl* DeviceBus::admit(const char* member) {
-    if (!admitCaller(*this, member)) {
-        return nullptr;
-    }
-    if (!control_) {
-        sendErrorReply(QString::fromLatin1(kErrorNoDevice),
-                       QStringLiteral("the program is not ready for devices yet"));
-        return nullptr;
-    }
-    note(member);
-    return control_;
-}
-
-void DeviceBus::invalid(const QString& text) {
-    if (calledFromDBus()) {
-        sendErrorReply(QDBusError::InvalidArgs, text);
-    }
-}
-
-namespace {
 
 // The error a failed outcome is answered with: name and text.
 std::pair<QString, QString> errorOf(const DeviceControl::Outcome& outcome) {
@@ -84,124 +49,183 @@ std::pair<QString, QString> errorOf(const DeviceControl::Outcome& outcome) {
     return {};
 }
 
+// A value as the row's argument takes it; the signature was checked before.
+ops::Value valueOf(const ops::Arg& arg, const QVariant& variant) {
+    switch (arg.kind) {
+        case ops::ArgKind::Int:
+        case ops::ArgKind::Switch:
+        case ops::ArgKind::Effect:
+            return variant.toInt();
+        case ops::ArgKind::IntList: {
+            QList<int> list;
+            if (variant.canConvert<QDBusArgument>()) {
+                list = qdbus_cast<QList<int>>(variant.value<QDBusArgument>());
+            } else {
+                list = variant.value<QList<int>>();
+            }
+            return std::vector<int>(list.begin(), list.end());
+        }
+        case ops::ArgKind::Colour:
+        case ops::ArgKind::Text:
+        case ops::ArgKind::File:
+            break;
+    }
+    return variant.toString().toStdString();
+}
+
+QString argName(std::string_view name) {
+    return qs(name).replace(QLatin1Char('-'), QLatin1Char('_'));
+}
+
+QString typeOf(const ops::Arg& arg) {
+    const ops::Operation probe{.args = std::span(&arg, 1), .takesDevice = false};
+    return QString::fromStdString(ops::inSignature(probe));
+}
+
 }  // namespace
 
-template <typename Outcome>
-void DeviceBus::answer(const Outcome& outcome) {
-    if (outcome.ok() || !calledFromDBus()) {
-        return;
-    }
-    const auto [name, text] = errorOf(outcome);
-    sendErrorReply(name, text);
+DeviceBus::DeviceBus(QObject* parent) : QDBusVirtualObject(parent) {
+    registerDeviceBusTypes();
 }
 
-std::function<void(const DeviceControl::Outcome&)> DeviceBus::later() {
-    if (!calledFromDBus()) {
-        return [](const DeviceControl::Outcome&) {};
+void DeviceBus::setControl(DeviceControl* control) {
+    if (control_) {
+        disconnect(control_, nullptr, this, nullptr);
     }
-    setDelayedReply(true);
+    control_ = control;
+    if (control) {
+        connect(control, &DeviceControl::deviceArrived, this,
+                [this](const QString& device, const QString& transport) {
+                    emitSignal("DeviceArrived", {device, transport});
+                });
+        connect(control, &DeviceControl::deviceLeft, this,
+                [this](const QString& device) { emitSignal("DeviceLeft", {device}); });
+        connect(control, &DeviceControl::profileChanged, this,
+                [this](const QString& device, const QString& profile) {
+                    emitSignal("ProfileChanged", {device, profile});
+                });
+    }
+}
+
+bool DeviceBus::exportOn(const QDBusConnection& bus) {
+    QDBusConnection connection = bus;
+    if (!connection.registerVirtualObject(QString::fromLatin1(kDevicesPath), this)) {
+        return false;
+    }
+    busName_ = connection.name();
+    return true;
+}
+
+void DeviceBus::emitSignal(const char* member, const QVariantList& args) {
+    if (busName_.isEmpty()) {
+        return;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kDevicesPath),
+                                                     QString::fromLatin1(kDevicesInterface),
+                                                     QString::fromLatin1(member));
+    signal.setArguments(args);
+    QDBusConnection(busName_).send(signal);
+}
+
+QString DeviceBus::introspect(const QString&) const {
+    QString xml =
+        QStringLiteral("  <interface name=\"%1\">\n").arg(QString::fromLatin1(kDevicesInterface));
+    for (const ops::Operation& op : ops::operations()) {
+        xml += QStringLiteral("    <method name=\"%1\">\n").arg(qs(op.member));
+        if (op.takesDevice) {
+            xml += QStringLiteral("      <arg name=\"device\" type=\"s\" direction=\"in\"/>\n");
+        }
+        for (const ops::Arg& arg : op.args) {
+            xml += QStringLiteral("      <arg name=\"%1\" type=\"%2\" direction=\"in\"/>\n")
+                       .arg(argName(arg.name), typeOf(arg));
+        }
+        const auto out = [&xml](const char* name, const char* type) {
+            xml += QStringLiteral("      <arg name=\"%1\" type=\"%2\" direction=\"out\"/>\n")
+                       .arg(QString::fromLatin1(name), QString::fromLatin1(type));
+        };
+        switch (op.reply) {
+            case ops::Reply::Rows:
+                out("rows", "aa{sv}");
+                break;
+            case ops::Reply::Devices:
+                out("devices", "a(ssis)");
+                break;
+            case ops::Reply::Profiles:
+                out("names", "as");
+                out("current", "i");
+                break;
+            case ops::Reply::None:
+                break;
+        }
+        xml += QStringLiteral("    </method>\n");
+    }
+    xml += QStringLiteral(
+        "    <signal name=\"DeviceArrived\"><arg name=\"device\" type=\"s\"/>"
+        "<arg name=\"transport\" type=\"s\"/></signal>\n"
+        "    <signal name=\"DeviceLeft\"><arg name=\"device\" type=\"s\"/></signal>\n"
+        "    <signal name=\"ProfileChanged\"><arg name=\"device\" type=\"s\"/>"
+        "<arg name=\"profile\" type=\"s\"/></signal>\n"
+        "  </interface>\n");
+    return xml;
+}
+
+bool DeviceBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage ||
+        (!message.interface().isEmpty() &&
+         message.interface() != QLatin1String(kDevicesInterface))) {
+        return false;  // introspection and the standard interfaces are the library's
+    }
+    // The window's code runs on the window's thread, whichever thread delivers the call.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, message, connection] { handle(message, connection); },
+            Qt::QueuedConnection);
+    } else {
+        handle(message, connection);
+    }
+    return true;
+}
+
+void DeviceBus::handle(const QDBusMessage& message, const QDBusConnection& connection) {
+    const std::string member = message.member().toStdString();
+    const ops::Operation* op = ops::findMember(member);
+    if (!op || message.signature().toStdString() != ops::inSignature(*op)) {
+        connection.send(message.createErrorReply(
+            QDBusError::UnknownMethod,
+            QStringLiteral("no method \"%1\" with signature \"%2\" in %3")
+                .arg(message.member().left(64), message.signature().left(64),
+                     QString::fromLatin1(kDevicesInterface))));
+        return;
+    }
+    if (!admitCaller(message, connection, op->member.data())) {
+        return;
+    }
+    if (!control_) {
+        connection.send(
+            message.createErrorReply(QString::fromLatin1(kErrorNoDevice),
+                                     QStringLiteral("the program is not ready for devices yet")));
+        return;
+    }
+    note(member);
+    const QVariantList values = message.arguments();
+    OperationCall call;
+    call.op = op;
+    qsizetype at = 0;
+    if (op->takesDevice) {
+        call.device = values.value(at++).toString();
+    }
+    for (const ops::Arg& arg : op->args) {
+        call.args.push_back(valueOf(arg, values.value(at++)));
+    }
     // The connection and the call, not this object: the answer may come after it went.
-    return [bus = connection(), call = message()](const DeviceControl::Outcome& outcome) {
-        if (outcome.ok()) {
-            bus.send(call.createReply());
+    runOperation(*control_, call, [connection, message](const OperationAnswer& answer) {
+        if (answer.outcome.ok()) {
+            connection.send(message.createReply(answer.values));
             return;
         }
-        const auto [name, text] = errorOf(outcome);
-        bus.send(call.createErrorReply(name, text));
-    };
-}
-
-BusDeviceList DeviceBus::ListDevices() {
-    BusDeviceList list;
-    if (DeviceControl* control = admit("ListDevices")) {
-        for (const auto& d : control->devices()) {
-            list.push_back({d.name, d.transport, d.battery, d.profile});
-        }
-    }
-    return list;
-}
-
-QStringList DeviceBus::ListProfiles(const QString& device, int& current) {
-    QStringList names;
-    current = -1;
-    if (DeviceControl* control = admit("ListProfiles")) {
-        answer(control->profiles(device, names, current));
-    }
-    return names;
-}
-
-void DeviceBus::SwitchProfile(const QString& device, const QString& profile) {
-    if (DeviceControl* control = admit("SwitchProfile")) {
-        if (profile.trimmed().isEmpty()) {
-            invalid(QStringLiteral("no profile name given"));
-            return;
-        }
-        control->switchProfile(device, profile, later());
-    }
-}
-
-void DeviceBus::change(const char* member, const QString& device,
-                       const devices::LightingChange& change) {
-    if (DeviceControl* control = admit(member)) {
-        control->changeLighting(device, change, later());
-    }
-}
-
-void DeviceBus::SetEffect(const QString& device, int effect) {
-    devices::LightingChange wanted;
-    wanted.mode = effect;
-    change("SetEffect", device, wanted);
-}
-
-void DeviceBus::SetBrightness(const QString& device, int level) {
-    devices::LightingChange wanted;
-    wanted.brightness = level;
-    change("SetBrightness", device, wanted);
-}
-
-void DeviceBus::SetSpeed(const QString& device, int level) {
-    devices::LightingChange wanted;
-    wanted.speed = level;
-    change("SetSpeed", device, wanted);
-}
-
-void DeviceBus::SetColour(const QString& device, const QString& colour) {
-    const auto rgb = devices::ParseColour(colour.toStdString());
-    if (!rgb) {
-        if (admit("SetColour")) {
-            invalid(QStringLiteral("colour \"%1\" is not RRGGBB").arg(shown(colour)));
-        }
-        return;
-    }
-    devices::LightingChange wanted;
-    wanted.colour = rgb;
-    change("SetColour", device, wanted);
-}
-
-void DeviceBus::SetLighting(const QString& device, int effect, int brightness, int speed,
-                            const QString& colour) {
-    devices::LightingChange wanted;
-    // -1 keeps a value; other negative numbers are refused by the check of the change.
-    const auto take = [](int value) { return value == -1 ? std::nullopt : std::optional(value); };
-    wanted.mode = take(effect);
-    wanted.brightness = take(brightness);
-    wanted.speed = take(speed);
-    if (!colour.isEmpty()) {
-        wanted.colour = devices::ParseColour(colour.toStdString());
-        if (!wanted.colour) {
-            if (admit("SetLighting")) {
-                invalid(QStringLiteral("colour \"%1\" is not RRGGBB").arg(shown(colour)));
-            }
-            return;
-        }
-    }
-    change("SetLighting", device, wanted);
-}
-
-void DeviceBus::Apply(const QString& device) {
-    if (DeviceControl* control = admit("Apply")) {
-        control->apply(device, later());
-    }
+        const auto [name, text] = errorOf(answer.outcome);
+        connection.send(message.createErrorReply(name, text));
+    });
 }
 
 }  // namespace halvex::app

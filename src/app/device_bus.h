@@ -1,72 +1,42 @@
 // The device control interface on the session bus (org.halvex.UlvaroControlX.Devices at
-// /org/halvex/UlvaroControlX/Devices, beside the registered messages): list the connected
-// devices, switch a device's profile, change its lighting, write its profile again, and
-// signals when devices arrive, leave or change profile. Devices are named by their kind
-// name ("keyboard", "mouse", ...; any case). Calls from other users are refused and
-// every argument is checked before the window's own code runs it.
+// /org/halvex/UlvaroControlX/Devices, beside the registered messages): its members are
+// the rows of the operation table (operation_table.h), answered by their handlers
+// (operation_handlers.h), and its signals tell when devices arrive, leave or change
+// profile. Devices are named by kind ("keyboard", "mouse", "mousepad", "headset", or the
+// catalogue's "MousePad", "HD"; any case). Calls from other users are refused and every
+// argument is checked against its row before the window's own code runs it.
 #pragma once
 
-#include <QDBusContext>
-#include <QObject>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
-#include <functional>
 
 #include "app/device_bus_api.h"
-#include "app/device_control.h"
-#include "devices/lighting_change.h"
 
 namespace halvex::app {
 
 class DeviceControl;
 
-class DeviceBus : public QObject, protected QDBusContext {
+class DeviceBus : public QDBusVirtualObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.halvex.UlvaroControlX.Devices")
 public:
     explicit DeviceBus(QObject* parent = nullptr);
 
     // Where the calls go; until there is one they fail with NoDevice.
     void setControl(DeviceControl* control);
+    // Serves the interface on `bus`, where its signals go too.
+    bool exportOn(const QDBusConnection& bus);
 
-public slots:
-    // (device, transport, battery, profile) of each connected device.
-    Q_SCRIPTABLE halvex::app::BusDeviceList ListDevices();
-    // The device's profile names in list order; `current` is the current one's index.
-    Q_SCRIPTABLE QStringList ListProfiles(const QString& device, int& current);
-    Q_SCRIPTABLE void SwitchProfile(const QString& device, const QString& profile);
-    // `effect` is the position in the device's effect list; levels go from 0 to 4;
-    // colours are "RRGGBB".
-    Q_SCRIPTABLE void SetEffect(const QString& device, int effect);
-    Q_SCRIPTABLE void SetBrightness(const QString& device, int level);
-    Q_SCRIPTABLE void SetSpeed(const QString& device, int level);
-    Q_SCRIPTABLE void SetColour(const QString& device, const QString& colour);
-    // Several at once, written once: -1 (or "" for the colour) leaves a value as it is.
-    Q_SCRIPTABLE void SetLighting(const QString& device, int effect, int brightness, int speed,
-                                  const QString& colour);
-    // Writes the device's current profile to it again (settings, macros, key table).
-    Q_SCRIPTABLE void Apply(const QString& device);
-
-signals:
-    Q_SCRIPTABLE void DeviceArrived(const QString& device, const QString& transport);
-    Q_SCRIPTABLE void DeviceLeft(const QString& device);
-    Q_SCRIPTABLE void ProfileChanged(const QString& device, const QString& profile);
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
-    // The control, for a caller of the program's own user; otherwise the call has been
-    // answered with an error.
-    DeviceControl* admit(const char* member);
-    void change(const char* member, const QString& device, const devices::LightingChange& change);
-    // Answers the call with the error of a failed outcome.
-    template <typename Outcome>
-    void answer(const Outcome& outcome);
-    // For a call whose answer comes once the device has taken the change or not: the
-    // answer to send then (also when this object has gone by then).
-    std::function<void(const DeviceControl::Outcome&)> later();
-    void invalid(const QString& text);
+    void handle(const QDBusMessage& message, const QDBusConnection& connection);
+    void emitSignal(const char* member, const QVariantList& args);
 
     QPointer<DeviceControl> control_;
+    QString busName_;  // the connection it serves, by name
 };
 
 }  // namespace halvex::app

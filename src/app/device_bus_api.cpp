@@ -1,6 +1,7 @@
 #include "app/device_bus_api.h"
 
 #include <QDBusMetaType>
+#include <QVariantMap>
 
 namespace halvex::app {
 
@@ -21,6 +22,8 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, BusDevice& device
 void registerDeviceBusTypes() {
     qDBusRegisterMetaType<BusDevice>();
     qDBusRegisterMetaType<BusDeviceList>();
+    qDBusRegisterMetaType<QList<QVariantMap>>();
+    qDBusRegisterMetaType<QList<int>>();
 }
 
 }  // namespace halvex::app

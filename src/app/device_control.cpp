@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/main_wnd.h"
+#include "app/operation_table.h"
 #include "devices/key_table_page.h"
 #include "devices/transfer_queue.h"
 #include "link/catalogue.h"
@@ -79,22 +80,38 @@ QString DeviceControl::currentProfileName(devices::CTervalinUSBDevice& page) con
     return {};
 }
 
-devices::CTervalinUSBDevice* DeviceControl::pageOf(const QString& device, Outcome& outcome) const {
+QString DeviceControl::kindNameOf(int kind) {
+    return kindName(kind);
+}
+
+bool DeviceControl::awake() const {
+    return window_.awake();
+}
+
+devices::CTervalinUSBDevice* DeviceControl::connectedPage(const QString& device,
+                                                          Outcome& outcome) const {
+    const int kind = ops::kindOfName(device.toStdString());
     for (const Device& d : devices()) {
-        if (d.name.compare(device, Qt::CaseInsensitive) != 0) {
-            continue;
+        if (d.kind == kind) {
+            if (devices::CTervalinUSBDevice* page = window_.devicePage(d.kind)) {
+                return page;
+            }
         }
-        devices::CTervalinUSBDevice* page = window_.devicePage(d.kind);
-        if (!page || !page->profilePanel()) {
-            outcome = failed(Result::NotSupported,
-                             QStringLiteral("%1 has no profiles in this version").arg(d.name));
-            return nullptr;
-        }
-        return page;
     }
     outcome = failed(Result::NoDevice,
                      QStringLiteral("no connected device is called \"%1\"").arg(device.left(64)));
     return nullptr;
+}
+
+devices::CTervalinUSBDevice* DeviceControl::pageOf(const QString& device, Outcome& outcome) const {
+    devices::CTervalinUSBDevice* page = connectedPage(device, outcome);
+    if (page && !page->profilePanel()) {
+        outcome = failed(
+            Result::NotSupported,
+            QStringLiteral("%1 has no profiles in this version").arg(kindName(page->kindRow())));
+        return nullptr;
+    }
+    return page;
 }
 
 devices::CTervalinUSBDevice* DeviceControl::writablePageOf(const QString& device,

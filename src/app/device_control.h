@@ -71,6 +71,12 @@ public:
     void apply(const QString& device, Reply reply);
     // The outcome of a link result of device `name`.
     static Outcome written(const QString& name, int linkResult);
+    // The page of the connected device called `device` (its kind name or the name users
+    // give it, any case); null with `outcome` saying why otherwise.
+    devices::CTervalinUSBDevice* connectedPage(const QString& device, Outcome& outcome) const;
+    // False while the computer goes to sleep: what would be written now is lost.
+    bool awake() const;
+    static QString kindNameOf(int kind);
 
     // Hooks of the window.
     // The device list changed: arrivals and departures are told.

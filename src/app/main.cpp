@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     app::Options options;
     std::string error;
     if (!app::parseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "halvex: %s\n%s", error.c_str(), app::usageText().c_str());
+        std::fprintf(stderr, "halvex: %s\nTry 'halvex --help'.\n", error.c_str());
         return 2;
     }
     if (options.help) {

@@ -68,8 +68,22 @@ std::string usageText() {
         "  --verbose         write the trace lines of every category to stderr\n"
         "  --version         print the version and exit\n"
         "  --help            print this help and exit\n"
-        "Environment: HALVEX_EMULATE=LIST acts as --emulate=LIST; HALVEX_TRACE=all or a\n"
-        "comma-separated list of trace categories enables those categories.\n";
+        "Environment:\n"
+        "  HALVEX_EMULATE=LIST         acts as --emulate=LIST\n"
+        "  HALVEX_EMULATOR_STATE=DIR   the emulated peripherals keep what is written to\n"
+        "                              them in DIR\n"
+        "  HALVEX_EMULATOR_TRACE=FILE  one line per report in or out of an emulated device\n"
+        "  HALVEX_TRACE=LIST           trace lines of the named categories (or all) on stderr\n"
+        "  HALVEX_DATA_DIR=DIR         folder of the shipped data\n"
+        "  HALVEX_CLOUD_URL=URL        base URL of the cloud service\n"
+        "  HALVEX_CLOUD_CA_FILE=FILE   certificates to trust for the cloud service\n"
+        "  PULSE_SERVER                the sound server the music lighting listens to\n"
+        "  DISPLAY                     the X11 display the screen lighting samples\n"
+        "  XDG_CONFIG_HOME             the settings file's folder (~/.config)\n"
+        "  XDG_DATA_HOME               the profiles' folder (~/.local/share)\n"
+        "Exit status: 0 ended normally (also a second Halvex that woke the first);\n"
+        "1 no display, the window could not be built from the skin, or a screenshot\n"
+        "could not be saved; 2 bad usage.\n";
     return text;
 }
 

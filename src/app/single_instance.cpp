@@ -43,9 +43,7 @@ SingleInstance::Role SingleInstance::acquire(bool activateFirst) {
         return acquireLockFile();
     }
     auto devices = std::make_unique<DeviceBus>();
-    const bool devicesExported = bus.registerObject(
-        QString::fromLatin1(kDevicesPath), devices.get(),
-        QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals);
+    const bool devicesExported = devices->exportOn(bus);
     if (!devicesExported) {
         note("cannot export the device interface");
     }

@@ -10,6 +10,7 @@
 
 #include "app/device_bus_api.h"
 #include "app/program_bus.h"
+#include "ctl/ctl_answer.h"
 #include "ctl/ctl_devices.h"
 
 namespace halvex::ctl {
@@ -67,49 +68,22 @@ private:
 };
 
 // The running Halvex's device interface.
-class BusService : public DeviceService {
+class BusService : public OperationService {
 public:
     explicit BusService(Client& client) : client_(client) {}
 
-    int listDevices(std::vector<Device>& devices) override {
+    int call(const app::ops::Operation& op, const std::string& device,
+             const std::vector<app::ops::Value>& args, OperationAnswer& answer) override {
         int status = kExitOk;
-        const auto reply = client_.call("ListDevices", {}, status);
-        if (reply) {
-            for (const auto& d : qdbus_cast<app::BusDeviceList>(reply->arguments().value(0))) {
-                devices.push_back({d.device.toStdString(), d.profile.toStdString()});
-            }
+        QVariantList values;
+        if (op.takesDevice) {
+            values.push_back(QString::fromStdString(device));
         }
-        return status;
-    }
-    int listProfiles(const std::string& device, std::vector<std::string>& names,
-                     int& current) override {
-        int status = kExitOk;
-        const auto reply = client_.call("ListProfiles", {QString::fromStdString(device)}, status);
-        if (reply) {
-            for (const QString& name : reply->arguments().value(0).toStringList()) {
-                names.push_back(name.toStdString());
-            }
-            current = reply->arguments().value(1).toInt();
+        values.append(busValues(args));
+        const std::string member(op.member);
+        if (const auto reply = client_.call(member.c_str(), values, status)) {
+            answer = answerOf(op, reply->arguments());
         }
-        return status;
-    }
-    int switchProfile(const std::string& device, const std::string& profile) override {
-        int status = kExitOk;
-        client_.call("SwitchProfile",
-                     {QString::fromStdString(device), QString::fromStdString(profile)}, status);
-        return status;
-    }
-    int setLighting(const std::string& device, const LightingRequest& l) override {
-        int status = kExitOk;
-        client_.call("SetLighting",
-                     {QString::fromStdString(device), l.mode, l.brightness, l.speed,
-                      QString::fromStdString(l.colour)},
-                     status);
-        return status;
-    }
-    int apply(const std::string& device) override {
-        int status = kExitOk;
-        client_.call("Apply", {QString::fromStdString(device)}, status);
         return status;
     }
 
@@ -143,7 +117,7 @@ int runThroughHalvex(const CtlOptions& options, std::ostream& out, std::ostream&
             app::registerDeviceBusTypes();
             Client client(bus, err);
             BusService service(client);
-            status = runDeviceCommand(service, options, out, err);
+            status = runOperation(service, options, out, err);
         }
     }
     QDBusConnection::disconnectFromBus(kConnectionName);

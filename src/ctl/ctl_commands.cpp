@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <span>
@@ -11,10 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include <json/value.h>
+
+#include "app/operation_table.h"
 #include "cloud/cloud_api.h"
 #include "cloud/update_check.h"
 #include "cloud/update_list.h"
+#include "ctl/ctl_json.h"
 #include "ctl/ctl_spectrum.h"
+#include "devices/headset_block.h"
 #include "devices/keyboard_block.h"
 #include "devices/mouse_block.h"
 #include "link/catalogue.h"
@@ -34,6 +40,7 @@ struct Found {
     int type = 0;
     int role = 0;
     uint16_t version = 0;  // the firmware's (or the receiver's) USB release number
+    std::string device;    // as users name it: "keyboard", "keyboard:2" when two are present
 };
 
 std::string hex2(unsigned value) {
@@ -103,8 +110,41 @@ bool probe(const std::string& path, Found& found) {
         return false;
     }
     const auto& slot = link::interfaceTable()[static_cast<size_t>(row)];
-    found = {path, row, slot.type, slot.role, attributes.versionNumber};
+    found = {path, row, slot.type, slot.role, attributes.versionNumber, {}};
     return true;
+}
+
+std::string kindWord(const Found& f) {
+    return std::string(app::ops::userNameOfKind(link::deviceKindOfRow(f.row)));
+}
+
+// Each interface gets the name of its device: the kind, numbered (":1", ":2") where the
+// same kind is there twice over the same transport. An interface's notification
+// collection shares its command collection's number, as it shares its device node.
+void nameDevices(std::vector<Found>& found) {
+    std::vector<std::pair<std::string, std::string>> nodes;  // (kind and transport, node)
+    for (Found& f : found) {
+        const std::string node = f.path.substr(0, f.path.find('#'));
+        const std::string group = kindWord(f) + (link::isReceiverType(f.type) ? "/r" : "/c");
+        if (std::find(nodes.begin(), nodes.end(), std::pair{group, node}) == nodes.end()) {
+            nodes.emplace_back(group, node);
+        }
+    }
+    for (Found& f : found) {
+        const std::string node = f.path.substr(0, f.path.find('#'));
+        const std::string group = kindWord(f) + (link::isReceiverType(f.type) ? "/r" : "/c");
+        int number = 0;
+        int of = 0;
+        for (const auto& [g, n] : nodes) {
+            if (g == group) {
+                ++of;
+                if (n == node) {
+                    number = of;
+                }
+            }
+        }
+        f.device = kindWord(f) + (of > 1 ? ":" + std::to_string(number) : "");
+    }
 }
 
 bool enumerateCatalogued(std::vector<Found>& found, std::ostream& err) {
@@ -120,11 +160,15 @@ bool enumerateCatalogued(std::vector<Found>& found, std::ostream& err) {
         }
     }
     hid.freePathList();
+    nameDevices(found);
     return true;
 }
 
-bool speaksProtocol(const Found& f) {
-    return f.role == link::kRoleCommand && f.type != link::devtype::kHeadset;
+// The headset speaks the protocol on its one interface too, but holds no key table.
+bool speaksProtocol(const Found& f, Command command) {
+    return f.role == link::kRoleCommand &&
+           (f.type != link::devtype::kHeadset || command == Command::Info ||
+            command == Command::Settings || command == Command::Pages);
 }
 
 // The command interfaces the command acts on; an exit status other than 0 on failure.
@@ -135,7 +179,7 @@ int selectTargets(const CtlOptions& options, std::vector<Found>& targets, std::o
             return kExitNoDevice;
         }
         Found f;
-        if (!probe(options.path, f) || !speaksProtocol(f)) {
+        if (!probe(options.path, f) || !speaksProtocol(f, options.command)) {
             err << "halvexctl: " << options.path
                 << " is not the command interface of a catalogued keyboard, mouse or mouse pad"
                    " (see \"halvexctl list\")\n";
@@ -148,13 +192,35 @@ int selectTargets(const CtlOptions& options, std::vector<Found>& targets, std::o
     if (!enumerateCatalogued(all, err)) {
         return kExitDeviceError;
     }
+    const int kind = app::ops::kindOfName(options.device.substr(0, options.device.find(':')));
+    if (!options.device.empty() && kind < 0) {
+        err << "halvexctl: no device is called \"" << options.device
+            << "\" (keyboard, mouse, mousepad, headset)\n";
+        return kExitUsage;
+    }
     for (const auto& f : all) {
-        if (speaksProtocol(f)) {
+        if (speaksProtocol(f, options.command) &&
+            (options.device.empty() || f.device == options.device)) {
             targets.push_back(f);
         }
     }
+    // A device seen by cable and through its receiver is read by cable.
+    if (!options.device.empty() && std::any_of(targets.begin(), targets.end(), [](const Found& f) {
+            return !link::isReceiverType(f.type);
+        })) {
+        std::erase_if(targets, [](const Found& f) { return link::isReceiverType(f.type); });
+    }
     if (targets.empty()) {
-        err << "halvexctl: no catalogued keyboard, mouse or mouse pad is present\n";
+        if (!options.device.empty()) {
+            const bool numbered = std::any_of(all.begin(), all.end(), [&](const Found& f) {
+                return f.device.rfind(options.device + ":", 0) == 0;
+            });
+            err << "halvexctl: "
+                << (numbered ? "two are present: name one as halvexctl list does (" : "no ")
+                << options.device << (numbered ? ":1, :2)" : " is present") << '\n';
+            return kExitNoDevice;
+        }
+        err << "halvexctl: no catalogued keyboard, mouse, mouse pad or headset is present\n";
         return kExitNoDevice;
     }
     return kExitOk;
@@ -227,9 +293,27 @@ void header(std::ostream& out, const Found& f) {
 // always had.
 class Fields {
 public:
-    void add(std::string label, std::string value) {
+    // `json` is the value in --json output (the text when null), under the label's key.
+    void add(std::string label, std::string value, Json::Value json = {}) {
+        json_[keyOf(label)] = json.isNull() ? Json::Value(value) : std::move(json);
         lines_.emplace_back(std::move(label), std::move(value));
     }
+    // The key of a label in --json output: "DPI stage 0" -> "dpi_stage_0".
+    static std::string keyOf(const std::string& label) {
+        std::string key;
+        for (const char c : label) {
+            if (std::isalnum(static_cast<unsigned char>(c))) {
+                key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (!key.empty() && key.back() != '_') {
+                key += '_';
+            }
+        }
+        while (!key.empty() && key.back() == '_') {
+            key.pop_back();
+        }
+        return key;
+    }
+    const Json::Value& json() const { return json_; }
 
     void print(std::ostream& out) const {
         constexpr size_t kMinColumn = 22;
@@ -245,31 +329,62 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> lines_;
+    Json::Value json_{Json::objectValue};
 };
+
+// What a command found on one device: printed at once, or gathered for --json.
+struct Report {
+    bool json = false;
+    Json::Value devices{Json::arrayValue};
+
+    // The device's entry, with its name, path and type.
+    Json::Value& entry(const Found& f) {
+        Json::Value e(Json::objectValue);
+        e["device"] = f.device;
+        e["path"] = f.path;
+        e["type"] = f.type;
+        e["type_name"] = std::string(link::typeName(f.type));
+        return devices.append(e);
+    }
+};
+
+Json::Value number(long long value) {
+    return Json::Value(static_cast<Json::Int64>(value));
+}
 
 bool isMouse(int type) {
     return link::cableType(type) == link::devtype::kMouse;
 }
 
-void printInfo(std::ostream& out, const Found& f, const std::array<uint8_t, 34>& info) {
-    header(out, f);
+void printInfo(std::ostream& out, Report& report, const Found& f,
+               const std::array<uint8_t, 34>& info) {
     Fields fields;
-    fields.add("key positions", std::to_string(info[5]));
+    fields.add("key positions", std::to_string(info[5]), number(info[5]));
     fields.add("macro capacity",
-               std::to_string(info[6] * 128) + " bytes (" + std::to_string(info[6]) + " x 128)");
+               std::to_string(info[6] * 128) + " bytes (" + std::to_string(info[6]) + " x 128)",
+               number(info[6] * 128));
     std::string state = std::to_string(info[7]);
     if (info[7] > 1) {
         state += " (not linked)";
     }
-    fields.add("link state", state);
+    fields.add("link state", state, number(info[7]));
     if (isMouse(f.type)) {
         const devices::DpiScale scale = devices::readDpiScale(info);
-        fields.add("sensor", std::to_string(scale.sensor));
-        fields.add("DPI step", std::to_string(scale.stepSize));
-        fields.add("highest DPI step",
-                   std::to_string(devices::read16(info, devices::mouseinfo::kHighestStep)));
-        fields.add("lowest DPI", std::to_string(scale.lowestDpi));
+        const unsigned highest = devices::read16(info, devices::mouseinfo::kHighestStep);
+        fields.add("sensor", std::to_string(scale.sensor), number(scale.sensor));
+        fields.add("DPI step", std::to_string(scale.stepSize), number(scale.stepSize));
+        fields.add("highest DPI step", std::to_string(highest), number(highest));
+        fields.add("lowest DPI", std::to_string(scale.lowestDpi), number(scale.lowestDpi));
     }
+    if (report.json) {
+        Json::Value& e = report.entry(f);
+        for (const auto& key : fields.json().getMemberNames()) {
+            e[key] = fields.json()[key];
+        }
+        e["raw"] = hexBytes(info.data(), info.size());
+        return;
+    }
+    header(out, f);
     fields.print(out);
     out << "  raw (34 bytes)\n";
     dumpRaw(out, info.data(), info.size());
@@ -347,7 +462,30 @@ bool hasColourPages(int type) {
 }
 
 // Each page as the keyboard holds it: red, green, blue per LED index; black LEDs left out.
-void printPages(std::ostream& out, const Found& f, std::span<const uint8_t> pages, unsigned leds) {
+void printPages(std::ostream& out, Report& report, const Found& f, std::span<const uint8_t> pages,
+                unsigned leds) {
+    if (report.json) {
+        Json::Value& e = report.entry(f);
+        Json::Value& list = e["pages"] = Json::Value(Json::arrayValue);
+        for (int p = 0; p < kColourPages; ++p) {
+            const auto page = pages.subspan(static_cast<size_t>(p) * kColourPageSize, 3 * leds);
+            Json::Value lit(Json::arrayValue);
+            for (unsigned d = 0; d < leds; ++d) {
+                const uint8_t* rgb = &page[3 * d];
+                if (rgb[0] | rgb[1] | rgb[2]) {
+                    Json::Value led(Json::objectValue);
+                    led["led"] = d;
+                    led["colour"] = hex2(rgb[0]) + hex2(rgb[1]) + hex2(rgb[2]);
+                    lit.append(led);
+                }
+            }
+            Json::Value entry(Json::objectValue);
+            entry["page"] = p;
+            entry["leds"] = lit;
+            list.append(entry);
+        }
+        return;
+    }
     header(out, f);
     out << "  " << kColourPages << " colour pages of " << leds << " LEDs (" << 3 * leds
         << " bytes at page x " << kColourPageSize << ")\n";
@@ -372,7 +510,7 @@ void printPages(std::ostream& out, const Found& f, std::span<const uint8_t> page
     }
 }
 
-int runList(std::ostream& out, std::ostream& err) {
+int runList(std::ostream& out, std::ostream& err, bool json) {
     std::vector<Found> all;
     if (!enumerateCatalogued(all, err)) {
         return kExitDeviceError;
@@ -381,15 +519,32 @@ int runList(std::ostream& out, std::ostream& err) {
         err << "halvexctl: no catalogued interface is present\n";
         return kExitNoDevice;
     }
+    Report report{json};
     for (const auto& f : all) {
+        if (json) {
+            Json::Value& e = report.entry(f);
+            e["role"] = f.role;
+            e["role_name"] = std::string(link::roleName(f.role));
+            continue;
+        }
         out << f.path << "  type " << f.type << " " << link::typeName(f.type) << "  role " << f.role
-            << " " << link::roleName(f.role) << '\n';
+            << " " << link::roleName(f.role) << "  device " << f.device << '\n';
+    }
+    if (json) {
+        Json::Value document(Json::objectValue);
+        document["interfaces"] = report.devices;
+        printJson(out, document);
     }
     return kExitOk;
 }
 
-int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std::ostream& err) {
+int runOn(const CtlOptions& options, Report& report, const Found& target, std::ostream& out,
+          std::ostream& err) {
     if (options.command == Command::Pages && !hasColourPages(target.type)) {
+        if (report.json) {
+            report.entry(target)["pages"] = Json::Value(Json::arrayValue);
+            return kExitOk;
+        }
         header(out, target);
         out << "  no colour pages: only the keyboard keeps per-key colours\n";
         return kExitOk;
@@ -408,14 +563,19 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
                 return link.ReadDeviceInfo(info);
             });
             if (status == kExitOk) {
-                printInfo(out, target, info);
+                printInfo(out, report, target, info);
             }
             return status;
         }
         case Command::Settings: {
             const bool mouse = isMouse(target.type);
-            const size_t size = mouse ? devices::kMouseBlockSize : devices::kKeyboardBlockSize;
-            const size_t stride = mouse ? devices::kMouseBlockStride : devices::kKeyboardBlockSize;
+            const bool headset = target.type == link::devtype::kHeadset;
+            const size_t size = mouse     ? devices::kMouseBlockSize
+                                : headset ? devices::kHeadsetReadSize
+                                          : devices::kKeyboardBlockSize;
+            const size_t stride = mouse     ? devices::kMouseBlockStride
+                                  : headset ? devices::kHeadsetBlockStride
+                                            : devices::kKeyboardBlockSize;
             uint8_t profile = 0;
             std::vector<uint8_t> block(size);
             const int status = configured(session, target, err, [&](const char*& failed) {
@@ -433,9 +593,8 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
             if (status != kExitOk) {
                 return status;
             }
-            header(out, target);
             Fields fields;
-            fields.add("active profile", std::to_string(profile));
+            fields.add("active profile", std::to_string(profile), number(profile));
             if (mouse) {
                 addMouseBlock(fields, block, info);
             } else if (link::cableType(target.type) == link::devtype::kKeyboard) {
@@ -443,6 +602,16 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
             } else {
                 addLighting(fields, block);
             }
+            if (report.json) {
+                Json::Value& e = report.entry(target);
+                for (const auto& key : fields.json().getMemberNames()) {
+                    e[key] = fields.json()[key];
+                }
+                e["raw"] = hexBytes(block.data(), block.size());
+                e["offset"] = number(static_cast<long long>(stride * profile));
+                return kExitOk;
+            }
+            header(out, target);
             fields.print(out);
             out << "  raw (" << size << " bytes at offset " << stride * profile << ")\n";
             dumpRaw(out, block.data(), block.size());
@@ -473,6 +642,20 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
             });
             if (status != kExitOk) {
                 return status;
+            }
+            if (report.json) {
+                Json::Value& e = report.entry(target);
+                e["key_positions"] = positions;
+                Json::Value& keys = e["keys"] = Json::Value(Json::arrayValue);
+                for (unsigned k = 0; k < positions; ++k) {
+                    Json::Value key(Json::objectValue);
+                    key["position"] = k;
+                    key["code"] =
+                        hex2(table[3 * k]) + hex2(table[3 * k + 1]) + hex2(table[3 * k + 2]);
+                    key["led"] = leds[k] == 0xFF ? Json::Value() : Json::Value(leds[k]);
+                    keys.append(key);
+                }
+                return kExitOk;
             }
             header(out, target);
             out << "  " << positions << " key positions; key table " << 3 * positions
@@ -512,7 +695,7 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
                 return r;
             });
             if (status == kExitOk) {
-                printPages(out, target, pages, leds);
+                printPages(out, report, target, pages, leds);
             }
             return status;
         }
@@ -520,10 +703,7 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
         case Command::Updates:
         case Command::None:
         case Command::Spectrum:
-        case Command::ProfileList:
-        case Command::ProfileSwitch:
-        case Command::LightingSet:
-        case Command::Apply:
+        case Command::Operation:
             break;
     }
     return kExitUsage;
@@ -545,7 +725,7 @@ std::vector<cloud::DeviceVersion> presentDeviceVersions(const std::vector<Found>
         const Found* cable = nullptr;
         const Found* receiver = nullptr;
         for (const auto& f : all) {
-            if (speaksProtocol(f) && link::deviceKindOfRow(f.row) == kind) {
+            if (speaksProtocol(f, Command::Updates) && link::deviceKindOfRow(f.row) == kind) {
                 (link::isReceiverType(f.type) ? receiver : cable) = &f;
             }
         }
@@ -584,7 +764,7 @@ std::string orDash(const std::string& text) {
     return text.empty() ? "-" : text;
 }
 
-int runUpdates(std::ostream& out, std::ostream& err) {
+int runUpdates(std::ostream& out, std::ostream& err, bool json) {
     std::vector<Found> all;
     if (!enumerateCatalogued(all, err)) {
         return kExitDeviceError;
@@ -601,15 +781,32 @@ int runUpdates(std::ostream& out, std::ostream& err) {
     const cloud::HttpDeadline deadline = std::chrono::steady_clock::now() + cloud::kCheckDeadline;
     int unreached = 0;
     int unanswered = 0;
+    Json::Value items(Json::arrayValue);
     for (const auto& entry : entries) {
         const cloud::CheckedEntry checked =
             cloud::checkEntry(entry, baseUrl, {}, cloud::queryUpdate, deadline);
         unreached += checked.reached ? 0 : 1;
         unanswered += checked.answered ? 0 : 1;
         const auto& r = checked.result;
-        out << r.name << '\t' << orDash(r.currentVersionText) << '\t'
-            << orDash(r.state == cloud::linestate::kUpdated ? std::string() : r.latestVersionText)
-            << '\t' << stateWord(checked) << '\t' << orDash(r.path) << '\n';
+        const std::string offered =
+            r.state == cloud::linestate::kUpdated ? std::string() : r.latestVersionText;
+        if (json) {
+            Json::Value item(Json::objectValue);
+            item["name"] = r.name;
+            item["installed"] = r.currentVersionText;
+            item["offered"] = offered;
+            item["state"] = stateWord(checked);
+            item["address"] = r.path;
+            items.append(item);
+            continue;
+        }
+        out << r.name << '\t' << orDash(r.currentVersionText) << '\t' << orDash(offered) << '\t'
+            << stateWord(checked) << '\t' << orDash(r.path) << '\n';
+    }
+    if (json) {
+        Json::Value document(Json::objectValue);
+        document["items"] = items;
+        printJson(out, document);
     }
     if (unreached > 0) {
         err << "halvexctl: the cloud service at " << baseUrl << " could not be reached\n";
@@ -629,10 +826,10 @@ int runCommand(const CtlOptions& options, std::ostream& out, std::ostream& err) 
         return runSpectrum(options, out, err, never);
     }
     if (options.command == Command::List) {
-        return runList(out, err);
+        return runList(out, err, options.json);
     }
     if (options.command == Command::Updates) {
-        return runUpdates(out, err);
+        return runUpdates(out, err, options.json);
     }
     if (options.command == Command::None) {
         return kExitUsage;
@@ -642,13 +839,19 @@ int runCommand(const CtlOptions& options, std::ostream& out, std::ostream& err) 
         return status;
     }
     int worst = kExitOk;
+    Report report{options.json};
     for (size_t i = 0; i < targets.size(); ++i) {
-        if (i) {
+        if (i && !options.json) {
             out << '\n';
         }
-        if (const int status = runOn(options, targets[i], out, err); status != kExitOk) {
+        if (const int status = runOn(options, report, targets[i], out, err); status != kExitOk) {
             worst = status;
         }
+    }
+    if (options.json) {
+        Json::Value document(Json::objectValue);
+        document["devices"] = report.devices;
+        printJson(out, document);
     }
     return worst;
 }

@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "app/device_control.h"
+#include "app/operation_handlers.h"
 #include "app/startup.h"
+#include "ctl/ctl_answer.h"
 #include "ctl/ctl_devices.h"
 
 namespace halvex::ctl {
@@ -18,85 +20,45 @@ namespace {
 constexpr int kWriteWaitMs = 120000;
 
 // The window's device control, as the session bus hands calls to it.
-class DirectService : public DeviceService {
+class DirectService : public OperationService {
 public:
     DirectService(app::DeviceControl& control, std::ostream& err) : control_(control), err_(err) {}
 
-    int listDevices(std::vector<Device>& devices) override {
-        for (const auto& d : control_.devices()) {
-            devices.push_back({d.name.toStdString(), d.profile.toStdString()});
-        }
-        return kExitOk;
-    }
-    int listProfiles(const std::string& device, std::vector<std::string>& names,
-                     int& current) override {
-        QStringList list;
-        const int status = told(control_.profiles(QString::fromStdString(device), list, current));
-        for (const QString& name : list) {
-            names.push_back(name.toStdString());
-        }
-        return status;
-    }
-    int switchProfile(const std::string& device, const std::string& profile) override {
-        return waited([&](const app::DeviceControl::Reply& reply) {
-            control_.switchProfile(QString::fromStdString(device), QString::fromStdString(profile),
-                                   reply);
-        });
-    }
-    int setLighting(const std::string& device, const LightingRequest& request) override {
-        devices::LightingChange change;
-        const auto take = [](int value) { return value < 0 ? std::nullopt : std::optional(value); };
-        change.mode = take(request.mode);
-        change.brightness = take(request.brightness);
-        change.speed = take(request.speed);
-        if (!request.colour.empty()) {
-            change.colour = devices::ParseColour(request.colour);
-            if (!change.colour) {
-                err_ << "halvexctl: colour \"" << request.colour << "\" is not RRGGBB\n";
-                return kExitUsage;
-            }
-        }
-        return waited([&](const app::DeviceControl::Reply& reply) {
-            control_.changeLighting(QString::fromStdString(device), change, reply);
-        });
-    }
-    int apply(const std::string& device) override {
-        return waited([&](const app::DeviceControl::Reply& reply) {
-            control_.apply(QString::fromStdString(device), reply);
-        });
-    }
-
-private:
-    // Makes the call and runs the window until its outcome comes.
-    template <typename Call>
-    int waited(const Call& call) {
+    int call(const app::ops::Operation& op, const std::string& device,
+             const std::vector<app::ops::Value>& args, OperationAnswer& answer) override {
         struct Wait {
-            std::optional<app::DeviceControl::Outcome> outcome;
+            std::optional<app::OperationAnswer> answer;
             QEventLoop loop;
         };
+        app::OperationCall call;
+        call.op = &op;
+        call.device = QString::fromStdString(device);
+        call.args = args;
         // Shared: an answer that comes after the wait gave up finds it still there.
         auto wait = std::make_shared<Wait>();
-        call([wait](const app::DeviceControl::Outcome& outcome) {
-            wait->outcome = outcome;
+        app::runOperation(control_, call, [wait](const app::OperationAnswer& outcome) {
+            wait->answer = outcome;
             wait->loop.quit();
         });
-        if (!wait->outcome) {
+        if (!wait->answer) {
             QTimer::singleShot(kWriteWaitMs, &wait->loop, &QEventLoop::quit);
             wait->loop.exec();
         }
-        if (!wait->outcome) {
+        if (!wait->answer) {
             err_ << "halvexctl: the device did not finish within " << kWriteWaitMs / 1000 << " s\n";
             return kExitDeviceError;
         }
-        return told(*wait->outcome);
+        if (!wait->answer->outcome.ok()) {
+            return told(wait->answer->outcome);
+        }
+        answer = answerOf(op, wait->answer->values);
+        return kExitOk;
     }
 
+private:
     // The exit status of an outcome, as halvexctl gives it for the bus's answers.
     int told(const app::DeviceControl::Outcome& outcome) {
         using Result = app::DeviceControl::Result;
-        if (outcome.ok()) {
-            return kExitOk;
-        }
         err_ << "halvexctl: " << outcome.text.toStdString() << '\n';
         switch (outcome.result) {
             case Result::NoDevice:
@@ -142,7 +104,7 @@ int runDirectly(const CtlOptions& options, std::ostream& out, std::ostream& err,
         return kExitDeviceError;
     }
     DirectService service(*control, err);
-    return runDeviceCommand(service, options, out, err);
+    return runOperation(service, options, out, err);
 }
 
 }  // namespace halvex::ctl

@@ -1,7 +1,9 @@
 #include "ctl/ctl_options.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "emulator/peripherals.h"
@@ -10,36 +12,23 @@ namespace halvex::ctl {
 
 namespace {
 
-Command commandNamed(std::string_view name) {
-    if (name == "list") {
-        return Command::List;
-    }
-    if (name == "info") {
-        return Command::Info;
-    }
-    if (name == "settings") {
-        return Command::Settings;
-    }
-    if (name == "keytable") {
-        return Command::KeyTable;
-    }
-    if (name == "pages") {
-        return Command::Pages;
-    }
-    if (name == "updates") {
-        return Command::Updates;
-    }
-    if (name == "spectrum") {
-        return Command::Spectrum;
-    }
-    if (name == "profile") {
-        return Command::ProfileList;  // the sub-command decides
-    }
-    if (name == "lighting") {
-        return Command::LightingSet;
-    }
-    if (name == "apply") {
-        return Command::Apply;
+namespace ops = app::ops;
+
+struct Direct {
+    std::string_view name;
+    Command command;
+};
+constexpr Direct kDirectCommands[] = {
+    {"list", Command::List},         {"info", Command::Info},   {"settings", Command::Settings},
+    {"keytable", Command::KeyTable}, {"pages", Command::Pages}, {"updates", Command::Updates},
+    {"spectrum", Command::Spectrum},
+};
+
+Command directCommand(std::string_view name) {
+    for (const Direct& d : kDirectCommands) {
+        if (d.name == name) {
+            return d.command;
+        }
     }
     return Command::None;
 }
@@ -72,58 +61,82 @@ bool positiveNumber(const std::string& text, int maximum, int& value) {
     return value >= 1 && value <= maximum;
 }
 
-// 0 to `maximum`.
-bool levelNumber(const std::string& text, int maximum, int& value) {
-    if (text.empty() || text.size() > 3 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
+std::string upper(std::string_view name) {
+    std::string text;
+    for (const char c : name) {
+        text += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// A word checked as the argument takes it, except effect names, which only the device's
+// list resolves.
+bool checkWord(const ops::Arg& arg, const std::string& word, std::string& error) {
+    if (arg.kind == ops::ArgKind::Effect &&
+        word.find_first_not_of("0123456789") != std::string::npos) {
+        if (word.empty()) {
+            error = std::string(arg.name) + " needs a name or number";
+            return false;
+        }
+        return true;
+    }
+    return ops::parseWord(arg, word, error).has_value();
+}
+
+// The operation's arguments from the words after its command and the --name options.
+bool takeArguments(CtlOptions& options, const std::vector<std::string>& positional,
+                   std::vector<std::pair<std::string, std::string>>& named, std::string& error) {
+    const ops::Operation& op = *options.operation;
+    const std::string command(op.command);
+    options.words.assign(op.args.size(), std::nullopt);
+    size_t next = 0;
+    for (size_t i = 0; i < op.args.size(); ++i) {
+        const ops::Arg& arg = op.args[i];
+        if (!arg.positional) {
+            continue;
+        }
+        if (next < positional.size()) {
+            options.words[i] = positional[next++];
+        } else if (!arg.optional) {
+            error = command + " needs " + upper(arg.name);
+            return false;
+        }
+    }
+    if (next < positional.size()) {
+        error = command + ": \"" + positional[next] + "\" is one word too many";
         return false;
     }
-    value = std::stoi(text);
-    return value <= maximum;
-}
-
-bool isColour(const std::string& text) {
-    return text.size() == 6 &&
-           text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-}
-
-// The words after "profile" and "lighting": false with a message when they do not fit.
-bool takeOperands(CtlOptions& options, const std::vector<std::string>& operands,
-                  std::string& error) {
-    const auto count = operands.size();
-    switch (options.command) {
-        case Command::ProfileList:
-            if (count == 1 && operands[0] == "list") {
-                return true;
+    for (auto& [name, value] : named) {
+        bool found = false;
+        for (size_t i = 0; i < op.args.size() && !found; ++i) {
+            if (!op.args[i].positional && "--" + std::string(op.args[i].name) == name) {
+                options.words[i] = value;
+                found = true;
             }
-            if (count == 2 && operands[0] == "switch" && !operands[1].empty()) {
-                options.command = Command::ProfileSwitch;
-                options.profile = operands[1];
-                return true;
-            }
-            error = "profile takes \"list\" or \"switch NAME\"";
+        }
+        if (!found) {
+            error = "unknown option \"" + name + "\" for " + command;
             return false;
-        case Command::LightingSet:
-            if (count == 2 && operands[0] == "set" &&
-                levelNumber(operands[1], 255, options.lighting.mode)) {
-                return true;
-            }
-            error = "lighting takes \"set MODE\" with MODE the effect's number";
-            return false;
-        default:
-            if (count != 0) {
-                error = "one command at a time (got \"" + operands[0] + "\" as well)";
-                return false;
-            }
-            return true;
+        }
     }
+    for (size_t i = 0; i < op.args.size(); ++i) {
+        // Halvex runs elsewhere: a file is named by its absolute path.
+        if (options.words[i] && op.args[i].kind == ops::ArgKind::File &&
+            !options.words[i]->empty()) {
+            std::error_code ignored;
+            options.words[i] = std::filesystem::absolute(*options.words[i], ignored).string();
+        }
+        if (options.words[i] && !checkWord(op.args[i], *options.words[i], error)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
 bool throughHalvex(Command command) {
-    return command == Command::ProfileList || command == Command::ProfileSwitch ||
-           command == Command::LightingSet || command == Command::Apply;
+    return command == Command::Operation;
 }
 
 bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error) {
@@ -134,9 +147,10 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
         return false;
     }
     bool spectrumOption = false;
-    bool lightingOption = false;
     bool emulateOption = false;
-    std::vector<std::string> operands;
+    bool deviceOption = false;
+    std::vector<std::string> words;
+    std::vector<std::pair<std::string, std::string>> named;
     std::string value;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -153,89 +167,107 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
                 error = "--channels needs a count from 1 to 32";
             }
             spectrumOption = true;
-        } else if (takeValue("--brightness", argc, argv, i, value, error)) {
-            if (error.empty() && !levelNumber(value, 4, options.lighting.brightness)) {
-                error = "--brightness needs a level from 0 to 4";
-            }
-            lightingOption = true;
-        } else if (takeValue("--speed", argc, argv, i, value, error)) {
-            if (error.empty() && !levelNumber(value, 4, options.lighting.speed)) {
-                error = "--speed needs a level from 0 to 4";
-            }
-            lightingOption = true;
-        } else if (takeValue("--colour", argc, argv, i, value, error)) {
-            if (error.empty() && !isColour(value)) {
-                error = "--colour needs RRGGBB (six hex digits)";
-            }
-            options.lighting.colour = value;
-            lightingOption = true;
         } else if (takeValue("--device", argc, argv, i, value, error)) {
             if (error.empty() && value.empty()) {
                 error = "--device needs a device name";
             }
             options.device = value;
+            deviceOption = true;
+        } else if (takeValue("--path", argc, argv, i, value, error)) {
+            if (error.empty() && value.empty()) {
+                error = "--path needs a device path";
+            }
+            options.path = value;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
-        } else if (arg == "--version") {
+        } else if (arg == "--version" || arg == "-V" || arg == "-v") {
             options.version = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (emulator::takeEmulateOption(arg, emulation, error)) {
             emulateOption = true;
-            if (!error.empty()) {
-                return false;
+        } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+            // An option of an operation, known once its command is: all take a value.
+            const size_t equals = arg.find('=');
+            if (equals != std::string_view::npos) {
+                named.emplace_back(std::string(arg.substr(0, equals)),
+                                   std::string(arg.substr(equals + 1)));
+            } else if (i + 1 < argc) {
+                named.emplace_back(std::string(arg), argv[++i]);
+            } else {
+                error = std::string(arg) + " needs a value";
             }
-        } else if (arg == "--path") {
-            if (i + 1 >= argc) {
-                error = "--path needs a device path";
-                return false;
-            }
-            options.path = argv[++i];
-        } else if (arg.rfind("--path=", 0) == 0) {
-            options.path = std::string(arg.substr(7));
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1) {
             error = "unknown option \"" + std::string(arg) + "\"";
-            return false;
-        } else if (options.command != Command::None) {
-            operands.emplace_back(arg);
-        } else if ((options.command = commandNamed(arg)) == Command::None) {
-            error = "unknown command \"" + std::string(arg) + "\"";
+        } else {
+            words.emplace_back(arg);
+        }
+        if (!error.empty()) {
             return false;
         }
     }
-    if (!error.empty() || !takeOperands(options, operands, error)) {
+    if (words.empty()) {
+        if (!options.help && !options.version) {
+            error = "no command given";
+            return false;
+        }
+    } else if ((options.command = directCommand(words[0])) != Command::None) {
+        if (words.size() > 1) {
+            error = "one command at a time (got \"" + words[1] + "\" as well)";
+            return false;
+        }
+        if (!named.empty()) {
+            error = "unknown option \"" + named.front().first + "\"";
+            return false;
+        }
+    } else {
+        size_t used = 0;
+        options.operation = app::ops::findCommand(words, used);
+        if (!options.operation) {
+            error =
+                "unknown command \"" + words[0] + (words.size() > 1 ? " " + words[1] : "") + "\"";
+            return false;
+        }
+        options.command = Command::Operation;
+        if (!takeArguments(options, {words.begin() + static_cast<long>(used), words.end()}, named,
+                           error)) {
+            return false;
+        }
+    }
+    if (deviceOption && (options.command == Command::List || options.command == Command::Updates ||
+                         options.command == Command::Spectrum)) {
+        error = "--device belongs to the commands that act on a device";
         return false;
     }
-    if (lightingOption && options.command != Command::LightingSet) {
-        error = "--brightness, --speed and --colour belong to lighting set";
-        return false;
-    }
-    if (!options.device.empty() && !throughHalvex(options.command)) {
-        error = "--device belongs to profile, lighting and apply";
+    if (!options.device.empty() && !options.path.empty()) {
+        error = "--device and --path name a device twice";
         return false;
     }
     // These act on the devices Halvex sees; only a direct run (no Halvex running) takes
     // the emulation of the environment, as Halvex itself would.
     if (throughHalvex(options.command) && (!options.path.empty() || emulateOption)) {
-        error = "profile, lighting and apply go through Halvex: no --path or --emulate";
+        error = "the operations go through Halvex: no --path or --emulate";
         return false;
     }
     if (spectrumOption && options.command != Command::Spectrum) {
         error = "--file, --packets and --channels belong to spectrum";
         return false;
     }
-    if (options.command == Command::Spectrum && !options.path.empty()) {
-        error = "spectrum takes no --path";
+    if ((options.command == Command::Spectrum || options.command == Command::List ||
+         options.command == Command::Updates) &&
+        !options.path.empty()) {
+        error = std::string(options.command == Command::Spectrum ? "spectrum"
+                            : options.command == Command::List   ? "list"
+                                                                 : "updates") +
+                " takes no --path";
         return false;
     }
-    if (options.command == Command::None && !options.help && !options.version) {
-        error = "no command given";
+    if (options.json && options.operation && options.operation->reply == ops::Reply::None) {
+        error = "--json belongs to the commands that read";
         return false;
     }
-    if (options.command == Command::List && !options.path.empty()) {
-        error = "list takes no --path";
-        return false;
-    }
-    if (options.command == Command::Updates && !options.path.empty()) {
-        error = "updates takes no --path";
+    if (options.json && options.command == Command::Spectrum) {
+        error = "spectrum prints numbers only: no --json";
         return false;
     }
     options.emulate = emulation.emulate;
@@ -243,15 +275,46 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
     return true;
 }
 
+namespace {
+
+std::string operationLine(const ops::Operation& op) {
+    std::string line = "  " + std::string(op.command);
+    for (const ops::Arg& arg : op.args) {
+        std::string shown = upper(arg.name);
+        if (!arg.positional) {
+            shown = "--" + std::string(arg.name) + " " + shown;
+        }
+        line += arg.optional || !arg.positional ? " [" + shown + "]" : " " + shown;
+    }
+    return line;
+}
+
+std::string argumentHelp(const ops::Arg& arg) {
+    std::string text = "      " + upper(arg.name) + ": " + std::string(arg.help);
+    if (!arg.names.empty()) {
+        text += " (";
+        for (size_t i = 0; i < arg.names.size(); ++i) {
+            text += (i ? "|" : "") + std::string(arg.names[i]);
+        }
+        text += ")";
+    } else if (arg.kind == ops::ArgKind::Int) {
+        text += " (" + std::to_string(arg.low) + "-" + std::to_string(arg.high) + ")";
+    } else if (arg.kind == ops::ArgKind::Switch) {
+        text += " (on|off)";
+    }
+    return text + "\n";
+}
+
+}  // namespace
+
 std::string ctlUsageText() {
     std::string text =
-        "Usage: halvexctl [--emulate[=LIST]] [--path PATH] COMMAND\n"
+        "Usage: halvexctl [--device NAME] [--json] COMMAND [ARGUMENTS] [OPTIONS]\n"
+        "       halvexctl [--emulate[=LIST]] [--device NAME | --path PATH] [--json]\n"
+        "                 list|info|settings|keytable|pages|updates\n"
         "       halvexctl spectrum [--file FILE] [--packets N] [--channels C]\n"
-        "       halvexctl [--device NAME] profile list | profile switch NAME | apply\n"
-        "       halvexctl [--device NAME] lighting set MODE [--brightness N] [--speed N]\n"
-        "                 [--colour RRGGBB]\n"
-        "Commands:\n"
-        "  list      catalogued interfaces present, with path, type and role\n"
+        "Read devices directly:\n"
+        "  list      catalogued interfaces present, with path, type, role and device name\n"
         "  info      the decoded device information block\n"
         "  settings  the active on-board profile's settings block\n"
         "  keytable  the factory key table and the LED map\n"
@@ -262,20 +325,25 @@ std::string ctlUsageText() {
         "            up-to-date, no-answer, unreachable), download address (\"-\" when empty)\n"
         "  spectrum  the 500-value spectrum of each analysed packet of what the default\n"
         "            output plays (as music lighting hears it), one line per packet\n"
-        "  profile list         the profiles of each connected device, one line each:\n"
-        "                       device, profile name, \"current\" or \"-\" (tab-separated)\n"
-        "  profile switch NAME  make profile NAME current and write it to the device\n"
-        "  lighting set MODE    the lighting effect at place MODE of the device's list, and\n"
-        "                       with --brightness/--speed (0-4) and --colour what else\n"
-        "  apply                write the current profile to the device again\n"
-        "                       These four go through the running Halvex, as its window\n"
-        "                       would make the change, to every connected device or the\n"
-        "                       one --device names (keyboard, mouse, MousePad, HD); without\n"
-        "                       a running Halvex its window runs hidden in halvexctl for\n"
-        "                       the one change (emulating what HALVEX_EMULATE names)\n"
+        "Through Halvex, as its window makes the change (every connected device the command\n"
+        "serves, or the one --device names; without a running Halvex its window runs hidden\n"
+        "in halvexctl for the one command, emulating what HALVEX_EMULATE names):\n";
+    for (const ops::Operation& op : ops::operations()) {
+        if (op.command.empty()) {
+            continue;
+        }
+        text += operationLine(op) + "\n      " + std::string(op.help) + "\n";
+        for (const ops::Arg& arg : op.args) {
+            text += argumentHelp(arg);
+        }
+    }
+    text +=
         "Options:\n"
-        "  --path PATH       talk to the command interface at PATH (as \"list\" shows it);\n"
-        "                    without it every catalogued command interface present\n"
+        "  --device NAME     keyboard, mouse, mousepad or headset (NAME:N, as list shows it,\n"
+        "                    when two of a kind are present)\n"
+        "  --path PATH       talk to the command interface at PATH (as list shows it), for\n"
+        "                    debugging\n"
+        "  --json            print what a read command finds as one JSON document\n"
         "  --emulate[=LIST]  serve simulated peripherals instead of the real ones; LIST is\n"
         "                    a comma-separated choice of:";
     for (const auto& name : emulator::peripheralNames()) {
@@ -291,19 +359,18 @@ std::string ctlUsageText() {
         "                    or the end of the file)\n"
         "  --channels C      spectrum: channels interleaved in FILE (default 2); packets\n"
         "                    hold whole frames\n"
-        "  --version         print the version and exit\n"
-        "  --help            print this help and exit\n"
+        "  -V, --version     print the version and exit\n"
+        "  -h, --help        print this help and exit\n"
         "Environment: HALVEX_EMULATE=LIST acts as --emulate=LIST; HALVEX_TRACE=protocol\n"
         "prints every report on stderr, HALVEX_TRACE=cloud every request to the service;\n"
         "HALVEX_CLOUD_URL is the service's base URL (else BaseUrl in the [Cloud] section of\n"
         "~/.config/Ulvaro Control X/settings.ini); HALVEX_CLOUD_CA_FILE names certificates to\n"
-        "trust instead of the system's.\n"
-        "PULSE_SERVER names the sound server spectrum listens to.\n"
-        "Exit status: 0 done, 1 the device did not answer or refused, 2 bad usage,\n"
-        "3 no catalogued device present or a wrong path, 4 an item got no valid answer from\n"
-        "the cloud service (updates), or no sound server or output, or an unreadable file\n"
-        "(spectrum).\n"
-        "profile, lighting and apply exit with 3 when no such device is connected.\n";
+        "trust instead of the system's; PULSE_SERVER names the sound server spectrum\n"
+        "listens to.\n"
+        "Exit status: 0 done; 1 the device did not answer, refused or did not take a change;\n"
+        "2 bad usage or a bad argument; 3 no such device connected (or no catalogued device\n"
+        "present, or a wrong path); 4 an item got no valid answer from the cloud service\n"
+        "(updates), or no sound server or output, or an unreadable file (spectrum).\n";
     return text;
 }
 

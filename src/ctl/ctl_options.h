@@ -1,8 +1,11 @@
 // Command line of halvexctl.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/operation_table.h"
 
 namespace halvex::ctl {
 
@@ -15,26 +18,16 @@ enum class Command {
     Pages,
     Updates,
     Spectrum,
-    // Through the running Halvex (its device interface on the session bus), or Halvex's
-    // window run hidden in halvexctl when none runs.
-    ProfileList,
-    ProfileSwitch,
-    LightingSet,
-    Apply,
-};
-
-// lighting set: what to change; unset values stay as they are.
-struct LightingRequest {
-    int mode = -1;
-    int brightness = -1;
-    int speed = -1;
-    std::string colour;  // "RRGGBB"; empty: unchanged
+    // A row of the operation table, through the running Halvex (its device interface on
+    // the session bus), or Halvex's window run hidden in halvexctl when none runs.
+    Operation,
 };
 
 struct CtlOptions {
     bool help = false;
     bool version = false;
     bool emulate = false;
+    bool json = false;                     // the read commands print one JSON document
     std::vector<std::string> peripherals;  // what to emulate, when emulate is set
     Command command = Command::None;
     std::string path;  // one command interface; empty: every one present
@@ -43,11 +36,13 @@ struct CtlOptions {
     std::string file;
     int packets = 0;
     int channels = 2;
-    // profile, lighting and apply: the device by kind name (empty: every one connected),
-    // the profile to switch to, the lighting change.
+    // The device by name ("keyboard", "mouse", "mousepad", "headset"; for the commands
+    // that read a device directly also "keyboard:2" when two are present); empty: every
+    // one.
     std::string device;
-    std::string profile;
-    LightingRequest lighting;
+    // Operation: the row, and the word given for each of its arguments (none: kept).
+    const app::ops::Operation* operation = nullptr;
+    std::vector<std::optional<std::string>> words;
 };
 
 // Whether the command goes to the running Halvex.
@@ -58,12 +53,14 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitDeviceError = 1;  // no answer, refused, out of reach
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoDevice = 3;   // nothing catalogued present, or a wrong path;
-                                          // profile, lighting, apply: no such device
+                                          // operations: no such device
 inline constexpr int kExitNoService = 4;  // updates: an item got no valid answer
 inline constexpr int kExitNoAudio = 4;    // spectrum: no server, or an unreadable file
 
 // HALVEX_EMULATE in the environment acts as --emulate=LIST. False with a message.
 bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error);
 std::string ctlUsageText();
+// The line after a usage error.
+inline constexpr char kTryHelp[] = "Try 'halvexctl --help'.";
 
 }  // namespace halvex::ctl

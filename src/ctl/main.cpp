@@ -27,7 +27,7 @@ void onSignal(int) {
     g_interrupted.store(true);
 }
 
-// Profile, lighting and apply: through the running Halvex when it answers on the session
+// The operations: through the running Halvex when it answers on the session
 // bus; otherwise Halvex's own window, hidden, makes the change in this process.
 int runDeviceCommand(const ctl::CtlOptions& options) {
     bool reached = false;
@@ -69,7 +69,7 @@ int run(int argc, char** argv) {
     ctl::CtlOptions options;
     std::string error;
     if (!ctl::parseCtlOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "halvexctl: %s\n%s", error.c_str(), ctl::ctlUsageText().c_str());
+        std::fprintf(stderr, "halvexctl: %s\n%s\n", error.c_str(), ctl::kTryHelp);
         return ctl::kExitUsage;
     }
     if (options.help) {

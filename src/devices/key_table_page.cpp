@@ -50,11 +50,15 @@ void KeyTablePage::Notify(ui::Notification& msg) {
 }
 
 void KeyTablePage::settingChanged() {
+    settingChanged({});
+}
+
+void KeyTablePage::settingChanged(LinkResult done) {
     beginSettingsChange();
     collectSettings();
     basicProfile_.SaveProfile();
     showSettings();
-    writeChange({});
+    writeChange(std::move(done));
 }
 
 QString KeyTablePage::optionName(const char* prefix, int index) {

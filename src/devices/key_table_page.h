@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <span>
@@ -17,6 +18,7 @@
 #include "devices/key_table.h"
 #include "devices/key_table_device.h"
 #include "devices/tervalin_usb_device.h"
+#include "macro/macro_store.h"
 #include "profile/basic_profiledata.h"
 
 namespace halvex::panels {
@@ -76,6 +78,16 @@ public:
     // The panel's code for the picked key: into the key list, saved, sent to the device
     // (with the macro image when it plays a macro) and shown on the picture. 1 when sent.
     int applyKeyAssignment();
+    // Key `id` takes `code` as through the panel; `done` hears the key table's write.
+    int assignKey(int id, const profile::KeyAssignment& code, LinkResult done = {});
+    // The macro editor's import of a macro file, without its file dialog.
+    macro::MacroResult importMacroFile(const std::filesystem::path& file);
+    // Deletes macro `index` as the editor's delete does; false, and nothing deleted, when
+    // a key of the current profile plays it or there is no such macro.
+    bool deleteUnboundMacro(int index);
+    // A settings change made outside the window, once the page's controls show it: as
+    // a change of the controls, with `done` hearing the write.
+    void settingChanged(LinkResult done);
     // A key pressed while the panel's key box has the focus.
     void captureKey(uint8_t scanCode, bool extended);
     // The page's macro editor, made inside "MacroControlItem" on first use.
@@ -153,6 +165,7 @@ protected:
 private:
     void keySetButton(const QString& name);
     void deleteMacro(int index);
+    void deleteMacroConfirmed(int index);
     void macroNamesChanged();
     QPointer<panels::CKeySetControlUI> keySetPanel_;
     // What the on-screen keyboard's room was taken from, to be shown again.

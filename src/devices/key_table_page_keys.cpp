@@ -124,17 +124,45 @@ int KeyTablePage::applyKeyAssignment() {
     if (!panel || id < 0 || static_cast<size_t>(id) >= keys.size()) {
         return 0;
     }
-    const profile::KeyRecord made = panel->GetAssignment();
+    return assignKey(id, panel->GetAssignment().current.code);
+}
+
+int KeyTablePage::assignKey(int id, const profile::KeyAssignment& code, LinkResult done) {
+    std::vector<profile::KeyRecord> keys = basicProfile_.KeyList();
+    if (id < 0 || static_cast<size_t>(id) >= keys.size()) {
+        if (done) {
+            deliver([done] { done(link::kLinkBadArgument); });
+        }
+        return 0;
+    }
     profile::KeyRecord& key = keys[static_cast<size_t>(id)];
-    key.current.code = made.current.code;
+    key.current.code = code;
     basicProfile_.WriteKeyList(keys);
     basicProfile_.SaveProfile();
     if (IsMacroCode(key.current.code)) {
         writeMacros(usedMacros());
     }
-    const int sent = writeKeyTable(0, basicProfile_.KeyList());
+    const int sent = writeKeyTable(0, basicProfile_.KeyList(), std::move(done));
     showKeyNames();
+    if (keySetPanel_ && selectedKey() == id) {
+        keySetPanel_->SetKey(basicProfile_.KeyList()[static_cast<size_t>(id)]);
+    }
     return sent;
+}
+
+macro::MacroResult KeyTablePage::importMacroFile(const std::filesystem::path& file) {
+    macro::CMacroControlUI* editor = macroEditor();
+    return editor ? editor->importMacroFrom(file) : macro::MacroResult::NoSource;
+}
+
+bool KeyTablePage::deleteUnboundMacro(int index) {
+    macro::CMacroControlUI* editor = macroEditor();
+    if (!editor || index < 0 || index >= editor->store().size() ||
+        macro::RefersToMacro(basicProfile_.KeyList(), index)) {
+        return false;
+    }
+    deleteMacroConfirmed(index);
+    return true;
 }
 
 void KeyTablePage::initKeyPanels() {
@@ -192,6 +220,10 @@ void KeyTablePage::deleteMacro(int index) {
         !ui::ShowMessageId(this, QStringLiteral("message_text_2"), ui::MessageButtons::OkCancel)) {
         return;
     }
+    deleteMacroConfirmed(index);
+}
+
+void KeyTablePage::deleteMacroConfirmed(int index) {
     // Every profile of the device refers to macros by their place in the list.
     std::vector<std::string> paths;
     if (panels::CDeviceProfileUI* panel = profilePanel()) {

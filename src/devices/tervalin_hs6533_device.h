@@ -72,6 +72,13 @@ public:
 
     // The sound settings, for the page's routing and for tests.
     HeadsetSound& sound() { return sound_; }
+    // A change of the sound settings made outside the window: `change` runs on them and
+    // the page shows the outcome, as after a change of its own controls.
+    bool changeSound(const std::function<bool(HeadsetSound&)>& change) {
+        const bool applied = change(sound_);
+        showSound();
+        return applied;
+    }
     const HeadsetBlock& settingsBlock() const { return block_; }
     const std::array<uint8_t, 6>& status() const { return status_; }
     profile::CHs6533Profiledata& profileData() { return profile_; }

@@ -139,6 +139,30 @@ void CTervalinKeyboardDevice::collectSettings() {
     profile_.WriteKeyboardSettings(s.ToWords());
 }
 
+void CTervalinKeyboardDevice::changeSystemSettings(const SystemChange& change, LinkResult done) {
+    showSettings();  // the controls show the profile before the change is laid over it
+    if (change.pollingRate) {
+        selectOption(optionName("polling_rate_option_", *change.pollingRate), true);
+    }
+    if (change.winLock) {
+        selectOption(QStringLiteral("winlockflag_option"), *change.winLock);
+    }
+    if (change.sleep) {
+        selectOption(optionName("dormancy_set_option_", *change.sleep), true);
+    }
+    if (change.repeatDelay) {
+        selectOption(optionName("repeat_delay_check_", *change.repeatDelay), true);
+    }
+    if (change.repeatRate) {
+        if (auto* slider = qobject_cast<QAbstractSlider*>(
+                findPageControl(QStringLiteral("repeat_rate_slider")))) {
+            const QSignalBlocker quiet(slider);
+            slider->setValue(*change.repeatRate);
+        }
+    }
+    settingChanged(std::move(done));
+}
+
 void CTervalinKeyboardDevice::refreshPage() {
     loadLists();
     showKeyNames();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,17 @@ public:
     void applyProfile(std::function<void(int result)> done = {});
     // Takes the system settings shown on the page into the profile.
     void collectSettings() override;
+    // System settings changed from outside the window: the page's options take them as
+    // if clicked, then the change goes to the profile and the keyboard as the page's own;
+    // `done` hears the write. Values outside their options are the caller's to refuse.
+    struct SystemChange {
+        std::optional<int> pollingRate;  // option 0-6
+        std::optional<bool> winLock;
+        std::optional<int> sleep;        // option 0-4
+        std::optional<int> repeatDelay;  // option 0-3
+        std::optional<int> repeatRate;   // 0-31
+    };
+    void changeSystemSettings(const SystemChange& change, LinkResult done);
     // A key press the keyboard reported: the key at `position` starts the reactive
     // preview of the current mode (phase 1 press, 2 release). Any thread.
     void triggerKey(int position, int phase);

@@ -328,6 +328,59 @@ void CTervalinMouseDevice::typeStageDpi(int stage, const QString& text) {
     settingChanged();
 }
 
+void CTervalinMouseDevice::changeSettings(const SettingsChange& change, LinkResult done) {
+    showSettings();  // the controls show the profile before the change is laid over it
+    if (change.reportRate) {
+        selectOption(optionName("polling_rate_option_", *change.reportRate), true);
+    }
+    if (change.liftOff) {
+        profile_.SelectSurfaceTuning(static_cast<size_t>(*change.liftOff));
+    }
+    settingChanged(std::move(done));
+}
+
+void CTervalinMouseDevice::changeDpiStage(const StageChange& change, LinkResult done) {
+    showSettings();
+    const int stage = change.stage;
+    if (change.colour) {
+        std::vector<profile::DpiStage> stages = profile_.DpiStages();
+        if (stage >= 0 && static_cast<size_t>(stage) < stages.size()) {
+            profile::DpiStage& changed = stages[static_cast<size_t>(stage)];
+            changed.stageColorR = (*change.colour)[0];
+            changed.stageColorG = (*change.colour)[1];
+            changed.stageColorB = (*change.colour)[2];
+            profile_.WriteDpiStages(stages);
+        }
+    }
+    if (change.dpi) {
+        setSlider(findPageControl(nameOf("DPI_slider_", stage)),
+                  static_cast<int>(stepOfDpi(*change.dpi, dpiScale())));
+    }
+    if (change.enabled) {
+        if (QWidget* enable = findPageControl(nameOf("DPI_enable_check_", stage))) {
+            ui::SetSelected(enable, *change.enabled, false);
+        }
+    }
+    if (change.makeCurrent) {
+        selectOption(nameOf("DPI_select_check_", stage), true);
+    }
+    settingChanged(std::move(done));
+}
+
+bool CTervalinMouseDevice::importRecoil(int gun, const std::filesystem::path& file,
+                                        LinkResult done) {
+    macro::RecoilFiles files(userDataFolder(), profile::DefaultDataDir());
+    if (!files.Import(gun, file)) {
+        return false;
+    }
+    if (shoot_) {
+        shoot_->selectGun(gun);
+        shoot_->loadBullet();
+    }
+    writeRecoilData(std::move(done));
+    return true;
+}
+
 // --- profile --------------------------------------------------------------------------
 
 void CTervalinMouseDevice::readKindSections() {

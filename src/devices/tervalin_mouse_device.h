@@ -6,7 +6,9 @@
 
 #include <QPointer>
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "devices/key_table_page.h"
@@ -53,6 +55,27 @@ public:
     // memory. Returns 1 when on its way, 0 when the mouse is not connected; `done` hears
     // the link result (kLinkUnreachable when its receiver does not reach it).
     int writeRecoilData(LinkResult done = {});
+
+    // Changes made from outside the window: the page's controls take them as if the
+    // user had set them, then the change goes to the profile and the mouse as the
+    // page's own; `done` hears the write. Values outside their ranges are the caller's
+    // to refuse.
+    struct SettingsChange {
+        std::optional<int> reportRate;  // option 0-3
+        std::optional<int> liftOff;     // entry of the profile's lift-off list
+    };
+    void changeSettings(const SettingsChange& change, LinkResult done);
+    struct StageChange {
+        int stage = 0;                // 0-4
+        std::optional<unsigned> dpi;  // typed DPI, as into the stage's edit
+        std::optional<bool> enabled;
+        std::optional<std::array<uint8_t, 3>> colour;
+        bool makeCurrent = false;
+    };
+    void changeDpiStage(const StageChange& change, LinkResult done);
+    // A gun's recoil file imported as the recoil panel does, then the recoil data to the
+    // mouse; false (nothing changed, `done` not called) when the file was refused.
+    bool importRecoil(int gun, const std::filesystem::path& file, LinkResult done);
 
     // DPI of a step and the step of a typed DPI, by the information block last read.
     DpiScale dpiScale() const { return readDpiScale(info_); }

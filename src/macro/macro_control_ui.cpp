@@ -424,20 +424,28 @@ void CMacroControlUI::importMacro() {
     if (path.isEmpty()) {
         return;
     }
-    int index = -1;
-    const MacroResult result = store_->Import(pathOf(path), &index);
+    const MacroResult result = importMacroFrom(pathOf(path));
     if (result == MacroResult::TooManyMacros) {
         ask("message_text_30", false);
-        return;
-    }
-    if (result != MacroResult::Ok) {
+    } else if (result != MacroResult::Ok) {
         // A file that is no macro, or far too large, is refused with a word to the user.
         ask("message_text_macro_import_refused", false);
-        return;
+    }
+}
+
+MacroResult CMacroControlUI::importMacroFrom(const std::filesystem::path& file) {
+    if (!store_) {
+        return MacroResult::NoSource;
+    }
+    int index = -1;
+    const MacroResult result = store_->Import(file, &index);
+    if (result != MacroResult::Ok) {
+        return result;
     }
     fillMacroList();
     selectMacro(index);
     emit macroAdded(QString::fromStdString(store_->entries()[static_cast<size_t>(index)].name));
+    return result;
 }
 
 void CMacroControlUI::exportMacro() {

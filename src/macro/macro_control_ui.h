@@ -39,6 +39,9 @@ public:
     void createMacro();
     void renameMacro();
     void importMacro();
+    // The import of `file` without the dialog: the list and the selection follow, and
+    // macroAdded is told, on success.
+    MacroResult importMacroFrom(const std::filesystem::path& file);
     void exportMacro();
 
     void startRecording(RecordMode mode, DelayMode delay);

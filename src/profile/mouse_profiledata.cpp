@@ -81,4 +81,17 @@ std::vector<SurfaceTuning> CMouseProfiledata::ReadSurfaceTuning() {
     return surfaceTunings_;
 }
 
+bool CMouseProfiledata::SelectSurfaceTuning(size_t index) {
+    if (index >= surfaceTunings_.size()) {
+        return false;
+    }
+    Json::Value& stored = MemberForWrite(WorkingEntryForWrite(), section::kCorrectInfo);
+    for (size_t i = 0; i < surfaceTunings_.size(); ++i) {
+        surfaceTunings_[i].correctSelect = i == index ? 1 : 0;
+        WriteFields(kSurfaceTuningFields, surfaceTunings_[i],
+                    ElementForWrite(stored, static_cast<Json::ArrayIndex>(i)));
+    }
+    return true;
+}
+
 }  // namespace halvex::profile

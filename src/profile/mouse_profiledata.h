@@ -33,6 +33,9 @@ public:
 
     // "CorrectInfo", in order.
     std::vector<SurfaceTuning> ReadSurfaceTuning();
+    // Entry `index` of "CorrectInfo" becomes the selected one, every other not; false
+    // (nothing changed) for an index past the entries.
+    bool SelectSurfaceTuning(size_t index);
 
     // Last values read or written.
     const std::vector<DpiStage>& DpiStages() const { return dpiStages_; }

@@ -75,9 +75,7 @@ protected:
         service_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("dev-service"));
         ASSERT_TRUE(service_.isConnected());
         devices_.setControl(window_->deviceControl());
-        ASSERT_TRUE(service_.registerObject(
-            QString::fromLatin1(kDevicesPath), &devices_,
-            QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals));
+        ASSERT_TRUE(devices_.exportOn(service_));
         ASSERT_TRUE(service_.registerService(QString::fromLatin1(kBusService)));
         client_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("dev-client"));
         ASSERT_TRUE(client_.isConnected());
@@ -719,7 +717,7 @@ TEST_F(DeviceBusTest, HalvexctlWritesThroughTheRunningProgram) {
     EXPECT_EQ(status, 0) << text;
     EXPECT_EQ(keyboardHolds(), held);
 
-    // Refusals keep the existing exit statuses: 2 bad usage, 3 no such device.
+    // Refusals: 2 bad usage, 3 no such device connected.
     const struct {
         std::vector<std::string> args;
         int status;
@@ -729,10 +727,10 @@ TEST_F(DeviceBusTest, HalvexctlWritesThroughTheRunningProgram) {
         {{"lighting", "set", "28"}, 2, "not offered"},
         {{"lighting", "set", "40"}, 2, "not in the device's list"},
         {{"--device", "mouse", "apply"}, 3, "no connected device"},
-        {{"--device", "toaster", "profile", "list"}, 3, "no connected device"},
-        {{"lighting", "set", "2", "--speed", "5"}, 2, "--speed"},
-        {{"lighting", "set", "2", "--colour", "12345g"}, 2, "--colour"},
-        {{"profile", "rename", "x"}, 2, "profile takes"},
+        {{"--device", "toaster", "profile", "list"}, 2, "no device is called"},
+        {{"lighting", "set", "2", "--speed", "5"}, 2, "speed must be from 0 to 4"},
+        {{"lighting", "set", "2", "--colour", "12345g"}, 2, "colour must be"},
+        {{"profile", "rename", "x"}, 2, "unknown command"},
         {{"--path", "/dev/hidraw0", "apply"}, 2, "go through Halvex"},
     };
     const auto before = keyboardHolds();
@@ -785,7 +783,7 @@ TEST_F(DeviceBusTest, HalvexctlSetsTheLightingOfThePadAndTheHeadset) {
     // Both are listed with their profiles, so commands without --device reach them too.
     auto [status, text] = ctl({"profile", "list"});
     EXPECT_EQ(status, 0) << text;
-    EXPECT_EQ(text, "MousePad\tprofile1\tcurrent\nHD\tprofile1\tcurrent\n");
+    EXPECT_EQ(text, "mousepad\tprofile1\tcurrent\nheadset\tprofile1\tcurrent\n");
 }
 
 // Without a running program halvexctl runs the program's window hidden in its own

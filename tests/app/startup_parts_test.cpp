@@ -15,11 +15,18 @@
 namespace halvex::app {
 namespace {
 
-QString shippedFolder() {
-    return QStringLiteral(HALVEX_DATA_DIR);
+// Nothing is shipped in "Font/": a packager may put font files there; the test puts
+// the system's DejaVu faces there under the names the program loads.
+QString systemFont(size_t i) {
+    static const char* const kFaces[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf",
+                                         "DejaVuSansMono.ttf"};
+    return QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QString::fromLatin1(kFaces[i]);
 }
 
 TEST(FontTest, AMissingFontLeavesTheOtherThreeRegistered) {
+    if (!QFile::exists(systemFont(0))) {
+        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    }
     for (size_t missing = 0; missing < kFontFiles.size(); ++missing) {
         testing::TempDir dir;
         const QString folder = QString::fromStdString(dir.path().string());
@@ -27,8 +34,7 @@ TEST(FontTest, AMissingFontLeavesTheOtherThreeRegistered) {
         for (size_t i = 0; i < kFontFiles.size(); ++i) {
             if (i != missing) {
                 const QString name = QString::fromLatin1(kFontFiles[i]);
-                ASSERT_TRUE(QFile::copy(shippedFolder() + "/" + name, folder + "/" + name))
-                    << kFontFiles[i];
+                ASSERT_TRUE(QFile::copy(systemFont(i), folder + "/" + name)) << kFontFiles[i];
             }
         }
         std::vector<int> ids;

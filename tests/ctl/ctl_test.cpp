@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <json/reader.h>
+#include <json/value.h>
+
 #include <array>
+#include <cctype>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -49,40 +54,84 @@ TEST(CtlOptions, ParsesCommandsPathsAndEmulation) {
     }
 }
 
+// The words given for each argument of the parsed operation, "-" for one left out.
+std::vector<std::string> givenWords(const CtlOptions& o) {
+    std::vector<std::string> words;
+    for (const auto& word : o.words) {
+        words.push_back(word.value_or("-"));
+    }
+    return words;
+}
+
 TEST(CtlOptions, ParsesTheCommandsHandedToHalvex) {
-    auto o = parsed({"lighting", "set", "2", "--speed", "4", "--colour=A0b0C0"});
-    EXPECT_EQ(o.command, Command::LightingSet);
-    EXPECT_EQ(o.lighting.mode, 2);
-    EXPECT_EQ(o.lighting.speed, 4);
-    EXPECT_EQ(o.lighting.brightness, -1);
-    EXPECT_EQ(o.lighting.colour, "A0b0C0");
-    EXPECT_TRUE(o.device.empty());
-    o = parsed({"--device=mouse", "profile", "switch", "My profile"});
-    EXPECT_EQ(o.command, Command::ProfileSwitch);
-    EXPECT_EQ(o.profile, "My profile");
-    EXPECT_EQ(o.device, "mouse");
-    EXPECT_EQ(parsed({"profile", "list"}).command, Command::ProfileList);
-    EXPECT_EQ(parsed({"apply", "--device", "keyboard"}).command, Command::Apply);
-    EXPECT_EQ(parsed({"lighting", "set", "0", "--brightness", "0"}).lighting.brightness, 0);
+    const struct {
+        std::vector<const char*> args;
+        const char* member;
+        std::vector<std::string> words;
+        const char* device;
+    } good[] = {
+        {{"lighting", "set", "2", "--speed", "4", "--colour=A0b0C0"},
+         "SetLighting",
+         {"2", "-", "4", "A0b0C0"},
+         ""},
+        {{"lighting", "set", "wave", "--brightness", "0"},
+         "SetLighting",
+         {"wave", "0", "-", "-"},
+         ""},
+        {{"lighting", "set", "--brightness", "3"}, "SetLighting", {"-", "3", "-", "-"}, ""},
+        {{"--device=mouse", "profile", "switch", "My profile"},
+         "SwitchProfile",
+         {"My profile"},
+         "mouse"},
+        {{"profile", "list"}, "ListProfiles", {}, ""},
+        {{"apply", "--device", "keyboard"}, "Apply", {}, "keyboard"},
+        {{"keys", "set", "F5", "macro:3"}, "SetKey", {"F5", "macro:3"}, ""},
+        {{"dpi", "set", "2", "--dpi", "1600", "--enabled", "off"},
+         "SetDpiStage",
+         {"2", "1600", "off", "-"},
+         ""},
+        {{"keyboard", "set", "--report-rate", "1000", "--sleep=never"},
+         "SetKeyboardSettings",
+         {"1000", "-", "never", "-", "-"},
+         ""},
+        {{"eq", "bands", "1,2,3,4,5,6,7,8,9,-10"},
+         "SetEqualizerBands",
+         {"1,2,3,4,5,6,7,8,9,-10"},
+         ""},
+        {{"--json", "--device", "headset", "lighting", "list"}, "ListEffects", {}, "headset"},
+    };
+    for (const auto& c : good) {
+        const CtlOptions o = parsed(c.args);
+        ASSERT_EQ(o.command, Command::Operation) << c.member;
+        ASSERT_NE(o.operation, nullptr) << c.member;
+        EXPECT_EQ(o.operation->member, c.member);
+        EXPECT_EQ(givenWords(o), c.words) << c.member;
+        EXPECT_EQ(o.device, c.device) << c.member;
+    }
 
     const std::vector<std::vector<const char*>> bad = {
         {"profile"},
         {"profile", "switch"},
         {"profile", "list", "extra"},
-        {"lighting", "set"},
         {"lighting", "set", "-1"},
-        {"lighting", "set", "x"},
         {"lighting", "get", "2"},
         {"lighting", "set", "2", "--brightness", "5"},
         {"lighting", "set", "2", "--speed"},
-        {"lighting", "set", "2", "--colour", "#a0b0c0"},
+        {"lighting", "set", "2", "--colour", "#a0b0c"},
         {"lighting", "set", "2", "--colour", "a0b0c"},
+        {"lighting", "set", "2", "--width", "3"},
         {"apply", "now"},
+        {"apply", "--json"},
         {"info", "--speed", "2"},
-        {"info", "--device", "mouse"},
         {"--device", "", "apply"},
         {"--emulate", "apply"},
         {"--path", "/p", "profile", "list"},
+        {"dpi", "set", "6"},
+        {"dpi", "set", "1", "--enabled", "maybe"},
+        {"keyboard", "set", "--report-rate", "300"},
+        {"eq", "bands", "1,2,3"},
+        {"eq", "bands", "1,2,3,4,5,6,7,8,9,21"},
+        {"list", "--device", "mouse"},
     };
     for (auto args : bad) {
         args.insert(args.begin(), "halvexctl");
@@ -120,14 +169,15 @@ TEST_F(CtlTest, ListShowsCataloguedInterfacesOnly) {
     ASSERT_EQ(run(Command::List), kExitOk) << err.str();
     EXPECT_EQ(out.str(),
               "/emulated/hidraw1#vid_320f&pid_5055&mi_01&col03  type 1 keyboard (cable)  "
-              "role 255 notification\n"
+              "role 255 notification  device keyboard\n"
               "/emulated/hidraw1#vid_320f&pid_5055&mi_01&col04  type 1 keyboard (cable)  "
-              "role 0 command\n"
+              "role 0 command  device keyboard\n"
               "/emulated/hidraw3#vid_320f&pid_221d&mi_01&col03  type 6 mouse (receiver)  "
-              "role 255 notification\n"
+              "role 255 notification  device mouse\n"
               "/emulated/hidraw3#vid_320f&pid_221d&mi_01&col04  type 6 mouse (receiver)  "
-              "role 0 command\n"
-              "/emulated/hidraw4#vid_0c76&pid_1630&mi_03  type 7 headset  role 0 command\n");
+              "role 0 command  device mouse\n"
+              "/emulated/hidraw4#vid_0c76&pid_1630&mi_03  type 7 headset  role 0 command  "
+              "device headset\n");
 }
 
 TEST_F(CtlTest, InfoDecodesTheBlockOfEveryPeripheral) {
@@ -274,9 +324,9 @@ TEST_F(CtlTest, FailuresHaveClearMessagesAndStatuses) {
          {},
          kExitNoDevice,
          "no catalogued interface"},
-        {"only a headset",
+        {"only a headset, which has no key table",
          [&] { emulator.plug("headset"); },
-         Command::Settings,
+         Command::KeyTable,
          {},
          kExitNoDevice,
          "no catalogued keyboard"},
@@ -348,6 +398,80 @@ TEST_F(CtlTest, GivenPathSelectsOneDevice) {
         << err.str();
     EXPECT_EQ(out.str().find("keyboard"), std::string::npos);
     EXPECT_NE(out.str().find("mouse (cable)"), std::string::npos);
+}
+
+// The label/value lines of every device of a text report, by path.
+std::map<std::string, std::map<std::string, std::string>> textFields(const std::string& text) {
+    std::map<std::string, std::map<std::string, std::string>> devices;
+    std::istringstream lines(text);
+    std::string line;
+    std::string path;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] == '/') {
+            path = line.substr(0, line.find("  "));
+        } else if (line.size() > 2 && line[2] != ' ' && line.find("raw (") == std::string::npos) {
+            const size_t gap = line.find("  ", 2);
+            const size_t value = line.find_first_not_of(' ', gap);
+            if (gap != std::string::npos && value != std::string::npos) {
+                devices[path][line.substr(2, gap - 2)] = line.substr(value);
+            }
+        }
+    }
+    return devices;
+}
+
+// A label as --json keys it.
+std::string jsonKey(const std::string& label) {
+    std::string key;
+    for (const char c : label) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!key.empty() && key.back() != '_') {
+            key += '_';
+        }
+    }
+    while (!key.empty() && key.back() == '_') {
+        key.pop_back();
+    }
+    return key;
+}
+
+TEST_F(CtlTest, JsonCarriesTheValuesTheTextShows) {
+    emulator.plug("keyboard");
+    emulator.plug("mouse");
+    emulator.plug("headset");
+    for (const Command command : {Command::Info, Command::Settings}) {
+        SCOPED_TRACE(command == Command::Info ? "info" : "settings");
+        ASSERT_EQ(run(command), kExitOk) << err.str();
+        const auto text = textFields(out.str());
+        CtlOptions options;
+        options.command = command;
+        options.json = true;
+        out.str({});
+        ASSERT_EQ(runCommand(options, out, err), kExitOk) << err.str();
+        Json::Value document;
+        std::istringstream json(out.str());
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), json, &document, nullptr))
+            << out.str();
+        ASSERT_EQ(document["devices"].size(), 3u);
+        for (const Json::Value& device : document["devices"]) {
+            const std::string path = device["path"].asString();
+            ASSERT_TRUE(text.count(path)) << path;
+            EXPECT_FALSE(device["raw"].asString().empty());
+            for (const auto& [label, value] : text.at(path)) {
+                const Json::Value& v = device[jsonKey(label)];
+                ASSERT_FALSE(v.isNull()) << path << ": " << label;
+                // A number is the one the text starts with; a text is the text.
+                const std::string expected =
+                    v.isIntegral() ? std::to_string(v.asInt64()) : v.asString();
+                if (v.isIntegral()) {
+                    EXPECT_EQ(value.substr(0, expected.size()), expected) << label;
+                } else {
+                    EXPECT_EQ(value, expected) << label;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

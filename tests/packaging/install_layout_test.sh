@@ -32,11 +32,44 @@ check_layout() {
         share/halvex/skin/lan_cn.xml share/halvex/skin/style.qss \
         share/halvex/DefaultData/keyboard.Json share/halvex/DefaultData/mouse.Json \
         share/halvex/DefaultData/default_light.json share/halvex/DefaultData/Language.config \
-        share/halvex/Font/Simplified_Chinese.ttf share/halvex/Font/LICENSE-DejaVu.txt \
+        share/man/man1/halvex.1.gz share/man/man1/halvexctl.1.gz \
+        share/bash-completion/completions/halvexctl share/zsh/vendor-completions/_halvexctl \
+        share/fish/vendor_completions.d/halvexctl.fish \
+        share/doc/halvex/copyright share/doc/halvex/changelog.gz \
         "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
         "share/icons/hicolor/scalable/apps/$app_id.svg"; do
         [[ -s "$usr/$f" ]] || fail "$f is missing or empty"
     done
+    # The skin's faces are the system's: no font file is shipped under another's name.
+    local fonts
+    fonts="$(find "$usr" -name '*.ttf' -o -name '*.otf' -o -name '*.ttc')"
+    [[ -z "$fonts" ]] || fail "font files are shipped: $fonts"
+    # The manual pages render.
+    if command -v man >/dev/null; then
+        local page
+        for page in halvex halvexctl; do
+            MANWIDTH=80 man -l "$usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "EXIT STATUS" ||
+                fail "man $page does not render with its exit statuses"
+        done
+    fi
+    # Every command of halvexctl's help has its place in the manual page.
+    local command
+    while IFS= read -r command; do
+        zcat "$usr/share/man/man1/halvexctl.1.gz" | grep -qF "\\fB$command\\fR" ||
+            fail "the manual page of halvexctl does not name \"$command\""
+    done < <("$usr/bin/halvexctl" --help | sed -n 's/^  \([a-z][a-z-]* [a-z-]*\)\( [A-Z[]\|$\).*/\1/p')
+    # The bash completion offers the effects of a device.
+    if [[ -f /usr/share/bash-completion/bash_completion ]]; then
+        local words comp="$scratch/completion-$(basename "$root")"
+        mkdir -p "$comp" && chmod 700 "$comp"
+        words="$(env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$comp" XDG_DATA_HOME="$comp/data" \
+            XDG_CONFIG_HOME="$comp/config" HALVEX_EMULATE=keyboard PATH="$usr/bin:$PATH" bash -c '
+            source "$1"
+            COMP_WORDS=(halvexctl lighting set ""); COMP_CWORD=3; _halvexctl
+            echo "${COMPREPLY[*]}"' - "$usr/share/bash-completion/completions/halvexctl" 2>/dev/null)"
+        [[ " $words " == *" wave "* && " $words " == *" --brightness "* ]] ||
+            fail "the bash completion of 'halvexctl lighting set' offers: $words"
+    fi
     local size png
     for size in 32 48 64 128 256; do
         png="$usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
@@ -121,9 +154,23 @@ case "$mode" in
         dpkg-deb -f "$deb" Package Version Architecture Depends
         [[ "$(dpkg-deb -f "$deb" Package)" == halvex ]] || fail "the package is not called halvex"
         depends="$(dpkg-deb -f "$deb" Depends)"
-        for lib in libqt6widgets6 libqt6dbus6 libjsoncpp libcurl libpulse libqt6svg6; do
+        for lib in libqt6widgets6 libqt6dbus6 libjsoncpp libcurl libpulse libqt6svg6 \
+            fonts-dejavu-core fonts-wqy-microhei; do
             [[ "$depends" == *"$lib"* ]] || fail "the package does not depend on $lib"
         done
+        [[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] ||
+            fail "the package does not recommend qt6-wayland"
+        [[ "$(dpkg-deb -f "$deb" Maintainer)" != *localhost* ]] || fail "the maintainer is a local address"
+        if command -v lintian >/dev/null; then
+            # No error and no warning; the infos left are listed in the README.
+            report=""
+            report="$(lintian --pedantic -I -E --tag-display-limit 0 "$deb" 2>&1)" || true
+            echo "== lintian"
+            echo "$report"
+            ! grep -q '^[EW]: ' <<<"$report" || fail "lintian reports errors or warnings"
+        else
+            fail "lintian is not installed (scripts/setup.sh installs it)"
+        fi
         dpkg-deb -x "$deb" "$scratch/root"
         check_layout "$scratch/root"
         ;;

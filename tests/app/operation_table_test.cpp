@@ -1,0 +1,372 @@
+// Every kind of operation of the table through the device interface on a private bus and
+// through halvexctl against the running window, over the emulated devices: what reached
+// each device, byte for byte. Also the table itself: its names agree with the catalogue
+// and the bus answers calls that do not fit a row as the library would.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QTest>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "app/device_bus.h"
+#include "app/device_control.h"
+#include "app/main_wnd.h"
+#include "app/operation_table.h"
+#include "app/program_bus.h"
+#include "devices/key_names.h"
+#include "devices/keyboard_block.h"
+#include "devices/keyboard_keys.h"
+#include "devices/mouse_block.h"
+#include "devices/tervalin_hs6533_device.h"
+#include "devices/tervalin_keyboard_device.h"
+#include "devices/tervalin_mouse_device.h"
+#include "emulator/firmware.h"
+#include "link/catalogue.h"
+#include "support/child_process.h"
+#include "support/private_bus.h"
+#include "support/window_fixture.h"
+#include "ui/dialogs/message_box.h"
+#include "ui/skin/resource_manager.h"
+
+namespace halvex::app {
+namespace {
+
+using HeldBytes = std::vector<uint8_t>;
+
+class OperationTableTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        bus_ = std::make_unique<test::PrivateBus>(test::PrivateBus::Access::AnyUser);
+        MainWindowFixture::SetUp();
+        if (!bus_->available()) {
+            GTEST_SKIP() << bus_->reason().toStdString();
+        }
+        ui::SetMessageHandler([](QWidget*, const QString&, ui::MessageButtons) { return true; });
+        service_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("ops-service"));
+        devices_.setControl(window_->deviceControl());
+        ASSERT_TRUE(devices_.exportOn(service_));
+        ASSERT_TRUE(service_.registerService(QString::fromLatin1(kBusService)));
+        client_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("ops-client"));
+        for (const char* name : {"keyboard", "mouse", "headset"}) {
+            ASSERT_TRUE(emu_->plug(name)) << name;
+        }
+        settle();
+    }
+    void TearDown() override {
+        ui::SetMessageHandler({});
+        MainWindowFixture::TearDown();
+        for (const char* name : {"ops-service", "ops-client", "power-listener", "power-logind"}) {
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+        }
+        bus_.reset();
+    }
+
+    QDBusMessage call(const std::string& member, const QVariantList& args) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBusService), QString::fromLatin1(kDevicesPath),
+            QString::fromLatin1(kDevicesInterface), QString::fromStdString(member));
+        msg.setArguments(args);
+        return client_.call(msg, QDBus::BlockWithGui, 10000);
+    }
+    static std::string describe(const QDBusMessage& reply) {
+        return reply.type() == QDBusMessage::ErrorMessage
+                   ? (reply.errorName() + ": " + reply.errorMessage()).toStdString()
+                   : std::string("reply");
+    }
+    // halvexctl against the window on the private bus: its status and what it printed.
+    std::pair<int, std::string> ctl(std::vector<std::string> args) {
+        args.insert(args.begin(), HALVEXCTL_PATH);
+        const testing::TempDir folder;
+        test::ChildProcess child;
+        EXPECT_TRUE(child.start(
+            args, {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address().toStdString(), "HALVEX_EMULATE="},
+            folder.file("out.txt")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !child.running(); }, 15000));
+        const int status = child.wait(std::chrono::seconds(1));
+        std::stringstream text;
+        text << std::ifstream(folder.file("out.txt")).rdbuf();
+        return {status, text.str()};
+    }
+    devices::CTervalinKeyboardDevice* keyboard() {
+        return qobject_cast<devices::CTervalinKeyboardDevice*>(
+            window_->devicePage(ops::kindOfName("keyboard")));
+    }
+    devices::CTervalinMouseDevice* mouse() {
+        return qobject_cast<devices::CTervalinMouseDevice*>(
+            window_->devicePage(ops::kindOfName("mouse")));
+    }
+    devices::CTervalinHS6533Device* headset() {
+        return qobject_cast<devices::CTervalinHS6533Device*>(
+            window_->devicePage(ops::kindOfName("headset")));
+    }
+    // The three bytes the keyboard holds for key `name` in its key table.
+    HeldBytes keyboardKey(const char* name) {
+        const int id = devices::FindKeyId(devices::KeyboardKeySet(), name);
+        EXPECT_GE(id, 0) << name;
+        const size_t position = keyboard()->keyMaps().position[static_cast<size_t>(id)];
+        const auto table = emu_->keyboard().region(emulator::Region::KeyTable);
+        return {table.begin() + static_cast<long>(3 * position),
+                table.begin() + static_cast<long>(3 * position + 3)};
+    }
+    HeldBytes keyboardBytes(std::initializer_list<size_t> at) {
+        const auto block = emu_->keyboard().settingsBlock(0);
+        HeldBytes bytes;
+        for (const size_t i : at) {
+            bytes.push_back(block[i]);
+        }
+        return bytes;
+    }
+    HeldBytes mouseBytes(size_t from, size_t count) {
+        const auto block = emu_->mouse().settingsBlock(0);
+        return {block.begin() + static_cast<long>(from),
+                block.begin() + static_cast<long>(from + count)};
+    }
+    unsigned mouseStep(unsigned dpi) { return devices::stepOfDpi(dpi, mouse()->dpiScale()); }
+    std::string macroFile() {
+        const std::string path = macroFolder_.file("Two keys.mac");
+        std::ofstream(path) << R"({"Events": [{"Action": 1, "Button": 4, "Type": 1, "Delay": 20},
+                                              {"Action": 0, "Button": 4, "Type": 1, "Delay": 20}]})";
+        return path;
+    }
+
+    std::unique_ptr<test::PrivateBus> bus_;
+    QDBusConnection service_{QString()};
+    QDBusConnection client_{QString()};
+    DeviceBus devices_;
+    testing::TempDir macroFolder_;
+};
+
+// One operation asked twice with other values, over the bus and then through halvexctl;
+// after each, the bytes the device holds.
+struct OperationCase {
+    const char* name;
+    std::string member;
+    QVariantList bus;
+    std::vector<std::string> ctl;
+    std::function<HeldBytes()> held;
+    HeldBytes afterBus;
+    HeldBytes afterCtl;
+};
+
+TEST_F(OperationTableTest, EveryKindOfWriteReachesTheDeviceByBusAndByHalvexctl) {
+    const QString kb = QStringLiteral("keyboard");
+    const QString ms = QStringLiteral("mouse");
+    namespace kbb = devices::block;
+    namespace mb = devices::mouseblock;
+    namespace st = devices::dpistage;
+    const auto le16 = [](unsigned v) {
+        return std::pair{static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
+    };
+    const auto [sleepLow, sleepHigh] = le16(60);
+    const size_t stage2 = devices::dpiStageOffset(1);
+    const size_t stage3 = devices::dpiStageOffset(2);
+    const auto [s1600Low, s1600High] = le16(mouseStep(1600));
+    const auto [s800Low, s800High] = le16(mouseStep(800));
+    // The code of the effect the window's list calls "Static".
+    uint8_t staticCode = 0;
+    for (const auto& mode : keyboard()->lists().modes) {
+        if (ui::CResourceManager::GetInstance().GetText(QString::fromStdString(mode.name)) ==
+            QLatin1String("Static")) {
+            staticCode = static_cast<uint8_t>(mode.code);
+        }
+    }
+    ASSERT_NE(staticCode, 0);
+    ASSERT_EQ(call("ImportMacro", {kb, QString::fromStdString(macroFile())}).type(),
+              QDBusMessage::ReplyMessage);
+
+    const OperationCase cases[] = {
+        {"system settings",
+         "SetKeyboardSettings",
+         {kb, 3, 1, 4, -1, -1},
+         {"--device", "keyboard", "keyboard", "set", "--report-rate", "250", "--win-lock", "off",
+          "--sleep", "1min"},
+         [&] {
+             return keyboardBytes({kbb::kPollingRate, kbb::kWinLock, kbb::kSleep, kbb::kSleep + 1});
+         },
+         {3, 1, 0xFF, 0xFF},
+         {1, 0, sleepLow, sleepHigh}},
+        {"a key",
+         "SetKey",
+         {kb, QStringLiteral("F5"), QStringLiteral("media:volume-up")},
+         {"--device", "keyboard", "keys", "set", "f5", "key:LCtrl+C"},
+         [&] { return keyboardKey("F5"); },
+         {0x30, 0xE9, 0x00},
+         {0x20, 0x01, 0x06}},
+        {"a macro on a key",
+         "BindMacro",
+         {kb, QStringLiteral("F6"), 1, -1, -1},
+         {"--device", "keyboard", "macro", "bind", "F6", "1", "--mode", "toggle"},
+         [&] { return keyboardKey("F6"); },
+         {0x70, 0x00, 0x00},
+         {0x70, 0x00, 0x02}},
+        {"a DPI stage",
+         "SetDpiStage",
+         {ms, 2, 1600, -1, QStringLiteral("00ff00")},
+         {"dpi", "set", "2", "--dpi", "800", "--colour", "112233"},
+         [&] { return mouseBytes(stage2 + st::kDpiX, 7); },
+         {s1600Low, s1600High, s1600Low, s1600High, 0x00, 0xFF, 0x00},
+         {s800Low, s800High, s800Low, s800High, 0x11, 0x22, 0x33}},
+        {"another stage switched off",
+         "SetDpiStage",
+         {ms, 3, -1, 0, QString()},
+         {"dpi", "set", "3", "--enabled", "on"},
+         [&] { return mouseBytes(stage3 + st::kActive, 1); },
+         {0},
+         {1}},
+        {"the current stage",
+         "SetCurrentDpiStage",
+         {ms, 4},
+         {"dpi", "current", "1"},
+         [&] { return mouseBytes(mb::kCurrentDpiStage, 1); },
+         {3},
+         {0}},
+        {"report rate and lift-off",
+         "SetMouseSettings",
+         {ms, 2, 1},
+         {"mouse", "set", "--report-rate", "1000", "--lift-off", "1mm"},
+         [&] {
+             HeldBytes b = mouseBytes(mb::kReportRate, 1);
+             const HeldBytes lift = mouseBytes(mb::kCorrectMinSq, 2);
+             b.insert(b.end(), lift.begin(), lift.end());
+             return b;
+         },
+         {2, 4, 16},
+         {3, 2, 8}},
+        {"lighting by number and by name",
+         "SetLighting",
+         {kb, 2, 1, -1, QString()},
+         {"--device", "keyboard", "lighting", "set", "Static", "--brightness", "3"},
+         [&] {
+             return keyboardBytes({kbb::kMode, kbb::kBrightness});
+         },
+         {2, 1},
+         {staticCode, 3}},
+    };
+    for (const OperationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDBusMessage reply = call(c.member, c.bus);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+        EXPECT_EQ(c.held(), c.afterBus);
+        const auto [status, text] = ctl(c.ctl);
+        ASSERT_EQ(status, 0) << text;
+        EXPECT_EQ(c.held(), c.afterCtl);
+    }
+    // The profile keeps what the device got.
+    EXPECT_EQ(mouse()->currentDpiStage(), 0);
+    EXPECT_EQ(keyboard()->profileData().CurrentKeyboardSettings().pollingRate, 1);
+}
+
+TEST_F(OperationTableTest, MacrosAreImportedListedAndDeletedOnlyWhenNoKeyPlaysThem) {
+    const QString kb = QStringLiteral("keyboard");
+    auto [status, text] = ctl({"--device", "keyboard", "macro", "import", macroFile()});
+    ASSERT_EQ(status, 0) << text;
+    std::tie(status, text) = ctl({"--device", "keyboard", "macro", "list"});
+    EXPECT_EQ(text, "keyboard\t1\tTwo keys\t2\n");
+    ASSERT_EQ(call("BindMacro", {kb, QStringLiteral("F6"), 1, -1, 3}).type(),
+              QDBusMessage::ReplyMessage);
+    // The key plays it three times; the macro memory holds its two steps.
+    const int id = devices::FindKeyId(devices::KeyboardKeySet(), "F6");
+    EXPECT_EQ(keyboard()->profileData().KeyList()[static_cast<size_t>(id)].current.code,
+              (profile::KeyAssignment{0x71, 0, 3}));
+    const auto memory = emu_->keyboard().region(emulator::Region::Macros);
+    EXPECT_NE(std::count(memory.begin(), memory.end(), uint8_t{0}),
+              static_cast<long>(memory.size()));
+    std::tie(status, text) = ctl({"--device", "keyboard", "macro", "delete", "1"});
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(text.find("played by a key"), std::string::npos) << text;
+    ASSERT_EQ(call("SetKey", {kb, QStringLiteral("F6"), QStringLiteral("default")}).type(),
+              QDBusMessage::ReplyMessage);
+    std::tie(status, text) = ctl({"--device", "keyboard", "macro", "delete", "1"});
+    EXPECT_EQ(status, 0) << text;
+    std::tie(status, text) = ctl({"--device", "keyboard", "macro", "list"});
+    EXPECT_EQ(text, "");
+    std::tie(status, text) = ctl({"--device", "keyboard", "keys", "set", "F6", "macro:1"});
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(text.find("no macros"), std::string::npos) << text;
+}
+
+TEST_F(OperationTableTest, TheHeadsetsSoundSettingsFollowTheBusAndHalvexctl) {
+    const QString hs = QStringLiteral("headset");
+    ASSERT_EQ(call("SetEqualizerPreset", {hs, 3}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(headset()->sound().settings().eqType, 3);
+    auto [status, text] = ctl({"eq", "bands", "1,2,3,4,5,6,7,8,9,-10"});
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_EQ(headset()->sound().view().bands, (headset::EqGains{1, 2, 3, 4, 5, 6, 7, 8, 9, -10}));
+    EXPECT_EQ(headset()->sound().settings().eqType, headset::kCustomEqType);
+    const bool micOn = headset()->sound().settings().micInSelect != 0;
+    std::tie(status, text) =
+        ctl({"mic", "set", "--level", "40", "--enabled", micOn ? "off" : "on"});
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_EQ(headset()->sound().settings().micInValue, 40);
+    EXPECT_EQ(headset()->sound().settings().micInSelect != 0, !micOn);
+    const QDBusMessage monitor = call("SetMonitoring", {hs, 55, -1});
+    ASSERT_EQ(monitor.type(), QDBusMessage::ReplyMessage) << describe(monitor);
+    EXPECT_EQ(headset()->sound().settings().micMonitorValue, 55);
+    // A kind's operation on another kind is refused before anything runs.
+    EXPECT_EQ(call("SetEqualizerPreset", {QStringLiteral("keyboard"), 3}).errorName(),
+              QString::fromLatin1(kErrorNotSupported));
+    std::tie(status, text) = ctl({"--device", "mouse", "eq", "preset", "3"});
+    EXPECT_EQ(status, 2);
+}
+
+TEST_F(OperationTableTest, ReadsAnswerInRowsWithTheirColumnsAndJson) {
+    auto [status, text] = ctl({"--device", "mouse", "dpi", "list"});
+    ASSERT_EQ(status, 0) << text;
+    const auto& stages = mouse()->profileData().DpiStages();
+    std::istringstream lines(text);
+    std::string line;
+    size_t stage = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_LT(stage, stages.size());
+        const std::string expected =
+            "mouse\t" + std::to_string(stage + 1) + "\t" +
+            (stages[stage].stageActive ? "yes" : "no") + "\t" +
+            std::to_string(devices::dpiOfStep(stages[stage].stageDpiX, mouse()->dpiScale())) + "\t";
+        EXPECT_EQ(line.substr(0, expected.size()), expected);
+        ++stage;
+    }
+    EXPECT_EQ(stage, stages.size());
+    std::tie(status, text) = ctl({"--json", "--device", "keyboard", "lighting", "list"});
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("\"word\" : \"static\""), std::string::npos) << text;
+    // Rows over the bus carry the same columns.
+    const QDBusMessage keys = call("ListKeys", {QStringLiteral("keyboard")});
+    ASSERT_EQ(keys.type(), QDBusMessage::ReplyMessage) << describe(keys);
+    EXPECT_EQ(keys.signature(), QStringLiteral("aa{sv}"));
+}
+
+TEST_F(OperationTableTest, TheTableAgreesWithTheCatalogueAndIntrospection) {
+    for (size_t kind = 0; kind < link::kDeviceKindCount; ++kind) {
+        const std::string_view catalogued = link::deviceKindTable()[kind].kindName;
+        EXPECT_EQ(ops::kindOfName(catalogued), static_cast<int>(kind)) << catalogued;
+        EXPECT_EQ(ops::kindOfName(ops::userNameOfKind(static_cast<int>(kind))),
+                  static_cast<int>(kind));
+    }
+    std::set<std::string_view> members;
+    std::set<std::string_view> commands;
+    for (const ops::Operation& op : ops::operations()) {
+        EXPECT_TRUE(members.insert(op.member).second) << op.member;
+        EXPECT_TRUE(op.command.empty() || commands.insert(op.command).second) << op.command;
+    }
+    QDBusMessage introspect = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kBusService), QString::fromLatin1(kDevicesPath),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage xml = client_.call(introspect, QDBus::BlockWithGui, 5000);
+    ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage) << describe(xml);
+    const QString text = xml.arguments().value(0).toString();
+    for (const ops::Operation& op : ops::operations()) {
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("<method name=\"%1\">")
+                              .arg(QString::fromUtf8(op.member.data(),
+                                                     static_cast<qsizetype>(op.member.size())))))
+            << op.member;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("<signal name=\"DeviceArrived\">")));
+}
+
+}  // namespace
+}  // namespace halvex::app
