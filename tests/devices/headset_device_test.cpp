@@ -470,16 +470,29 @@ TEST_F(HeadsetDeviceTest, ColourFramesGoOnTheWireOnlyWhileTheProgramDrivesTheLig
     hs_->renderColours();
     EXPECT_TRUE(colourReports().empty());
 
+    // Driven by the program, the headset takes a frame on every render; with the
+    // colours standing still every frame is the same. Once the program lets go, the
+    // frames stop.
     hs_->setHostLighting(true);
     const uint64_t before = hs_->framesSent();
     hs_->renderColours();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hs_->framesSent() > before; }, 5000));
+    hs_->setHostLighting(false);
     waitForDeviceWork();
-    EXPECT_EQ(hs_->framesSent(), before + 1);
-    const auto reports = colourReports();
-    ASSERT_EQ(reports.size(), kHeadsetFrameReports);
-    for (const auto& report : reports) {
+    const uint64_t sent = hs_->framesSent();
+    QTest::qWait(100);
+    EXPECT_EQ(hs_->framesSent(), sent);
+    const auto all = colourReports();
+    ASSERT_FALSE(all.empty());
+    ASSERT_EQ(all.size() % kHeadsetFrameReports, 0u);
+    for (const auto& report : all) {
         EXPECT_EQ(report.size(), kHeadsetReportSize);
     }
+    for (size_t at = kHeadsetFrameReports; at < all.size(); ++at) {
+        EXPECT_EQ(all[at], all[at % kHeadsetFrameReports]) << "report " << at;
+    }
+    const std::vector<std::vector<uint8_t>> reports(
+        all.begin(), all.begin() + static_cast<ptrdiff_t>(kHeadsetFrameReports));
     // Red of LEDs 0-6, group 0x22: LED i is (10 i x factor) >> 8.
     EXPECT_EQ(reports[0][1], 0x22);
     EXPECT_EQ(reports[0][2], 0xAA);
@@ -494,7 +507,7 @@ TEST_F(HeadsetDeviceTest, ColourFramesGoOnTheWireOnlyWhileTheProgramDrivesTheLig
     EXPECT_EQ(reports[9][10], reports[8][10]);
     // The emulated headset shows what the frame says, the same in both groups.
     const auto& lights = emu_->headsetLights();
-    EXPECT_EQ(lights.frames(), 1u);
+    EXPECT_EQ(lights.frames(), all.size() / kHeadsetFrameReports);
     EXPECT_TRUE(lights.groupsAgree());
     EXPECT_EQ(lights.refused(), 0u);
     const auto leds = lights.leds();
