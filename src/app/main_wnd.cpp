@@ -24,6 +24,7 @@
 #include "devices/tervalin_keyboard_device.h"
 #include "macro/macro_control_ui.h"
 #include "panels/panel_registry.h"
+#include "platform/loopback_source.h"
 #include "platform/trace.h"
 #include "ui/controls/device_option.h"
 #include "ui/skin/controls.h"
@@ -155,13 +156,31 @@ void CMainWnd::windowInit() {
     discovery_ = std::make_unique<link::DeviceDiscovery>(slots_, *this);
     discovery_->start();
     // Music and screen lighting: the device list's entries, in kind-table order.
-    audio_ = std::make_unique<AudioRouter>([this](std::vector<AudioRouter::Entry>& entries) {
+    audio_ = portalBus_ ? std::make_unique<AudioRouter>(
+                              audioEntries(), platform::makePulseLoopbackSource, *portalBus_)
+                        : std::make_unique<AudioRouter>(audioEntries());
+    SetWindowTimer(kTimerSizing, 100);
+}
+
+AudioRouter::EntrySource CMainWnd::audioEntries() {
+    return [this](std::vector<AudioRouter::Entry>& entries) {
         for (size_t kind = 0; kind < devices_.size(); ++kind) {
             entries.push_back(
                 {link::deviceKindTable()[kind].type, devicePage(static_cast<int>(kind))});
         }
-    });
-    SetWindowTimer(kTimerSizing, 100);
+    };
+}
+
+void CMainWnd::useScreenPortal(const QDBusConnection& bus) {
+    portalBus_ = bus;
+    if (!audio_) {
+        return;  // window initialisation makes the router
+    }
+    audio_->stop();
+    audio_ = std::make_unique<AudioRouter>(audioEntries(), platform::makePulseLoopbackSource, bus);
+    if (sized_) {
+        audio_->start();
+    }
 }
 
 void CMainWnd::listenForPower(std::unique_ptr<PowerEvents> events) {

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 
+#include "app/audio_router.h"
 #include "app/device_hook.h"
 #include "app/device_list.h"
 #include "app/power_events.h"
@@ -102,6 +104,9 @@ public:
     ui::CSetWnd* settingsWindow() const { return settings_.window(); }
     // Music and screen lighting; null before window initialisation.
     AudioRouter* audioRouter() const { return audio_.get(); }
+    // The screen mode shares the screen through the portal on `bus` from now on, whatever
+    // the session (tests run a portal of their own).
+    void useScreenPortal(const QDBusConnection& bus);
     // --- Language, background and dialog windows (shell_router.*) ---
     // Null before the window is created.
     ShellRouter* shell() const { return shell_; }
@@ -227,6 +232,7 @@ private:
     void watchMacroEditor(devices::CTervalinUSBDevice* page);
 
     void stopWorkers();
+    AudioRouter::EntrySource audioEntries();
     // --- synchronised lighting (main_wnd_sync.cpp) ---
     void startSyncLighting();
     void stopSyncLighting();
@@ -257,6 +263,7 @@ private:
     std::array<DeviceEntry, link::kDeviceKindCount> devices_;
     std::unique_ptr<link::DeviceDiscovery> discovery_;
     std::unique_ptr<AudioRouter> audio_;
+    std::optional<QDBusConnection> portalBus_;  // the screen portal's bus, when named
     bool discoveryPassed_ = false;
     ui::CTrayIcon tray_;
     QPointer<ProgramBus> bus_;

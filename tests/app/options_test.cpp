@@ -101,5 +101,38 @@ TEST(DisplayCheckTest, ShownWindowsAskForThePortalThemeUnlessOneIsNamed) {
     }
 }
 
+// XWayland sets DISPLAY in a Wayland session and its root window reads black: the session
+// type decides, DISPLAY only when nothing else tells.
+TEST(DisplayCheckTest, TheSessionTypeNotDisplayChoosesScreenAndInput) {
+    const struct {
+        const char* type;
+        bool x11;
+        bool wayland;
+        SessionKind kind;
+        const char* platform;  // when no platform is named and windows are shown
+    } cases[] = {
+        {"wayland", true, true, SessionKind::Wayland, "wayland;xcb"},  // XWayland beside it
+        {"wayland", false, true, SessionKind::Wayland, "wayland;xcb"},
+        {"x11", true, false, SessionKind::X11, nullptr},
+        {"x11", true, true, SessionKind::X11, nullptr},          // a nested compositor in X11
+        {"", false, true, SessionKind::Wayland, "wayland;xcb"},  // a headless compositor
+        {"tty", true, false, SessionKind::X11, nullptr},
+        {"", true, false, SessionKind::X11, nullptr},
+        {"", false, false, SessionKind::None, nullptr},
+        {"wayland", true, false, SessionKind::Wayland, nullptr},  // no socket: Qt decides
+    };
+    for (const auto& c : cases) {
+        DisplayEnvironment env{false, c.x11, c.wayland, false, c.type};
+        EXPECT_EQ(sessionKind(env), c.kind) << c.type << c.x11 << c.wayland;
+        const char* platform = qtPlatformFor(env, DisplayChoice::Default);
+        EXPECT_STREQ(platform ? platform : "", c.platform ? c.platform : "")
+            << c.type << c.x11 << c.wayland;
+        env.qpaPlatformSet = true;  // the user's choice stays
+        EXPECT_EQ(qtPlatformFor(env, DisplayChoice::Default), nullptr);
+        env.qpaPlatformSet = false;
+        EXPECT_EQ(qtPlatformFor(env, DisplayChoice::Offscreen), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace halvex::app

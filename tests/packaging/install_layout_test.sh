@@ -121,7 +121,8 @@ case "$mode" in
         dpkg-deb -f "$deb" Package Version Architecture Depends
         [[ "$(dpkg-deb -f "$deb" Package)" == halvex ]] || fail "the package is not called halvex"
         depends="$(dpkg-deb -f "$deb" Depends)"
-        for lib in libqt6widgets6 libqt6dbus6 libjsoncpp libcurl libpulse libqt6svg6; do
+        for lib in libqt6widgets6 libqt6dbus6 libjsoncpp libcurl libpulse libqt6svg6 qt6-wayland \
+            libpipewire-0.3; do
             [[ "$depends" == *"$lib"* ]] || fail "the package does not depend on $lib"
         done
         dpkg-deb -x "$deb" "$scratch/root"
