@@ -642,19 +642,25 @@ void CMainWnd::showLightControlText() {
     }
 }
 
-void CMainWnd::onSuspend() {
-    awake_ = false;
+void CMainWnd::releaseLighting() {
     for (const auto& entry : devices_) {
         if (entry.page) {
             entry.page->setHostLighting(false);
+            entry.page->holdFrames(true);
         }
     }
+}
+
+void CMainWnd::onSuspend() {
+    awake_ = false;
+    releaseLighting();
 }
 
 void CMainWnd::onResume() {
     awake_ = true;
     for (const auto& entry : devices_) {
         if (entry.page) {
+            entry.page->holdFrames(false);
             entry.page->setHostLighting(lightControl_);
         }
     }
@@ -759,6 +765,11 @@ void CMainWnd::shutDown() {
     closeAuxiliaryWindows();
     hide();
     stopWorkers();
+    // The lighting goes back to the devices and to other programs.
+    releaseLighting();
+    if (bus_) {
+        bus_->broadcastLightOwner(1, 0);
+    }
     QCoreApplication::exit(0);
 }
 

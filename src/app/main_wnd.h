@@ -201,6 +201,8 @@ private:
     void restoreGameLighting();
     void setLightControl(bool on, bool broadcast);
     void showLightControlText();
+    // Every page lets go of its device's lighting: no live frames, no host lighting.
+    void releaseLighting();
     void onSuspend();
     void onResume();
     // Every page: paused status reads (the window is hidden) or not.

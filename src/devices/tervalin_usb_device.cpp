@@ -352,8 +352,13 @@ void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light)
     writeSettings(0, 0, 1, screen.width(), screen.height());
 }
 
+void CTervalinUSBDevice::holdFrames(bool held) {
+    framesHeld_ = held;
+    updateStreaming();
+}
+
 void CTervalinUSBDevice::updateStreaming() {
-    if (!streams() || !connected()) {
+    if (!streams() || !connected() || framesHeld_) {
         frames_.stop();
         return;
     }

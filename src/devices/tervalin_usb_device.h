@@ -191,6 +191,10 @@ public:
     // tells the device).
     virtual void setHostLighting(bool on) { hostLighting_ = on; }
     bool hostLighting() const { return hostLighting_; }
+    // While held, no live frame goes out (the computer sleeps, the program ends): a frame
+    // being sent is finished first, so the device never keeps half a frame.
+    void holdFrames(bool held);
+    bool framesHeld() const { return framesHeld_; }
 
     // Read-only views, for the panels and for tests.
     const std::array<uint8_t, link::kDeviceInfoSize>& deviceInfo() const { return info_; }
@@ -333,6 +337,7 @@ protected:
     std::atomic<bool> statusPaused_{false};
     std::atomic<bool> batteryDisplay_{false};
     std::atomic<bool> hostLighting_{false};
+    bool framesHeld_ = false;
 
     bool optionShown_ = false;
     int unreachableTries_ = 0;
