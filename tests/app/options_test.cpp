@@ -67,12 +67,16 @@ TEST(DisplayCheckTest, WindowsNeedADisplayPicturesDoNot) {
         bool screenshot;
         DisplayChoice expected;
     } cases[] = {
-        {{false, true, false}, false, DisplayChoice::Default},
-        {{false, false, true}, false, DisplayChoice::Default},
-        {{true, false, false}, false, DisplayChoice::Default},  // the user chose a platform
-        {{false, true, false}, true, DisplayChoice::Default},   // a picture of the real window
-        {{false, false, false}, true, DisplayChoice::Offscreen},
-        {{false, false, false}, false, DisplayChoice::Missing},
+        {{false, true, false, false, ""}, false, DisplayChoice::Default},
+        {{false, false, true, false, ""}, false, DisplayChoice::Default},
+        {{true, false, false, false, ""},
+         false,
+         DisplayChoice::Default},  // the user chose a platform
+        {{false, true, false, false, ""},
+         true,
+         DisplayChoice::Default},  // a picture of the real window
+        {{false, false, false, false, ""}, true, DisplayChoice::Offscreen},
+        {{false, false, false, false, ""}, false, DisplayChoice::Missing},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseDisplay(c.env, c.screenshot), c.expected)
@@ -92,7 +96,7 @@ TEST(DisplayCheckTest, ShownWindowsAskForThePortalThemeUnlessOneIsNamed) {
         {false, DisplayChoice::Missing, false},
     };
     for (const auto& c : cases) {
-        DisplayEnvironment env{false, true, false, c.themeSet};
+        DisplayEnvironment env{false, true, false, c.themeSet, ""};
         const char* theme = platformThemeFor(env, c.choice);
         EXPECT_EQ(theme != nullptr, c.portal) << c.themeSet << static_cast<int>(c.choice);
         if (theme) {
