@@ -3,9 +3,14 @@
 // devices.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
 #include <QAbstractButton>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -180,6 +185,41 @@ TEST_F(DeviceListTest, LightingControlReachesTheDevices) {
     EXPECT_TRUE(window_->lightingControl());
 }
 
+// logind's Inhibit as a stand-in: each call gets the writing end of a pipe whose reading
+// end it keeps, so the test sees when the program gives an inhibitor back.
+class StandInLogind : public QDBusVirtualObject {
+public:
+    ~StandInLogind() override {
+        for (int fd : held_) {
+            ::close(fd);
+        }
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("Inhibit")) {
+            return false;
+        }
+        calls.push_back(message.arguments());
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            return false;
+        }
+        held_.push_back(ends[0]);
+        connection.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]))));
+        ::close(ends[1]);
+        return true;
+    }
+    // Whether inhibitor `i` is still held by the program.
+    bool held(size_t i) const {
+        pollfd p{held_.at(i), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+    std::vector<QList<QVariant>> calls;
+
+private:
+    std::vector<int> held_;
+};
+
 // Suspend and resume as logind says them, on a bus of the test's own standing in for the
 // system bus. The bus daemon is started before the window and its threads: a process
 // forked while other threads hold locks confuses the thread sanitizer.
@@ -207,14 +247,29 @@ TEST_F(PowerTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
     QDBusConnection listener =
         QDBusConnection::connectToBus(address, QStringLiteral("power-listener"));
     QDBusConnection logind = QDBusConnection::connectToBus(address, QStringLiteral("power-logind"));
+    StandInLogind inhibitors;
+    ASSERT_TRUE(logind.registerVirtualObject(QString::fromLatin1(PowerEvents::kPath), &inhibitors));
     ASSERT_TRUE(logind.registerService(QString::fromLatin1(PowerEvents::kService)));
     auto events = std::make_unique<PowerEvents>(listener, nullptr);
     ASSERT_TRUE(events->listening());
+    PowerEvents* power = events.get();
     window_->listenForPower(std::move(events));
     settle();
     plug("keyboard");
     auto* keyboard = window_->devicePage(kKeyboard);
     const uint64_t before = hostLightingSent();
+
+    // A delay inhibitor for sleep is held while running, named so the user can tell why.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return power->inhibiting(); }, 2000));
+    ASSERT_EQ(inhibitors.calls.size(), 1u);
+    EXPECT_EQ(
+        inhibitors.calls[0],
+        (QList<QVariant>{QStringLiteral("sleep"), QStringLiteral("Halvex"),
+                         QStringLiteral("Releasing keyboard lighting"), QStringLiteral("delay")}));
+    // It is given back only once the devices are released.
+    bool heldWhileReleasing = false;
+    QObject::connect(power, &PowerEvents::suspending,
+                     [&] { heldWhileReleasing = inhibitors.held(0) && keyboard->framesHeld(); });
 
     const auto announce = [&](bool start) {
         QDBusMessage signal = QDBusMessage::createSignal(
@@ -227,10 +282,18 @@ TEST_F(PowerTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->awake(); }, 2000));
     EXPECT_FALSE(keyboard->hostLighting());
     EXPECT_EQ(hostLightingSent(), before);
+    EXPECT_TRUE(heldWhileReleasing);
+    EXPECT_FALSE(power->inhibiting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inhibitors.held(0); }, 2000));
     announce(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->awake(); }, 2000));
     EXPECT_TRUE(keyboard->hostLighting());
+    EXPECT_FALSE(keyboard->framesHeld());
     EXPECT_EQ(hostLightingSent(), before + 1);
+    // Awake again, the next sleep is delayed too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return power->inhibiting(); }, 2000));
+    EXPECT_EQ(inhibitors.calls.size(), 2u);
+    EXPECT_TRUE(inhibitors.held(1));
 
     // A program that is not logind cannot put the window to sleep.
     QDBusConnection stranger =
