@@ -13,6 +13,7 @@
 #include <QStyle>
 
 #include "app/audio_router.h"
+#include "app/desktop_notifier.h"
 #include "app/device_control.h"
 #include "app/music_lighting.h"
 #include "app/program_bus.h"
@@ -69,6 +70,9 @@ CMainWnd::~CMainWnd() {
 void CMainWnd::InitWindow() {
     initInputHook();                      // main_wnd_hook.cpp
     control_ = new DeviceControl(*this);  // desktop integration
+    if (!notifier_) {
+        notifier_ = new DesktopNotifier(this);
+    }
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
@@ -254,6 +258,14 @@ devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow, QWidget* pow
     page->setPowerPanel(power);
     page->setUpFromCatalogue(kindRow, &GetPaintManager(), this, pageSkin);
     watchMacroEditor(page);  // input hook (main_wnd_hook.cpp)
+    if (auto* keys = qobject_cast<devices::KeyTablePage*>(page)) {
+        // A battery falling low is told on the desktop.
+        connect(keys, &devices::KeyTablePage::statusUpdated, this, [this, kindRow, keys] {
+            if (notifier_) {
+                notifier_->statusRead(kindRow, deviceName(kindRow), keys->status());
+            }
+        });
+    }
     return page;
 }
 
@@ -333,7 +345,36 @@ void CMainWnd::commandLinkLost(link::LinkedDevice& device) {
     refreshOverlay();
 }
 
+void CMainWnd::useNotificationBus(const QDBusConnection& bus) {
+    delete notifier_;
+    notifier_ = new DesktopNotifier(bus, this);
+}
+
+QString CMainWnd::deviceName(int kindRow) const {
+    const char* id = "unknow_device_name_text";
+    switch (link::cableType(link::deviceKindTable()[static_cast<size_t>(kindRow)].type)) {
+        case link::devtype::kKeyboard:
+            id = "kb_device_name_text";
+            break;
+        case link::devtype::kMouse:
+            id = "ms_device_name_text";
+            break;
+        case link::devtype::kMousePad:
+            id = "hard_mp_device_name_text";
+            break;
+        case link::devtype::kHeadset:
+            id = "hd_device_name_text";
+            break;
+        default:
+            break;
+    }
+    return ui::CResourceManager::GetInstance().GetText(QString::fromLatin1(id));
+}
+
 void CMainWnd::removeItem(int kind) {
+    if (notifier_) {
+        notifier_->deviceLeft(kind);
+    }
     if (!list_ || !list_->has(kind)) {
         return;
     }

@@ -33,6 +33,7 @@ class SyncLighting;
 class ShellRouter;
 class MusicLighting;
 class DeviceControl;
+class DesktopNotifier;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -104,6 +105,10 @@ public:
     ui::CSetWnd* settingsWindow() const { return settings_.window(); }
     // Music and screen lighting; null before window initialisation.
     AudioRouter* audioRouter() const { return audio_.get(); }
+    // Desktop notifications; null before the window is created. `bus` replaces the session
+    // bus (tests run a notification service of their own).
+    DesktopNotifier* desktopNotifier() const { return notifier_; }
+    void useNotificationBus(const QDBusConnection& bus);
     // The screen mode shares the screen through the portal on `bus` from now on, whatever
     // the session (tests run a portal of their own).
     void useScreenPortal(const QDBusConnection& bus);
@@ -177,6 +182,8 @@ private:
     // The no-device overlay for the selected device; `state` as message 3330 carries it.
     void refreshOverlay(qintptr state = 0);
     void onGameMessage(qintptr kind, qintptr effect);
+    // A device kind's name as the user reads it, in the chosen language.
+    QString deviceName(int kindRow) const;
     // The device behind item `kind` is gone: with it the windows that belong to the
     // selected device close, and a running macro recording stops.
     void removeItem(int kind);
@@ -280,10 +287,11 @@ private:
     std::unique_ptr<PowerEvents> power_;
     std::unique_ptr<CDeviceHook> hook_;  // input hook (main_wnd_hook.cpp)
     CDeviceHook::CaptureFactory hookFactory_;
-    SettingsLauncher settings_{*this};    // the settings window and the update check
-    std::unique_ptr<SyncLighting> sync_;  // synchronised lighting
-    ShellRouter* shell_ = nullptr;        // owned as a child
-    QPointer<DeviceControl> control_;     // desktop integration: a child of the window
+    SettingsLauncher settings_{*this};     // the settings window and the update check
+    std::unique_ptr<SyncLighting> sync_;   // synchronised lighting
+    ShellRouter* shell_ = nullptr;         // owned as a child
+    QPointer<DeviceControl> control_;      // desktop integration: a child of the window
+    DesktopNotifier* notifier_ = nullptr;  // owned as a child
 };
 
 }  // namespace halvex::app

@@ -359,6 +359,7 @@ void KeyTablePage::readStatus() {
             power->ShowPowerStatus(status.data(), status.size());
         }
         statusRead();
+        emit statusUpdated();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/battery_watch.h"
 #include "app/display_check.h"
 #include "app/options.h"
 
@@ -103,6 +104,39 @@ TEST(DisplayCheckTest, ShownWindowsAskForThePortalThemeUnlessOneIsNamed) {
             EXPECT_STREQ(theme, "xdgdesktopportal");
         }
     }
+}
+
+// Readings of one device in a row and what each one says: a fall to 20 % and to 5 % once
+// per fall, nothing at the first reading or while charging, again after a charge.
+TEST(BatteryWatchTest, EachLevelIsToldOncePerFall) {
+    const struct {
+        int percent;
+        bool charging;
+        int told;
+    } readings[] = {
+        {15, false, 0},   // the first reading: start-up, nothing to compare with
+        {14, false, 0},   // already below 20 when first seen
+        {5, false, 5},    //
+        {5, false, 0},    // a second read at the same level
+        {3, false, 0},    //
+        {40, true, 0},    // charging
+        {21, false, 0},   //
+        {20, false, 20},  // the level itself counts
+        {30, false, 0},   //
+        {2, false, 5},    // past both at once: the lower one
+        {10, true, 0},    // charging says nothing, also when low
+        {4, false, 5},    // the charge re-armed 5 %
+    };
+    BatteryWatch watch;
+    for (const auto& r : readings) {
+        EXPECT_EQ(watch.reading(1, r.percent, r.charging), r.told) << r.percent;
+    }
+    // Devices are kept apart, and one that left starts over.
+    EXPECT_EQ(watch.reading(2, 50, false), 0);
+    EXPECT_EQ(watch.reading(2, 19, false), 20);
+    watch.forget(2);
+    EXPECT_EQ(watch.reading(2, 50, false), 0);
+    EXPECT_EQ(watch.reading(2, 49, false), 0);
 }
 
 // XWayland sets DISPLAY in a Wayland session and its root window reads black: the session

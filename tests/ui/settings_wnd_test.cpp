@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "ui/controls/control_classes.h"
 #include "ui/controls/update_info_list_item.h"
+#include "ui/notification_settings.h"
 #include "ui/settings_wnd.h"
 #include "ui/skin/control_factory.h"
 #include "ui/skin/controls.h"
@@ -419,6 +420,31 @@ TEST_F(SettingsWndTest, TheDesktopsLanguageLastsUntilTheUserChooses) {
     EXPECT_EQ(readSavedLanguage(), 1);
     ASSERT_TRUE(saveLanguage(kEnglishId));
     EXPECT_EQ(readSavedLanguage(), 0);  // the user's choice wins over the desktop's
+}
+
+TEST_F(SettingsWndTest, EachNotificationCanBeSwitchedOffAndShowsWhatTheFileHolds) {
+    ASSERT_TRUE(setNotificationEnabled(NotificationKind::Update, false));
+    open({kApplication}, 0);
+    QCoreApplication::processEvents();  // window initialisation
+    const struct {
+        const char* name;
+        NotificationKind kind;
+        bool shown;
+    } checks[] = {
+        {"notify_battery_check", NotificationKind::Battery, true},  // on until switched off
+        {"notify_write_check", NotificationKind::WriteFailed, true},
+        {"notify_update_check", NotificationKind::Update, false},
+    };
+    for (const auto& c : checks) {
+        auto* check = qobject_cast<QAbstractButton*>(find(c.name));
+        ASSERT_NE(check, nullptr) << c.name;
+        EXPECT_EQ(check->isChecked(), c.shown) << c.name;
+        EXPECT_FALSE(check->toolTip().isEmpty()) << c.name;
+        check->click();
+        EXPECT_EQ(notificationEnabled(c.kind), !c.shown) << c.name;
+        EXPECT_EQ(check->isChecked(), !c.shown) << c.name;
+    }
+    EXPECT_EQ(platform::readSetting("Notifications", "Battery"), "0");
 }
 
 TEST_F(SettingsWndTest, DpiOutsideTheSkinsSizesFallsBackTo96) {
