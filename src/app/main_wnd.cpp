@@ -437,6 +437,16 @@ void CMainWnd::firstPassDone() {
     mailbox_.post([this] { SendMessage(UWM_ACTIVATE_MSG, 0, 0); });
 }
 
+void CMainWnd::interfacesDenied(const std::vector<std::string>& paths) {
+    mailbox_.post([this, paths] {
+        denied_ = paths;
+        if (QWidget* note = FindControl(QStringLiteral("device_denied_note"))) {
+            note->setVisible(!denied_.empty());
+        }
+        refreshOverlay();
+    });
+}
+
 bool CMainWnd::startupSettled() const {
     if (!initialised_ || !sized_ || !discoveryPassed_) {
         return false;
@@ -628,6 +638,14 @@ void CMainWnd::refreshOverlay(qintptr state) {
         state = page->deviceInfo()[7];
     }
     const bool show = list_->connectedCount() == 0 || !open || (state != 0 && state != 1);
+    // With nothing connected but a device that may not be opened, the overlay says why
+    // instead of "no device".
+    const bool denied = list_->connectedCount() == 0 && !denied_.empty();
+    ui::SetTextId(
+        FindControl(QStringLiteral("nodevice_text")),
+        denied ? QStringLiteral("device_denied_title") : QStringLiteral("no_device_text"));
+    ui::SetTextId(FindControl(QStringLiteral("nodevice_hint")),
+                  denied ? QStringLiteral("device_denied_hint") : QStringLiteral("no_device_hint"));
     overlay->setVisible(show);
     if (show) {
         overlay->raise();

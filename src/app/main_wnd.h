@@ -151,6 +151,9 @@ public:
     bool interfaceArrived(int slot, std::stop_token stop) override;
     bool interfaceRemoved(int slot, std::stop_token stop) override;
     void firstPassDone() override;
+    void interfacesDenied(const std::vector<std::string>& paths) override;
+    // The catalogued interfaces that may not be opened, as discovery told them last.
+    const std::vector<std::string>& deniedInterfaces() const { return denied_; }
 
     // --- Desktop integration (main_wnd_desktop.cpp, device_control.*): the devices
     // steered from the session bus and halvexctl, and profiles written again after a
@@ -292,6 +295,7 @@ private:
     ShellRouter* shell_ = nullptr;         // owned as a child
     QPointer<DeviceControl> control_;      // desktop integration: a child of the window
     DesktopNotifier* notifier_ = nullptr;  // owned as a child
+    std::vector<std::string> denied_;      // interfaces that may not be opened
 };
 
 }  // namespace halvex::app

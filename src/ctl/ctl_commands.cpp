@@ -17,6 +17,7 @@
 #include "devices/keyboard_block.h"
 #include "devices/mouse_block.h"
 #include "link/catalogue.h"
+#include "link/device_access.h"
 #include "link/device_link.h"
 #include "link/hid_device.h"
 #include "platform/hid_path.h"
@@ -80,8 +81,9 @@ std::string resultText(int result) {
     }
 }
 
-// Probes a path as discovery does: a candidate by its markers, then its usage.
-bool probe(const std::string& path, Found& found) {
+// Probes a path as discovery does: a candidate by its markers, then its usage. `denied`
+// is set when the node of a candidate refuses to be opened.
+bool probe(const std::string& path, Found& found, bool* denied = nullptr) {
     const auto parts = platform::parseHidPath(path);
     const int candidate = link::findCandidateRow(parts.vendorId, parts.productId,
                                                  parts.interfaceNumber, parts.collection);
@@ -90,6 +92,9 @@ bool probe(const std::string& path, Found& found) {
     }
     link::CHidDevice hid;
     if (!hid.open(path, true, false, true, false)) {
+        if (denied) {
+            *denied = hid.lastOpenError() == platform::HidOpenError::AccessDenied;
+        }
         return false;
     }
     const platform::HidAttributes attributes = hid.attributes();  // close() clears them
@@ -106,19 +111,31 @@ bool probe(const std::string& path, Found& found) {
     return true;
 }
 
-bool enumerateCatalogued(std::vector<Found>& found, std::ostream& err) {
+// Every catalogued interface present. One that may not be opened is said on `err` (it is
+// not "no device"); `denied` counts them.
+bool enumerateCatalogued(std::vector<Found>& found, std::ostream& err, int* denied = nullptr) {
     link::CHidDevice hid;
     if (!hid.enumerate()) {
         err << "halvexctl: cannot list the HID interfaces\n";
         return false;
     }
+    int refused = 0;
     while (const std::string* path = hid.nextPath()) {
         Found f;
-        if (probe(*path, f)) {
+        bool accessDenied = false;
+        if (probe(*path, f, &accessDenied)) {
             found.push_back(std::move(f));
+        } else if (accessDenied) {
+            ++refused;
+            err << "halvexctl: " << platform::parseHidPath(*path).node
+                << " belongs to a catalogued device but may not be opened: "
+                << link::accessDeniedAdvice() << '\n';
         }
     }
     hid.freePathList();
+    if (denied) {
+        *denied = refused;
+    }
     return true;
 }
 
@@ -144,7 +161,8 @@ int selectTargets(const CtlOptions& options, std::vector<Found>& targets, std::o
         return kExitOk;
     }
     std::vector<Found> all;
-    if (!enumerateCatalogued(all, err)) {
+    int denied = 0;
+    if (!enumerateCatalogued(all, err, &denied)) {
         return kExitDeviceError;
     }
     for (const auto& f : all) {
@@ -153,7 +171,9 @@ int selectTargets(const CtlOptions& options, std::vector<Found>& targets, std::o
         }
     }
     if (targets.empty()) {
-        err << "halvexctl: no catalogued keyboard, mouse or mouse pad is present\n";
+        if (denied == 0) {
+            err << "halvexctl: no catalogued keyboard, mouse or mouse pad is present\n";
+        }
         return kExitNoDevice;
     }
     return kExitOk;
@@ -373,11 +393,14 @@ void printPages(std::ostream& out, const Found& f, std::span<const uint8_t> page
 
 int runList(std::ostream& out, std::ostream& err) {
     std::vector<Found> all;
-    if (!enumerateCatalogued(all, err)) {
+    int denied = 0;
+    if (!enumerateCatalogued(all, err, &denied)) {
         return kExitDeviceError;
     }
     if (all.empty()) {
-        err << "halvexctl: no catalogued interface is present\n";
+        if (denied == 0) {
+            err << "halvexctl: no catalogued interface is present\n";
+        }
         return kExitNoDevice;
     }
     for (const auto& f : all) {

@@ -6,8 +6,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "link/hid_device.h"
 #include "link/slot_list.h"
@@ -23,6 +26,9 @@ public:
     virtual bool interfaceRemoved(int slot, std::stop_token stop) = 0;
     // Once, after the first pass over the present interfaces; must not block.
     virtual void firstPassDone() = 0;
+    // The catalogued interfaces whose nodes are there but refuse to be opened (no udev
+    // rule gives them to the user), each time that set changes; must not block.
+    virtual void interfacesDenied(const std::vector<std::string>& paths) { (void)paths; }
 };
 
 class DeviceDiscovery {
@@ -49,6 +55,8 @@ public:
 private:
     void run(std::stop_token stop);
     bool probeAndClaim(const std::string& path, std::stop_token stop);
+    // Tells the owner when the denied interfaces of this pass differ from the last.
+    void reportDenied();
     void checkPresence(std::stop_token stop);
     // Waits up to `duration` unless a stop is requested; true when stopping.
     bool waitFor(std::stop_token stop, std::chrono::milliseconds duration);
@@ -58,6 +66,8 @@ private:
     CHidDevice enumerator_;  // used by the thread only
     CHidDevice probe_;
     bool firstPass_ = true;
+    std::set<std::string> denied_;      // this pass's denied paths, thread only
+    std::set<std::string> toldDenied_;  // as last told
 
     std::mutex waitMutex_;
     std::condition_variable_any wake_;

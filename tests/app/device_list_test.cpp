@@ -185,6 +185,42 @@ TEST_F(DeviceListTest, LightingControlReachesTheDevices) {
     EXPECT_TRUE(window_->lightingControl());
 }
 
+// A catalogued device whose node refuses to be opened (no udev rule gives it to the user)
+// is not "no device": the overlay and the device strip say what is missing and where the
+// rule goes; once the node may be opened the device comes as any other.
+TEST_F(DeviceListTest, ADeviceThatMayNotBeOpenedIsSaidNotHidden) {
+    settle();
+    QWidget* overlay = find("No_device_Link");
+    ASSERT_NE(overlay, nullptr);
+    const auto text = [&](const char* name) { return ui::GetText(find(name)); };
+    EXPECT_EQ(text("nodevice_text"), QStringLiteral("No device connected"));
+    EXPECT_TRUE(find("device_denied_note")->isHidden());
+
+    emu_->backend()->setAccessDenied(0x320F, 0x5055, true);
+    ASSERT_TRUE(emu_->plug("keyboard"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->deniedInterfaces().empty(); }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window_->deniedInterfaces().size(), 2u);  // the command and notification collections
+    EXPECT_FALSE(shown(kKeyboard));
+    EXPECT_FALSE(overlay->isHidden());
+    EXPECT_EQ(text("nodevice_text"),
+              QStringLiteral("A device is plugged in that Halvex may not open"));
+    EXPECT_TRUE(
+        text("nodevice_hint").contains(QStringLiteral("/usr/lib/udev/rules.d/60-halvex.rules")))
+        << text("nodevice_hint").toStdString();
+    QWidget* note = find("device_denied_note");
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->toolTip().contains(QStringLiteral("60-halvex.rules")));
+
+    // Once the rule applies, the keyboard is served and the notes go.
+    emu_->backend()->setAccessDenied(0x320F, 0x5055, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(kKeyboard); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->deniedInterfaces().empty(); }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_EQ(text("nodevice_text"), QStringLiteral("No device connected"));
+}
+
 // logind's Inhibit as a stand-in: each call gets the writing end of a pipe whose reading
 // end it keeps, so the test sees when the program gives an inhibitor back.
 class StandInLogind : public QDBusVirtualObject {

@@ -78,7 +78,7 @@ check_layout() {
     # The metainfo offers the program for exactly the devices the udev rules open.
     if [[ -n "$rules" ]]; then
         local from_rules from_metainfo
-        from_rules="$(sed -n 's/.*idVendor}=="\([0-9a-f]*\)".*idProduct}=="\([0-9a-f]*\)".*/\1:\2/p' \
+        from_rules="$(sed -n 's/.*ID_VENDOR_ID}=="\([0-9a-f]*\)".*ID_MODEL_ID}=="\([0-9a-f]*\)".*/\1:\2/p' \
             "$rules" | sort -u)"
         from_metainfo="$(sed -n 's/.*<modalias>usb:v\([0-9A-Fa-f]*\)p\([0-9A-Fa-f]*\)d\*<.*/\1:\2/p' \
             "$usr/share/metainfo/$app_id.metainfo.xml" | tr 'A-F' 'a-f' | sort -u)"
