@@ -241,6 +241,7 @@ private:
     void initInputHook();
     void onHookMessage(const HookMessage& message, const platform::InputRecord& record);
     void onMacroRecording(int hookMode);
+    void showKeyFocusNote(bool shown);
     void watchMacroEditor(devices::CTervalinUSBDevice* page);
 
     void stopWorkers();

@@ -145,6 +145,13 @@ void CMacroControlUI::build() {
     steps_->setObjectName(QStringLiteral("macro_action_list"));
     steps_->setContextMenuPolicy(Qt::CustomContextMenu);
     middle->addWidget(steps_, 1);
+    // Where no program may see the keys of other windows, recording says so.
+    auto* focusNote = new QLabel(actionLayout);  // owned by actionLayout
+    focusNote->setObjectName(QStringLiteral("macro_focus_note"));
+    focusNote->setWordWrap(true);
+    ui::SetTextId(focusNote, QStringLiteral("input_focus_note_text"));
+    focusNote->setVisible(false);
+    middle->addWidget(focusNote);
     auto* record = new QHBoxLayout;  // owned by middle once added
     button(record, "macro_btn_starredio", "macro_start_record_text");
     button(record, "macro_btn_stopredio", "macro_stop_record_text")->setVisible(false);
@@ -467,6 +474,12 @@ void CMacroControlUI::setLocked(bool locked) {
     }
     control(QStringLiteral("macro_btn_starredio"))->setVisible(!locked);
     control(QStringLiteral("macro_btn_stopredio"))->setVisible(locked);
+}
+
+void CMacroControlUI::showFocusNote(bool shown) {
+    if (QWidget* note = control(QStringLiteral("macro_focus_note"))) {
+        note->setVisible(shown);
+    }
 }
 
 void CMacroControlUI::startRecording(RecordMode mode, DelayMode delay) {

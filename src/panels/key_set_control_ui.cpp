@@ -223,6 +223,13 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
             connect(box, &QCheckBox::clicked, this,
                     [this, i](bool on) { SetModifierCheck(on ? i : -1); });
         }
+        // Where no program may see the keys of other windows, capture says so.
+        auto* note = new QLabel(l->parentWidget());  // owned by the page
+        note->setObjectName(QStringLiteral("keyset_focus_note"));
+        note->setWordWrap(true);
+        ui::SetTextId(note, QStringLiteral("input_focus_note_text"));
+        note->setVisible(false);
+        l->addWidget(note, 1);
         l->addStretch();
     }
     // 7, 8: media and system functions.
@@ -673,6 +680,12 @@ int CKeySetControlUI::GetModifierCheck() const {
         }
     }
     return -1;
+}
+
+void CKeySetControlUI::ShowFocusNote(bool shown) {
+    if (QWidget* note = findChild<QWidget*>(QStringLiteral("keyset_focus_note"))) {
+        note->setVisible(shown);
+    }
 }
 
 void CKeySetControlUI::SetKeyName(std::string_view languageKey) {

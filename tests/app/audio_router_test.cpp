@@ -15,6 +15,7 @@
 #include "lighting/keyboard_effects.h"
 #include "support/private_pulse.h"
 #include "support/private_xvfb.h"
+#include "support/scoped_env.h"
 #include "support/window_fixture.h"
 
 namespace halvex::app {
@@ -170,6 +171,9 @@ protected:
             oldDisplay_ = old;
         }
         ::setenv("DISPLAY", xvfb_->display().c_str(), 1);
+        // An X11 session, whatever session runs the tests.
+        session_.set("XDG_SESSION_TYPE", "x11");
+        session_.set("WAYLAND_DISPLAY", std::nullopt);
     }
     void TearDown() override {
         AudioRouterTest::TearDown();
@@ -181,6 +185,7 @@ protected:
     }
     std::unique_ptr<test::PrivateXvfb> xvfb_;
     std::optional<std::string> oldDisplay_;
+    test::ScopedEnv session_;
 };
 
 TEST_F(ScreenOnXvfbTest, TheKeyboardStreamsTheScreensMeanColourAtItsBrightness) {

@@ -26,6 +26,7 @@
 #include "panels/key_set_control_ui.h"
 #include "platform/input_hook.h"
 #include "support/private_xvfb.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/window_fixture.h"
 #include "support/x11_input_driver.h"
@@ -379,6 +380,46 @@ TEST_F(InputHookTest, WithoutADesktopToObserveRecordingTakesThisProgramsOwnKeys)
     QCoreApplication::sendEvent(editor_, &key);
     EXPECT_EQ(editor_->recorder().rows().size(), 4u);
     EXPECT_EQ(savedSteps(editor_->selectedMacro()), expected);
+}
+
+// A Wayland session offers no system-wide capture; XWayland's DISPLAY (the private display
+// stands in for it) would see only its own clients, so it is not used. Recording and key
+// capture take the window's own keys and say so while they run.
+TEST_F(InputHookTest, InAWaylandSessionCaptureSaysItTakesTheWindowsOwnKeys) {
+    test::ScopedEnv env;
+    env.set("XDG_SESSION_TYPE", "wayland");
+    if (xvfb_.available()) {
+        env.set("DISPLAY", xvfb_.display());
+    }
+    window_->setHookCaptureFactory({});  // the program's own choice
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    auto* editorNote = editor_->findChild<QLabel*>(QStringLiteral("macro_focus_note"));
+    ASSERT_NE(editorNote, nullptr);
+    EXPECT_TRUE(editorNote->isHidden());
+
+    ASSERT_GE(newMacro(), 0);
+    click(editor_, "macro_btn_starredio");
+    ASSERT_TRUE(editor_->recording());
+    EXPECT_TRUE(window_->deviceHook().ownWindowsOnly());
+    EXPECT_NE(window_->deviceHook().lastError().find("Wayland"), std::string::npos)
+        << window_->deviceHook().lastError();
+    EXPECT_FALSE(editorNote->isHidden());
+    EXPECT_EQ(editorNote->text(), shown("input_focus_note_text"));
+    click(editor_, "macro_btn_stopredio");
+    EXPECT_TRUE(editorNote->isHidden());
+
+    kb_->selectKey(kKeyT);
+    auto* panel = kb_->keySetPanel();
+    panel->chooseCategory(panels::CKeySetControlUI::kKeyboardKey);
+    auto* keyNote = panel->findChild<QLabel*>(QStringLiteral("keyset_focus_note"));
+    ASSERT_NE(keyNote, nullptr);
+    EXPECT_TRUE(keyNote->isHidden());
+    panel->findChild<QLineEdit*>(QStringLiteral("keyset_keyboard_text_edit"))->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return window_->deviceHook().installed(); }));
+    EXPECT_FALSE(keyNote->isHidden());
+    panel->findChild<QComboBox*>(QStringLiteral("keyset_function_combo"))->setFocus();
+    EXPECT_TRUE(waitUntil([&] { return keyNote->isHidden(); }));
 }
 
 TEST_F(InputHookTest, WhileTheMachineSleepsHookEventsAreDropped) {
