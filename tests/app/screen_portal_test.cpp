@@ -157,8 +157,12 @@ TEST_F(ScreenPortalTest, ARefusalIsSaidBesideTheModeInBothLanguagesAndTheColourS
     EXPECT_EQ(router()->screenNote(), AudioRouter::ScreenNote::Refused);
     EXPECT_FALSE(router()->sampling());
     EXPECT_TRUE(note()->text().contains(QStringLiteral("refused"))) << note()->text().toStdString();
+    EXPECT_TRUE(
+        window_->grab().save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/screen-refused-en.png")));
     window_->shell()->applyLanguage(1);
     EXPECT_TRUE(note()->text().contains(QStringLiteral("拒绝"))) << note()->text().toStdString();
+    EXPECT_TRUE(
+        window_->grab().save(QStringLiteral(HALVEX_SCREENSHOT_DIR "/screen-refused-cn.png")));
     window_->shell()->applyLanguage(0);
     // Asked once, not at every look at the modes; the keyboard keeps the last colour.
     QTest::qWait(500);
