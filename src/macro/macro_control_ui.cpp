@@ -110,9 +110,11 @@ void CMacroControlUI::build() {
     nameColumn->setContentsMargins(0, 0, 0, 0);
     macros_ = new QListWidget(nameTab);  // owned by nameTab
     macros_->setObjectName(QStringLiteral("macro_name_list"));
+    macros_->setProperty(ui::kAccessibleId, QStringLiteral("a11y_macro_list"));
     nameColumn->addWidget(macros_);
     nameEdit_ = new QLineEdit(nameTab);  // owned by nameTab
     nameEdit_->setObjectName(QStringLiteral("macro_edit_macroname"));
+    nameEdit_->setProperty(ui::kAccessibleId, QStringLiteral("a11y_macro_name"));
     nameColumn->addWidget(nameEdit_);
     auto* nameButtons = new QHBoxLayout;  // owned by nameColumn once added
     button(nameButtons, "macro_btn_name_add", "macro_name_add_text");
@@ -143,6 +145,7 @@ void CMacroControlUI::build() {
     middle->addLayout(header);
     steps_ = new QListWidget(actionLayout);  // owned by actionLayout
     steps_->setObjectName(QStringLiteral("macro_action_list"));
+    steps_->setProperty(ui::kAccessibleId, QStringLiteral("a11y_macro_steps"));
     steps_->setContextMenuPolicy(Qt::CustomContextMenu);
     middle->addWidget(steps_, 1);
     // Where no program may see the keys of other windows, recording says so.
@@ -159,7 +162,8 @@ void CMacroControlUI::build() {
     ui::SetTextId(fixed, QStringLiteral("macro_fixed_time_text"));
     fixed->setObjectName(QStringLiteral("macro_check_time"));
     record->addWidget(fixed);
-    numberEdit(record, "macro_fixed_time_edit", QString::number(kStartFixedDelay));
+    numberEdit(record, "macro_fixed_time_edit", QString::number(kStartFixedDelay))
+        ->setProperty(ui::kAccessibleId, QStringLiteral("macro_fixed_time_text"));
     middle->addLayout(record);
     auto* rows = new QHBoxLayout;  // owned by middle once added
     for (const char* name : {"macro_btn_up", "macro_btn_down", "macro_btn_uptop",
@@ -194,7 +198,9 @@ void CMacroControlUI::build() {
     };
     for (const auto& move : kMoves) {
         auto* line = new QHBoxLayout;  // owned by moves once added
-        numberEdit(line, move.edit, QStringLiteral("10"))->setValidator(nullptr);
+        QLineEdit* distance = numberEdit(line, move.edit, QStringLiteral("10"));
+        distance->setValidator(nullptr);
+        distance->setProperty(ui::kAccessibleId, QString::fromLatin1(move.text));
         QPushButton* b = button(line, move.button, move.text);
         const MoveDirection direction = move.direction;
         connect(b, &QPushButton::clicked, this, [this, direction] { insertMove(direction); });

@@ -116,6 +116,7 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
     categoryArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     categories_ = new QComboBox(categoryArea_);  // owned by the area
     categories_->setObjectName(QStringLiteral("keyset_function_combo"));
+    categories_->setProperty(ui::kAccessibleId, QStringLiteral("a11y_key_function"));
     categories_->setMinimumWidth(160);
     for (const int category : categories) {
         if (category >= 0 && category < kCategoryCount) {
@@ -162,6 +163,9 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         }
         auto* e = new QLineEdit(l->parentWidget());  // owned by the page
         e->setObjectName(QString::fromLatin1(name));
+        if (label) {
+            e->setProperty(ui::kAccessibleId, QString::fromLatin1(label));  // named by its label
+        }
         e->setMaximumWidth(60);
         e->setValidator(new QIntValidator(0, max, e));  // owned by e
         e->installEventFilter(this);
@@ -238,7 +242,8 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
     // 9: macro with its mode.
     {
         QHBoxLayout* l = page();
-        makeCombo(l, "keyset_macro_combo");
+        makeCombo(l, "keyset_macro_combo")
+            ->setProperty(ui::kAccessibleId, QStringLiteral("a11y_key_macro"));
         QComboBox* mode = makeCombo(l, "keyset_macro_over_combo");
         for (const char* key :
              {"macro_mode_once_text", "macro_mode_hold_text", "macro_mode_toggle_text",
