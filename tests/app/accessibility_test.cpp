@@ -1,5 +1,6 @@
 // What a screen reader and a keyboard-only user get: every control of every window has an
-// accessible name (and an icon-only button a tool tip) in both languages.
+// accessible name (and an icon-only button a tool tip) in both languages, and every stop
+// of a window's Tab chain shows that the keyboard is on it.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -68,12 +69,47 @@ std::vector<std::string> unnamed(QWidget* root) {
     return found;
 }
 
+// The stops of the window's Tab chain that look the same with and without the keyboard's
+// focus on them.
+std::vector<std::string> unmarkedStops(QWidget* window) {
+    std::vector<std::string> found;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(window) ||
+            w->width() <= 0 || w->height() <= 0) {
+            continue;
+        }
+        const QImage plain = w->grab().toImage();
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(w, &in);
+        QCoreApplication::processEvents();
+        const QImage marked = w->grab().toImage();
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(w, &out);
+        QCoreApplication::processEvents();
+        if (plain == marked) {
+            found.push_back(w->objectName().toStdString() + " (" + w->metaObject()->className() +
+                            ")");
+        }
+    }
+    return found;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& line : lines) {
         out += "  " + line + "\n";
     }
     return out;
+}
+
+// Both checks for one window, shown.
+void checkWindow(QWidget* window, const char* what) {
+    EXPECT_TRUE(unnamed(window).empty()) << what << ":\n" << joined(unnamed(window));
+    window->show();
+    QTest::qWait(20);  // the window's own first focus comes before the walk
+    window->grab();    // the first picture of a new window lacks its style offscreen
+    const std::vector<std::string> unmarked = unmarkedStops(window);
+    EXPECT_TRUE(unmarked.empty()) << what << ", no focus mark:\n" << joined(unmarked);
 }
 
 class AccessibilityTest : public test::MainWindowFixture {
@@ -102,19 +138,19 @@ protected:
         qobject_cast<QAbstractButton*>(find("setbtn"))->click();
         ui::CSetWnd* settings = window_->settingsWindow();
         ASSERT_NE(settings, nullptr);
-        EXPECT_TRUE(unnamed(settings).empty()) << "settings window:\n" << joined(unnamed(settings));
+        checkWindow(settings, "settings window");
         settings->ForceClose();
 
         window_->SendMessage(ui::kMsgMenuCommand, 0, 0, QStringLiteral("about_menu"));
         ui::CAboutWnd* about = window_->shell()->aboutWindow();
         ASSERT_NE(about, nullptr);
-        EXPECT_TRUE(unnamed(about).empty()) << "about window:\n" << joined(unnamed(about));
+        checkWindow(about, "about window");
         about->Close(0);
 
         qobject_cast<QAbstractButton*>(find("skinbtn"))->click();
         ui::CSkinFrame* frame = window_->shell()->skinFrame();
         ASSERT_NE(frame, nullptr);
-        EXPECT_TRUE(unnamed(frame).empty()) << "skin frame:\n" << joined(unnamed(frame));
+        checkWindow(frame, "skin frame");
         frame->close();
 
         window_->deviceList()->show(0, true, true);  // the mouse, whose stages have colours
@@ -124,7 +160,7 @@ protected:
         }
         ui::CColorSelectWnd* picker = window_->shell()->colourPicker();
         ASSERT_NE(picker, nullptr);
-        EXPECT_TRUE(unnamed(picker).empty()) << "colour picker:\n" << joined(unnamed(picker));
+        checkWindow(picker, "colour picker");
         picker->Close(0);
 
         QWidget* panel = window_->devicePage(1)->lightPanel();
@@ -141,7 +177,7 @@ protected:
     }
 };
 
-TEST_F(AccessibilityTest, EveryControlOfEveryWindowHasANameInBothLanguages) {
+TEST_F(AccessibilityTest, EveryControlOfEveryWindowHasANameAndAFocusMarkInBothLanguages) {
     walkEveryWindow("English");
     window_->shell()->applyLanguage(1);
     walkEveryWindow("Chinese");
