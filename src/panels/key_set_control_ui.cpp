@@ -737,6 +737,13 @@ void CKeySetControlUI::SetCapturedKey(uint8_t scanCode, bool extended) {
         SetModifierCheck(0);
     }
     current_.code = {type::kKeyboard, modifierBitOfBox(GetModifierCheck()), key.code.param2};
+    // The box takes one key (with its modifiers): then the keyboard goes on to Apply, as
+    // Tab, which the box takes as a key too, could not leave it.
+    const QLineEdit* box = edit("keyset_keyboard_text_edit");
+    QWidget* apply = findChild<QWidget*>(QStringLiteral("key_butt_keysave"));
+    if (box && box->hasFocus() && apply && apply->isVisible() && apply->isEnabled()) {
+        apply->setFocus(Qt::TabFocusReason);
+    }
 }
 
 }  // namespace halvex::panels
