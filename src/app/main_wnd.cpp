@@ -641,10 +641,11 @@ void CMainWnd::refreshOverlay(qintptr state) {
     // With nothing connected but a device that may not be opened, the overlay says why
     // instead of "no device".
     const bool denied = list_->connectedCount() == 0 && !denied_.empty();
+    QWidget* title = FindControl(QStringLiteral("nodevice_text"));
+    QWidget* hint = FindControl(QStringLiteral("nodevice_hint"));
     ui::SetTextId(
-        FindControl(QStringLiteral("nodevice_text")),
-        denied ? QStringLiteral("device_denied_title") : QStringLiteral("no_device_text"));
-    ui::SetTextId(FindControl(QStringLiteral("nodevice_hint")),
+        title, denied ? QStringLiteral("device_denied_title") : QStringLiteral("no_device_text"));
+    ui::SetTextId(hint,
                   denied ? QStringLiteral("device_denied_hint") : QStringLiteral("no_device_hint"));
     overlay->setVisible(show);
     if (show) {

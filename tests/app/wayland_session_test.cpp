@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         app::g_bus = bus.get();
         app::g_weston = weston.get();
     }
-    if (app::g_missing.empty() && app::g_failure.empty()) {
+    if (!listing && app::g_missing.empty() && app::g_failure.empty()) {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8().constData(), 1);
         ::setenv("XDG_SESSION_TYPE", "wayland", 1);
         ::setenv("QT_QPA_PLATFORM", "wayland", 1);
