@@ -350,6 +350,12 @@ void CMainWnd::useNotificationBus(const QDBusConnection& bus) {
     notifier_ = new DesktopNotifier(bus, this);
 }
 
+void CMainWnd::deviceWriteFailed(int kindRow) {
+    if (notifier_ && kindRow >= 0 && static_cast<size_t>(kindRow) < devices_.size()) {
+        notifier_->deviceWriteFailed(deviceName(kindRow));
+    }
+}
+
 QString CMainWnd::deviceName(int kindRow) const {
     const char* id = "unknow_device_name_text";
     switch (link::cableType(link::deviceKindTable()[static_cast<size_t>(kindRow)].type)) {

@@ -108,6 +108,9 @@ public:
     // Desktop notifications; null before the window is created. `bus` replaces the session
     // bus (tests run a notification service of their own).
     DesktopNotifier* desktopNotifier() const { return notifier_; }
+    // A write to the device of kind `kindRow` failed after its retries: the desktop is told
+    // (user-interface thread; the devices' writers report here).
+    void deviceWriteFailed(int kindRow);
     void useNotificationBus(const QDBusConnection& bus);
     // The screen mode shares the screen through the portal on `bus` from now on, whatever
     // the session (tests run a portal of their own).

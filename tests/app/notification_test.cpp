@@ -132,13 +132,15 @@ TEST_F(DesktopNotificationTest, ABatteryFallingLowIsToldOncePerFall) {
 }
 
 TEST_F(DesktopNotificationTest, FailedWritesAndUpdatesAreToldUpdatesOnce) {
+    settle();  // the window speaks the chosen language from its initialisation on
     DesktopNotifier* notifier = window_->desktopNotifier();
     ASSERT_NE(notifier, nullptr);
-    notifier->deviceWriteFailed(QStringLiteral("Keyboard"));
+    window_->deviceWriteFailed(1);  // the keyboard's row, named as the user reads it
     notifier->updateFound(QStringLiteral("keyboard firmware"), QStringLiteral("V1.03"));
     notifier->updateFound(QStringLiteral("keyboard firmware"), QStringLiteral("V1.03"));
     ASSERT_EQ(received(2), 2u);
-    EXPECT_TRUE(notifications_.calls[0][4].toString().contains(QStringLiteral("Keyboard")));
+    EXPECT_TRUE(notifications_.calls[0][4].toString().contains(QStringLiteral("Keyboard")))
+        << notifications_.calls[0][4].toString().toStdString();
     EXPECT_TRUE(notifications_.calls[1][4].toString().contains(QStringLiteral("V1.03")));
     // A newer version is news again; a kind switched off is not.
     notifier->updateFound(QStringLiteral("keyboard firmware"), QStringLiteral("V1.04"));
