@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/audio_router.h"
+#include "app/keyboard_screen.h"
 #include "app/shell_router.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "lighting/keyboard_effects.h"
@@ -21,16 +22,7 @@
 namespace halvex::app {
 namespace {
 
-// 320 x 180, columns 0-199 (200, 30, 50), the rest (20, 100, 180). Walking the bitmap as
-// the sampling does (worked out with a short script) gives 144 samples with means 124, 38
-// and 66.
-constexpr int kWidth = 320;
-constexpr int kHeight = 180;
-constexpr int kSplit = 200;
-constexpr uint32_t kLeft = 0xC81E32;
-constexpr uint32_t kRight = 0x1464B4;
-const std::vector<uint8_t> kMeansAtFullBrightness{(124 * 255) >> 8, (38 * 255) >> 8,
-                                                  (66 * 255) >> 8};
+using test::kPictureMeansAtFullBrightness;
 
 class ScreenPortalTest : public test::MainWindowFixture {
 protected:
@@ -38,8 +30,9 @@ protected:
         bus_ = new test::PrivateBus();
         pipewire_ = new test::PrivatePipeWire();
         if (pipewire_->available()) {
-            node_ = pipewire_->startVideoSource(HALVEX_TEST_VIDEO_SOURCE, kWidth, kHeight, kSplit,
-                                                kLeft, kRight);
+            node_ = pipewire_->startVideoSource(HALVEX_TEST_VIDEO_SOURCE, test::kPictureWidth,
+                                                test::kPictureHeight, test::kPictureSplit,
+                                                test::kPictureLeft, test::kPictureRight);
         }
     }
     static void TearDownTestSuite() {
@@ -83,19 +76,8 @@ protected:
             bus_->address(), [] { return pipewire_->connect(); }, node_);
         ASSERT_TRUE(portal_->registered());
     }
-    void applyLighting(int mode) {
-        auto light = kb_->profileData().ReadLightInfo();
-        light.selectItem = static_cast<uint8_t>(mode);
-        light.light = 4;
-        kb_->profileData().WriteLightInfo(light);
-        ASSERT_TRUE(kb_->profileData().SaveProfile());
-        kb_->applyProfile();
-    }
-    std::vector<uint8_t> frameAt(int key) {
-        const auto frame = emu_->keyboard().region(emulator::Region::Frame);
-        const auto at = static_cast<size_t>(3 * kb_->keyMaps().led[static_cast<size_t>(key)]);
-        return {frame[at], frame[at + 1], frame[at + 2]};
-    }
+    void applyLighting(int mode) { ASSERT_TRUE(test::applyKeyboardLighting(*kb_, mode, 4)); }
+    std::vector<uint8_t> frameAt(int key) { return test::liveFrameAt(*emu_, *kb_, key); }
     std::string savedToken() {
         return platform::readSetting(ScreenCastPortal::kSettingsSection,
                                      ScreenCastPortal::kTokenKey)
@@ -119,7 +101,7 @@ uint32_t ScreenPortalTest::node_ = 0;
 TEST_F(ScreenPortalTest, TheKeyboardStreamsThePicturesMeansAndTheGrantIsKept) {
     startPortal();
     applyLighting(lighting::kKeyboardScreenMode);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frameAt(44) == kMeansAtFullBrightness; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frameAt(44) == kPictureMeansAtFullBrightness; }, 5000))
         << int(frameAt(44)[0]) << " " << int(frameAt(44)[1]) << " " << int(frameAt(44)[2]);
     EXPECT_TRUE(router()->sampling());
     EXPECT_EQ(portal_->asked(), 1);
@@ -139,13 +121,14 @@ TEST_F(ScreenPortalTest, TheKeyboardStreamsThePicturesMeansAndTheGrantIsKept) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return savedToken() == "token-2"; }, 2000)) << savedToken();
     ASSERT_TRUE(QTest::qWaitFor([&] { return router()->sampling(); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return router()->audio().sampler().frames() > 5; }, 3000));
-    EXPECT_EQ(frameAt(44), kMeansAtFullBrightness);
+    EXPECT_EQ(frameAt(44), kPictureMeansAtFullBrightness);
 }
 
 TEST_F(ScreenPortalTest, ARefusalIsSaidBesideTheModeInBothLanguagesAndTheColourStays) {
     startPortal();
     applyLighting(lighting::kKeyboardScreenMode);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frameAt(44) == kMeansAtFullBrightness; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return frameAt(44) == kPictureMeansAtFullBrightness; }, 5000));
     applyLighting(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !router()->sampling(); }, 2000));
 
@@ -167,7 +150,7 @@ TEST_F(ScreenPortalTest, ARefusalIsSaidBesideTheModeInBothLanguagesAndTheColourS
     // Asked once, not at every look at the modes; the keyboard keeps the last colour.
     QTest::qWait(500);
     EXPECT_EQ(portal_->refused(), 1);
-    EXPECT_EQ(frameAt(44), kMeansAtFullBrightness);
+    EXPECT_EQ(frameAt(44), kPictureMeansAtFullBrightness);
 
     // Leaving the mode takes the note away; choosing it again asks again.
     portal_->setRefuse(false);

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/audio_router.h"
+#include "app/keyboard_screen.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "lighting/keyboard_effects.h"
 #include "macro/macro_control_ui.h"
@@ -40,10 +41,6 @@ test::PrivateWeston* g_weston = nullptr;
 std::string g_missing;  // why the desktop cannot be had here (the cases skip)
 std::string g_failure;  // why it did not come up though installed (the cases fail)
 
-// 320 x 180, columns 0-199 (200, 30, 50), the rest (20, 100, 180): means 124, 38, 66 (the
-// sampling walked by a short script).
-const std::vector<uint8_t> kSharedMeans{(124 * 255) >> 8, (38 * 255) >> 8, (66 * 255) >> 8};
-
 class WaylandSessionTest : public test::MainWindowFixture {
 protected:
     static void SetUpTestSuite() {
@@ -52,8 +49,9 @@ protected:
         }
         pipewire_ = new test::PrivatePipeWire();
         if (pipewire_->available()) {
-            node_ = pipewire_->startVideoSource(HALVEX_TEST_VIDEO_SOURCE, 320, 180, 200, 0xC81E32,
-                                                0x1464B4);
+            node_ = pipewire_->startVideoSource(HALVEX_TEST_VIDEO_SOURCE, test::kPictureWidth,
+                                                test::kPictureHeight, test::kPictureSplit,
+                                                test::kPictureLeft, test::kPictureRight);
         }
     }
     static void TearDownTestSuite() {
@@ -72,19 +70,8 @@ protected:
         kb_ = qobject_cast<devices::CTervalinKeyboardDevice*>(window_->devicePage(1));
         ASSERT_NE(kb_, nullptr);
     }
-    void applyLighting(int mode) {
-        auto light = kb_->profileData().ReadLightInfo();
-        light.selectItem = static_cast<uint8_t>(mode);
-        light.light = 4;
-        kb_->profileData().WriteLightInfo(light);
-        ASSERT_TRUE(kb_->profileData().SaveProfile());
-        kb_->applyProfile();
-    }
-    std::vector<uint8_t> frameAt(int key) {
-        const auto frame = emu_->keyboard().region(emulator::Region::Frame);
-        const auto at = static_cast<size_t>(3 * kb_->keyMaps().led[static_cast<size_t>(key)]);
-        return {frame[at], frame[at + 1], frame[at + 2]};
-    }
+    void applyLighting(int mode) { ASSERT_TRUE(test::applyKeyboardLighting(*kb_, mode, 4)); }
+    std::vector<uint8_t> frameAt(int key) { return test::liveFrameAt(*emu_, *kb_, key); }
 
     static test::PrivatePipeWire* pipewire_;
     static uint32_t node_;
@@ -126,7 +113,8 @@ TEST_F(WaylandSessionTest, TheScreenModeReadsTheScreenThroughThePortal) {
     // Chosen by the session, not by the test: the window's own router on the session bus.
     ASSERT_NE(window_->audioRouter()->portal(), nullptr);
     applyLighting(lighting::kKeyboardScreenMode);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frameAt(44) == kSharedMeans; }, 8000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return frameAt(44) == test::kPictureMeansAtFullBrightness; }, 8000))
         << int(frameAt(44)[0]) << " " << int(frameAt(44)[1]) << " " << int(frameAt(44)[2]);
     EXPECT_EQ(portal.asked(), 1);
     EXPECT_TRUE(kb_->lightPanel()->ScreenNote().isEmpty());
