@@ -149,6 +149,18 @@ TEST_F(WaylandSessionTest, TheMacroEditorSaysItRecordsTheWindowsOwnKeys) {
 }  // namespace
 }  // namespace halvex::app
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's Wayland plug-in and the graphics driver below it keep a few objects of theirs until
+// the process ends; the driver has no frame pointers, so their allocations are traced
+// with the slow unwinder to be recognised.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libwayland-client.so.0\nleak:libQt6WaylandClient.so.6\nleak:libEGL_mesa.so.0\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     using namespace halvex;
     const test::PrivateUserFolders folders;
