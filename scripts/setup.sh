@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libhidapi-dev
     libpulse-dev pulseaudio pulseaudio-utils libfftw3-dev caps
     libx11-dev libxtst-dev libxext-dev libxrandr-dev libxcb1-dev libudev-dev
+    qt6-wayland weston libpipewire-0.3-dev pipewire-bin
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
     xvfb xauth dbus dbus-x11
     fonts-dejavu-core

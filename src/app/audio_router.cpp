@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "app/display_check.h"
 #include "platform/loopback_source.h"
 #include "platform/screen_grabber.h"
 #include "platform/trace.h"
@@ -35,7 +36,16 @@ bool isMouse(int kind) {
 AudioRouter::AudioRouter(EntrySource entries, QObject* parent)
     : AudioRouter(
           std::move(entries), platform::makePulseLoopbackSource,
-          [] { return platform::makeX11ScreenGrabber(); }, parent) {}
+          [] { return platform::makeX11ScreenGrabber(); }, parent) {
+    // XWayland's root window reads black: a Wayland session shares its screen through the
+    // portal only.
+    if (currentSessionKind() == SessionKind::Wayland) {
+        portal_ = std::make_unique<ScreenCastPortal>(QDBusConnection::sessionBus());
+        audio_.sampler().setFactory(portalGrabbers());
+        connect(portal_.get(), &ScreenCastPortal::stateChanged, this, &AudioRouter::followModes,
+                Qt::QueuedConnection);
+    }
+}
 
 AudioRouter::AudioRouter(EntrySource entries, platform::LoopbackFactory loopback,
                          platform::ScreenGrabberFactory screen, QObject* parent)
@@ -44,6 +54,27 @@ AudioRouter::AudioRouter(EntrySource entries, platform::LoopbackFactory loopback
       source_(std::move(entries)) {
     timer_.setInterval(kModeCheck);
     connect(&timer_, &QTimer::timeout, this, &AudioRouter::followModes);
+}
+
+AudioRouter::AudioRouter(EntrySource entries, platform::LoopbackFactory loopback,
+                         QDBusConnection portalBus, QObject* parent)
+    : AudioRouter(std::move(entries), std::move(loopback), platform::ScreenGrabberFactory{},
+                  parent) {
+    portal_ = std::make_unique<ScreenCastPortal>(std::move(portalBus));
+    audio_.sampler().setFactory(portalGrabbers());
+    connect(portal_.get(), &ScreenCastPortal::stateChanged, this, &AudioRouter::followModes,
+            Qt::QueuedConnection);
+}
+
+platform::ScreenGrabberFactory AudioRouter::portalGrabbers() {
+    ScreenCastPortal* portal = portal_.get();
+    return [portal]() -> std::unique_ptr<platform::ScreenGrabber> {
+        ScreenCastPortal::Stream stream = portal->takeStream();
+        if (!stream.remote) {
+            return nullptr;
+        }
+        return platform::makePipeWireScreenGrabber(stream.remote.release(), stream.node);
+    };
 }
 
 AudioRouter::~AudioRouter() {
@@ -71,6 +102,9 @@ void AudioRouter::stop() {
     if (sampling_) {
         command(CAudioRecorImpl::kStopScreen);
         sampling_ = false;
+    }
+    if (portal_) {
+        portal_->close();
     }
     if (capturing_) {
         command(CAudioRecorImpl::kStopCapture);
@@ -127,9 +161,82 @@ void AudioRouter::followModes() {
         period_ = period;
         audio_.sampler().setPeriod(period_);
     }
-    if (screen != sampling_) {
-        sampling_ = screen;
-        command(screen ? CAudioRecorImpl::kStartScreen : CAudioRecorImpl::kStopScreen);
+    followScreen(screen);
+}
+
+void AudioRouter::followScreen(bool wanted) {
+    const auto run = [this](bool on) {
+        if (on != sampling_) {
+            sampling_ = on;
+            command(on ? CAudioRecorImpl::kStartScreen : CAudioRecorImpl::kStopScreen);
+        }
+    };
+    // A sampler whose source failed or went away has ended by itself.
+    const bool failed = sampling_ && !audio_.sampler().unavailableReason().empty();
+    if (!portal_) {
+        run(wanted);
+        showScreenNote(wanted && failed ? ScreenNote::Unavailable : ScreenNote::None);
+        return;
+    }
+    if (!wanted) {
+        run(false);
+        // Leaving the mode ends the sharing; coming back asks again (granted at once with
+        // the kept token), also after a refusal.
+        portal_->close();
+        showScreenNote(ScreenNote::None);
+        return;
+    }
+    if (failed) {
+        run(false);
+        portal_->streamEnded();
+    }
+    switch (portal_->state()) {
+        case ScreenCastPortal::State::Idle:
+            portal_->request();
+            break;
+        case ScreenCastPortal::State::Asking:
+            break;
+        case ScreenCastPortal::State::Ready:
+            run(true);
+            break;
+        case ScreenCastPortal::State::Refused:
+            run(false);
+            showScreenNote(ScreenNote::Refused);
+            return;
+        case ScreenCastPortal::State::Unavailable:
+            run(false);
+            showScreenNote(ScreenNote::Unavailable);
+            return;
+        case ScreenCastPortal::State::Ended:
+            run(false);
+            showScreenNote(ScreenNote::Ended);
+            return;
+    }
+    showScreenNote(ScreenNote::None);
+}
+
+QString AudioRouter::textIdOf(ScreenNote note) {
+    switch (note) {
+        case ScreenNote::Refused:
+            return QStringLiteral("light_screen_refused");
+        case ScreenNote::Unavailable:
+            return QStringLiteral("light_screen_unavailable");
+        case ScreenNote::Ended:
+            return QStringLiteral("light_screen_ended");
+        case ScreenNote::None:
+            break;
+    }
+    return {};
+}
+
+void AudioRouter::showScreenNote(ScreenNote note) {
+    screenNote_ = note;
+    // Every keyboard's panel, so that a keyboard selected later shows it too.
+    const QString id = textIdOf(note);
+    for (const Entry& entry : entries_) {
+        if (isKeyboard(entry.kind) && entry.page && entry.page->lightPanel()) {
+            entry.page->lightPanel()->SetScreenNote(id);
+        }
     }
 }
 

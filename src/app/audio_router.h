@@ -6,13 +6,16 @@
 // thread; the workers' notices reach it through its own mailbox.
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "app/screen_cast_portal.h"
 #include "audio/audio_bands.h"
 #include "audio/audio_recor_impl.h"
 #include "audio/audio_target.h"
@@ -55,10 +58,18 @@ public:
     // A capture that stopped by itself (no sound server) is tried again this seldom.
     static constexpr std::chrono::seconds kCaptureRetry{30};
 
-    // With PulseAudio capture and the X11 screen grabber.
+    // Why the screen mode shows no screen, said beside the mode on the lighting panel.
+    enum class ScreenNote { None, Refused, Unavailable, Ended };
+
+    // With PulseAudio capture and the screen as the session offers it: the X11 grab in an
+    // X11 session, the desktop portal on the session bus in a Wayland one.
     explicit AudioRouter(EntrySource entries, QObject* parent = nullptr);
+    // With a fixed grabber.
     AudioRouter(EntrySource entries, platform::LoopbackFactory loopback,
                 platform::ScreenGrabberFactory screen, QObject* parent = nullptr);
+    // With the screen-sharing portal on `portalBus`.
+    AudioRouter(EntrySource entries, platform::LoopbackFactory loopback, QDBusConnection portalBus,
+                QObject* parent = nullptr);
     ~AudioRouter() override;
 
     // Makes itself the audio code's target and starts following the pages' modes.
@@ -77,6 +88,11 @@ public:
     uint64_t mouseLevelCalls() const { return mouseCalls_; }
     uint64_t screenColourCalls() const { return screenCalls_; }
     audio::CAudioRecorImpl& audio() { return audio_; }
+    // The screen-sharing portal; null when the screen is grabbed.
+    ScreenCastPortal* portal() const { return portal_.get(); }
+    ScreenNote screenNote() const { return screenNote_; }
+    // The language id of a note's text; empty for None.
+    static QString textIdOf(ScreenNote note);
 
     // audio::AudioTarget.
     void onSpectrum(const audio::Spectrum& spectrum) override;
@@ -89,10 +105,16 @@ private:
     void mouseLevels(const int* values, int count) override;
     devices::CTervalinUSBDevice* current(bool keyboard) const;
     bool command(uint16_t command);
+    // Starts or stops the sampler as the screen mode is `wanted`, asking the portal first
+    // where there is one, and says on the keyboards' panels why no screen is shown.
+    void followScreen(bool wanted);
+    void showScreenNote(ScreenNote note);
+    platform::ScreenGrabberFactory portalGrabbers();
 
     ui::UiMailbox mailbox_;
     MailboxDelivery delivery_{mailbox_};
-    audio::CAudioRecorImpl audio_;  // after the mailbox: its workers go first
+    std::unique_ptr<ScreenCastPortal> portal_;  // before the sampler, which reads from it
+    audio::CAudioRecorImpl audio_;              // after the mailbox: its workers go first
     audio::AudioBands bands_;
     EntrySource source_;
     std::vector<Entry> entries_;
@@ -102,6 +124,7 @@ private:
     bool heard_ = false;  // a spectrum came since capture started
     bool capturing_ = false;
     bool sampling_ = false;
+    ScreenNote screenNote_ = ScreenNote::None;
     std::chrono::milliseconds period_{audio::ScreenSampler::kDefaultPeriod};
     std::chrono::steady_clock::time_point captureStarted_{};
     uint64_t keyboardCalls_ = 0;

@@ -4,14 +4,37 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "app/display_check.h"
 #include "platform/trace.h"
 
 namespace halvex::app {
 
+namespace {
+
+// A Wayland session lets no program see the input of other windows; XWayland's X server
+// only sees its own clients, so the X11 capture would look as if it worked.
+class NoCaptureInWayland final : public platform::InputCapture {
+public:
+    bool start(Sink, std::string& error) override {
+        error = "a Wayland session offers no system-wide input capture";
+        return false;
+    }
+    void stop() override {}
+    void setKeyboardGrab(bool, uint64_t) override {}
+    bool keyboardGrabbed() const override { return false; }
+};
+
+}  // namespace
+
 CDeviceHook::CDeviceHook(CaptureFactory factory, QObject* parent)
     : QObject(parent), factory_(std::move(factory)) {
     if (!factory_) {
-        factory_ = [] { return platform::makeX11InputCapture(); };
+        factory_ = []() -> std::unique_ptr<platform::InputCapture> {
+            if (currentSessionKind() == SessionKind::Wayland) {
+                return std::make_unique<NoCaptureInWayland>();
+            }
+            return platform::makeX11InputCapture();
+        };
     }
 }
 

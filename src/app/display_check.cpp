@@ -38,9 +38,37 @@ const char* platformThemeFor(const DisplayEnvironment& env, DisplayChoice choice
     return kPortalTheme;
 }
 
+SessionKind sessionKind(const DisplayEnvironment& env) {
+    if (env.sessionType == "wayland") {
+        return SessionKind::Wayland;
+    }
+    if (env.sessionType == "x11") {
+        return SessionKind::X11;
+    }
+    // "tty", "unspecified" or nothing: a program started outside the login manager.
+    if (env.waylandDisplay) {
+        return SessionKind::Wayland;
+    }
+    return env.x11Display ? SessionKind::X11 : SessionKind::None;
+}
+
+SessionKind currentSessionKind() {
+    return sessionKind(currentDisplayEnvironment());
+}
+
+const char* qtPlatformFor(const DisplayEnvironment& env, DisplayChoice choice) {
+    if (choice != DisplayChoice::Default || env.qpaPlatformSet || !env.waylandDisplay ||
+        sessionKind(env) != SessionKind::Wayland) {
+        return nullptr;
+    }
+    return "wayland;xcb";
+}
+
 DisplayEnvironment currentDisplayEnvironment() {
-    return {set("QT_QPA_PLATFORM"), set("DISPLAY"), set("WAYLAND_DISPLAY"),
-            set("QT_QPA_PLATFORMTHEME"), headless(std::getenv("QT_QPA_PLATFORM"))};
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    return {set("QT_QPA_PLATFORM"), set("DISPLAY"),
+            set("WAYLAND_DISPLAY"), set("QT_QPA_PLATFORMTHEME"),
+            type ? type : "",       headless(std::getenv("QT_QPA_PLATFORM"))};
 }
 
 }  // namespace halvex::app

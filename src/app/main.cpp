@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     if (const char* theme = app::platformThemeFor(display, choice)) {
         qputenv("QT_QPA_PLATFORMTHEME", theme);
     }
+    if (const char* platform = app::qtPlatformFor(display, choice)) {
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     switch (choice) {
         case app::DisplayChoice::Missing:
             std::fputs(app::kNeedsDisplayMessage, stderr);
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
     app::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("halvex"));
     QApplication::setApplicationVersion(QStringLiteral(HALVEX_VERSION));
+    // Docks and task switchers find the launcher, its icon and name, by the app id.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(app::kDesktopFileId));
     QApplication::setStyle(QStringLiteral("Fusion"));
     // The main window hides to the tray; the program ends when it is closed.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include "app/audio_router.h"
+#include "app/desktop_notifier.h"
 #include "app/device_control.h"
 #include "app/music_lighting.h"
 #include "app/program_bus.h"
@@ -27,6 +28,7 @@
 #include "devices/tervalin_keyboard_device.h"
 #include "macro/macro_control_ui.h"
 #include "panels/panel_registry.h"
+#include "platform/loopback_source.h"
 #include "platform/trace.h"
 #include "ui/controls/device_option.h"
 #include "ui/skin/controls.h"
@@ -72,6 +74,9 @@ void CMainWnd::InitWindow() {
     initInputHook();                      // main_wnd_hook.cpp
     control_ = new DeviceControl(*this);  // desktop integration
     new WindowCoverWatch(this);           // owned by the window; X11 only
+    if (!notifier_) {
+        notifier_ = new DesktopNotifier(this);
+    }
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
@@ -159,13 +164,31 @@ void CMainWnd::windowInit() {
     discovery_ = std::make_unique<link::DeviceDiscovery>(slots_, *this);
     discovery_->start();
     // Music and screen lighting: the device list's entries, in kind-table order.
-    audio_ = std::make_unique<AudioRouter>([this](std::vector<AudioRouter::Entry>& entries) {
+    audio_ = portalBus_ ? std::make_unique<AudioRouter>(
+                              audioEntries(), platform::makePulseLoopbackSource, *portalBus_)
+                        : std::make_unique<AudioRouter>(audioEntries());
+    SetWindowTimer(kTimerSizing, 100);
+}
+
+AudioRouter::EntrySource CMainWnd::audioEntries() {
+    return [this](std::vector<AudioRouter::Entry>& entries) {
         for (size_t kind = 0; kind < devices_.size(); ++kind) {
             entries.push_back(
                 {link::deviceKindTable()[kind].type, devicePage(static_cast<int>(kind))});
         }
-    });
-    SetWindowTimer(kTimerSizing, 100);
+    };
+}
+
+void CMainWnd::useScreenPortal(const QDBusConnection& bus) {
+    portalBus_ = bus;
+    if (!audio_) {
+        return;  // window initialisation makes the router
+    }
+    audio_->stop();
+    audio_ = std::make_unique<AudioRouter>(audioEntries(), platform::makePulseLoopbackSource, bus);
+    if (sized_) {
+        audio_->start();
+    }
 }
 
 void CMainWnd::listenForPower(std::unique_ptr<PowerEvents> events) {
@@ -247,8 +270,18 @@ devices::CTervalinUSBDevice* CMainWnd::buildDevicePage(int kindRow, QWidget* pow
             }
         },
         Qt::QueuedConnection);
+    connect(page, &devices::CTervalinUSBDevice::writeFailed, this,
+            [this, kindRow] { deviceWriteFailed(kindRow); });
     page->setUpFromCatalogue(kindRow, &GetPaintManager(), this, pageSkin);
     watchMacroEditor(page);  // input hook (main_wnd_hook.cpp)
+    if (auto* keys = qobject_cast<devices::KeyTablePage*>(page)) {
+        // A battery falling low is told on the desktop.
+        connect(keys, &devices::KeyTablePage::statusUpdated, this, [this, kindRow, keys] {
+            if (notifier_) {
+                notifier_->statusRead(kindRow, deviceName(kindRow), keys->status());
+            }
+        });
+    }
     return page;
 }
 
@@ -328,7 +361,42 @@ void CMainWnd::commandLinkLost(link::LinkedDevice& device) {
     refreshOverlay();
 }
 
+void CMainWnd::useNotificationBus(const QDBusConnection& bus) {
+    delete notifier_;
+    notifier_ = new DesktopNotifier(bus, this);
+}
+
+void CMainWnd::deviceWriteFailed(int kindRow) {
+    if (notifier_ && kindRow >= 0 && static_cast<size_t>(kindRow) < devices_.size()) {
+        notifier_->deviceWriteFailed(deviceName(kindRow));
+    }
+}
+
+QString CMainWnd::deviceName(int kindRow) const {
+    const char* id = "unknow_device_name_text";
+    switch (link::cableType(link::deviceKindTable()[static_cast<size_t>(kindRow)].type)) {
+        case link::devtype::kKeyboard:
+            id = "kb_device_name_text";
+            break;
+        case link::devtype::kMouse:
+            id = "ms_device_name_text";
+            break;
+        case link::devtype::kMousePad:
+            id = "hard_mp_device_name_text";
+            break;
+        case link::devtype::kHeadset:
+            id = "hd_device_name_text";
+            break;
+        default:
+            break;
+    }
+    return ui::CResourceManager::GetInstance().GetText(QString::fromLatin1(id));
+}
+
 void CMainWnd::removeItem(int kind) {
+    if (notifier_) {
+        notifier_->deviceLeft(kind);
+    }
     if (!list_ || !list_->has(kind)) {
         return;
     }
@@ -389,6 +457,16 @@ void CMainWnd::firstPassDone() {
     // Through the mailbox, not a posted window message, so that the hand-over from the
     // discovery thread stays visible to the thread sanitizer.
     mailbox_.post([this] { SendMessage(UWM_ACTIVATE_MSG, 0, 0); });
+}
+
+void CMainWnd::interfacesDenied(const std::vector<std::string>& paths) {
+    mailbox_.post([this, paths] {
+        denied_ = paths;
+        if (QWidget* note = FindControl(QStringLiteral("device_denied_note"))) {
+            note->setVisible(!denied_.empty());
+        }
+        refreshOverlay();
+    });
 }
 
 bool CMainWnd::startupSettled() const {
@@ -582,6 +660,15 @@ void CMainWnd::refreshOverlay(qintptr state) {
         state = page->deviceInfo()[7];
     }
     const bool show = list_->connectedCount() == 0 || !open || (state != 0 && state != 1);
+    // With nothing connected but a device that may not be opened, the overlay says why
+    // instead of "no device".
+    const bool denied = list_->connectedCount() == 0 && !denied_.empty();
+    QWidget* title = FindControl(QStringLiteral("nodevice_text"));
+    QWidget* hint = FindControl(QStringLiteral("nodevice_hint"));
+    ui::SetTextId(
+        title, denied ? QStringLiteral("device_denied_title") : QStringLiteral("no_device_text"));
+    ui::SetTextId(hint,
+                  denied ? QStringLiteral("device_denied_hint") : QStringLiteral("no_device_hint"));
     overlay->setVisible(show);
     if (show) {
         overlay->raise();
@@ -638,19 +725,25 @@ void CMainWnd::showLightControlText() {
     }
 }
 
-void CMainWnd::onSuspend() {
-    awake_ = false;
+void CMainWnd::releaseLighting() {
     for (const auto& entry : devices_) {
         if (entry.page) {
             entry.page->setHostLighting(false);
+            entry.page->holdFrames(true);
         }
     }
+}
+
+void CMainWnd::onSuspend() {
+    awake_ = false;
+    releaseLighting();
 }
 
 void CMainWnd::onResume() {
     awake_ = true;
     for (const auto& entry : devices_) {
         if (entry.page) {
+            entry.page->holdFrames(false);
             entry.page->setHostLighting(lightControl_);
         }
     }
@@ -771,6 +864,11 @@ void CMainWnd::shutDown() {
     closeAuxiliaryWindows();
     hide();
     stopWorkers();
+    // The lighting goes back to the devices and to other programs.
+    releaseLighting();
+    if (bus_) {
+        bus_->broadcastLightOwner(1, 0);
+    }
     QCoreApplication::exit(0);
 }
 

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 
+#include "app/audio_router.h"
 #include "app/device_hook.h"
 #include "app/device_list.h"
 #include "app/power_events.h"
@@ -31,6 +33,7 @@ class SyncLighting;
 class ShellRouter;
 class MusicLighting;
 class DeviceControl;
+class DesktopNotifier;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -104,6 +107,16 @@ public:
     ui::CSetWnd* settingsWindow() const { return settings_.window(); }
     // Music and screen lighting; null before window initialisation.
     AudioRouter* audioRouter() const { return audio_.get(); }
+    // Desktop notifications; null before the window is created. `bus` replaces the session
+    // bus (tests run a notification service of their own).
+    DesktopNotifier* desktopNotifier() const { return notifier_; }
+    // A write to the device of kind `kindRow` failed after its retries: the desktop is told
+    // (user-interface thread; the devices' writers report here).
+    void deviceWriteFailed(int kindRow);
+    void useNotificationBus(const QDBusConnection& bus);
+    // The screen mode shares the screen through the portal on `bus` from now on, whatever
+    // the session (tests run a portal of their own).
+    void useScreenPortal(const QDBusConnection& bus);
     // --- Language, background and dialog windows (shell_router.*) ---
     // Null before the window is created.
     ShellRouter* shell() const { return shell_; }
@@ -143,6 +156,9 @@ public:
     bool interfaceArrived(int slot, std::stop_token stop) override;
     bool interfaceRemoved(int slot, std::stop_token stop) override;
     void firstPassDone() override;
+    void interfacesDenied(const std::vector<std::string>& paths) override;
+    // The catalogued interfaces that may not be opened, as discovery told them last.
+    const std::vector<std::string>& deniedInterfaces() const { return denied_; }
 
     // --- Desktop integration (main_wnd_desktop.cpp, device_control.*): the devices
     // steered from the session bus and halvexctl, and profiles written again after a
@@ -178,6 +194,8 @@ private:
     // The no-device overlay for the selected device; `state` as message 3330 carries it.
     void refreshOverlay(qintptr state = 0);
     void onGameMessage(qintptr kind, qintptr effect);
+    // A device kind's name as the user reads it, in the chosen language.
+    QString deviceName(int kindRow) const;
     // The device behind item `kind` is gone: with it the windows that belong to the
     // selected device close, and a running macro recording stops.
     void removeItem(int kind);
@@ -204,6 +222,8 @@ private:
     void restoreGameLighting();
     void setLightControl(bool on, bool broadcast);
     void showLightControlText();
+    // Every page lets go of its device's lighting: no live frames, no host lighting.
+    void releaseLighting();
     void onSuspend();
     void onResume();
     // Every page: paused status reads (the window is hidden) or not.
@@ -232,9 +252,11 @@ private:
     void initInputHook();
     void onHookMessage(const HookMessage& message, const platform::InputRecord& record);
     void onMacroRecording(int hookMode);
+    void showKeyFocusNote(bool shown);
     void watchMacroEditor(devices::CTervalinUSBDevice* page);
 
     void stopWorkers();
+    AudioRouter::EntrySource audioEntries();
     // --- synchronised lighting (main_wnd_sync.cpp) ---
     void startSyncLighting();
     void stopSyncLighting();
@@ -265,6 +287,7 @@ private:
     std::array<DeviceEntry, link::kDeviceKindCount> devices_;
     std::unique_ptr<link::DeviceDiscovery> discovery_;
     std::unique_ptr<AudioRouter> audio_;
+    std::optional<QDBusConnection> portalBus_;  // the screen portal's bus, when named
     bool discoveryPassed_ = false;
     ui::CTrayIcon tray_;
     QPointer<ProgramBus> bus_;
@@ -281,10 +304,12 @@ private:
     std::unique_ptr<PowerEvents> power_;
     std::unique_ptr<CDeviceHook> hook_;  // input hook (main_wnd_hook.cpp)
     CDeviceHook::CaptureFactory hookFactory_;
-    SettingsLauncher settings_{*this};    // the settings window and the update check
-    std::unique_ptr<SyncLighting> sync_;  // synchronised lighting
-    ShellRouter* shell_ = nullptr;        // owned as a child
-    QPointer<DeviceControl> control_;     // desktop integration: a child of the window
+    SettingsLauncher settings_{*this};     // the settings window and the update check
+    std::unique_ptr<SyncLighting> sync_;   // synchronised lighting
+    ShellRouter* shell_ = nullptr;         // owned as a child
+    QPointer<DeviceControl> control_;      // desktop integration: a child of the window
+    DesktopNotifier* notifier_ = nullptr;  // owned as a child
+    std::vector<std::string> denied_;      // interfaces that may not be opened
 };
 
 }  // namespace halvex::app

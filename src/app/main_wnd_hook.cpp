@@ -7,6 +7,7 @@
 #include "app/main_wnd.h"
 #include "devices/key_table_page.h"
 #include "macro/macro_control_ui.h"
+#include "panels/key_set_control_ui.h"
 #include "platform/trace.h"
 
 namespace halvex::app {
@@ -41,10 +42,19 @@ void CMainWnd::initInputHook() {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (isKeyBox(now)) {
             deviceHook().Install(kKeyCaptureMode, static_cast<uint64_t>(winId()));
+            showKeyFocusNote(hook_->ownWindowsOnly());
         } else if (isKeyBox(old) && hook_ && hook_->mode() == kKeyCaptureMode) {
             hook_->Remove();
+            showKeyFocusNote(false);
         }
     });
+}
+
+void CMainWnd::showKeyFocusNote(bool shown) {
+    auto* page = qobject_cast<devices::KeyTablePage*>(selectedPage());
+    if (panels::CKeySetControlUI* panel = page ? page->keySetPanel() : nullptr) {
+        panel->ShowFocusNote(shown);
+    }
 }
 
 void CMainWnd::watchMacroEditor(devices::CTervalinUSBDevice* page) {
@@ -71,6 +81,9 @@ void CMainWnd::onMacroRecording(int hookMode) {
         deviceHook().Remove();
     } else {
         deviceHook().Install(hookMode, static_cast<uint64_t>(winId()));
+    }
+    if (auto* editor = qobject_cast<macro::CMacroControlUI*>(sender())) {
+        editor->showFocusNote(hookMode != 0 && deviceHook().ownWindowsOnly());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/settings_launcher.h"
 
+#include "app/desktop_notifier.h"
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
 #include "app/shell_router.h"
@@ -54,6 +55,13 @@ void SettingsLauncher::open(bool centred) {
     window->SetLanguageIndex(main_.shell() ? main_.shell()->languageIndex() : -1);
     window->SetProgressMessage(UWM_UPDATE_PROGRESS_MSG);
     window->SetUpdateEntries(collectUpdateEntries());
+    // Something new found is told on the desktop too.
+    window->SetUpdateFoundHandler([this](const cloud::UpdateResult& result) {
+        if (DesktopNotifier* notifier = main_.desktopNotifier()) {
+            notifier->updateFound(QString::fromStdString(result.name),
+                                  QString::fromStdString(result.versionName));
+        }
+    });
     window_ = window;
     if (!window->Create(&main_, QStringLiteral("SetWnd"), ui::CSetWnd::kStyle,
                         ui::CSetWnd::kExStyle, 0, 0, ui::CSetWnd::kWidth, ui::CSetWnd::kHeight)) {

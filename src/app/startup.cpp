@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/single_instance.h"
 #include "app/stale_files.h"
 #include "panels/panel_registry.h"
+#include "platform/process_signals.h"
 #include "platform/trace.h"
 #include "ui/controls/control_classes.h"
 #include "ui/dialogs/message_box.h"
@@ -109,6 +111,20 @@ int runProgram(const Options& options) {
     }
     window->CenterWindow();
 
+    // A logout's SIGTERM, Ctrl-C and a closed terminal end the program as "Exit" in the
+    // tray menu does: lighting handed back, threads stopped, the instance given up.
+    platform::TerminationRequests requests;
+    std::unique_ptr<QSocketNotifier> quitter;
+    if (requests.fd() >= 0) {
+        quitter = std::make_unique<QSocketNotifier>(requests.fd(), QSocketNotifier::Read);
+        QObject::connect(quitter.get(), &QSocketNotifier::activated, window.get(),
+                         [&requests, &window] {
+                             const int signal = requests.take();
+                             note("quit on signal " + std::to_string(signal));
+                             window->close();
+                         });
+    }
+
     std::unique_ptr<ScreenshotTaker> taker;
     if (screenshot) {
         taker = std::make_unique<ScreenshotTaker>(window.get(),
@@ -116,6 +132,7 @@ int runProgram(const Options& options) {
         taker->start();
     }
     ui::CPaintManagerUI::MessageLoop();
+    quitter.reset();
     window.reset();
     return taker && !taker->saved() ? 1 : 0;
 }

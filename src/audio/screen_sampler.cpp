@@ -36,6 +36,10 @@ void ScreenSampler::Start() {
     if (thread_.joinable()) {
         return;
     }
+    {
+        std::lock_guard lock(mutex_);
+        unavailable_.clear();
+    }
     thread_ = std::jthread([this](std::stop_token stop) {
         platform::runGuarded(trace::Category::Audio, "screen sampler", [&] { run(stop); });
     });
@@ -87,6 +91,20 @@ void ScreenSampler::run(std::stop_token stop) {
         }
         lock.unlock();
         const auto started = Clock::now();
+        if (std::string why; grabber->lost(why)) {
+            {
+                std::lock_guard reason(mutex_);
+                unavailable_ = why;
+            }
+            trace::line(trace::Category::Audio, "screen colours are unavailable: " + why);
+            return;
+        }
+        // Until the first picture comes the lighting keeps the colour it has.
+        if (!grabber->hasPicture()) {
+            next = started + std::chrono::milliseconds(periodMs_.load());
+            lock.lock();
+            continue;
+        }
         const platform::MonitorRect monitor = grabber->primaryMonitor();
         if (monitor.width != width || monitor.height != height) {
             width = monitor.width;

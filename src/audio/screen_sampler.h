@@ -27,6 +27,8 @@ public:
     ScreenSampler(const ScreenSampler&) = delete;
     ScreenSampler& operator=(const ScreenSampler&) = delete;
 
+    // Where the grabbers come from; only while stopped.
+    void setFactory(platform::ScreenGrabberFactory factory) { factory_ = std::move(factory); }
     // The target, read inside the notices.
     void setTarget(AudioTarget* target) { target_ = target; }
     // Grabs start at most this often; takes effect at the next grab.
@@ -38,8 +40,9 @@ public:
     void Stop();
     bool running() const { return thread_.joinable(); }
 
-    // Grabs sent since the sampler was made; why screen colours are unavailable (empty
-    // while they are available).
+    // Grabs sent since the sampler was made; why screen colours are unavailable since the
+    // last start (empty while they are available): the source could not be opened or went
+    // away, and the thread has ended.
     uint64_t frames() const { return frames_.load(); }
     std::string unavailableReason() const;
 

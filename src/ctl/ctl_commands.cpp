@@ -24,6 +24,7 @@
 #include "devices/keyboard_block.h"
 #include "devices/mouse_block.h"
 #include "link/catalogue.h"
+#include "link/device_access.h"
 #include "link/device_link.h"
 #include "link/hid_device.h"
 #include "platform/hid_path.h"
@@ -88,8 +89,9 @@ std::string resultText(int result) {
     }
 }
 
-// Probes a path as discovery does: a candidate by its markers, then its usage.
-bool probe(const std::string& path, Found& found) {
+// Probes a path as discovery does: a candidate by its markers, then its usage. `denied`
+// is set when the node of a candidate refuses to be opened.
+bool probe(const std::string& path, Found& found, bool* denied = nullptr) {
     const auto parts = platform::parseHidPath(path);
     const int candidate = link::findCandidateRow(parts.vendorId, parts.productId,
                                                  parts.interfaceNumber, parts.collection);
@@ -98,6 +100,9 @@ bool probe(const std::string& path, Found& found) {
     }
     link::CHidDevice hid;
     if (!hid.open(path, true, false, true, false)) {
+        if (denied) {
+            *denied = hid.lastOpenError() == platform::HidOpenError::AccessDenied;
+        }
         return false;
     }
     const platform::HidAttributes attributes = hid.attributes();  // close() clears them
@@ -147,20 +152,32 @@ void nameDevices(std::vector<Found>& found) {
     }
 }
 
-bool enumerateCatalogued(std::vector<Found>& found, std::ostream& err) {
+// Every catalogued interface present. One that may not be opened is said on `err` (it is
+// not "no device"); `denied` counts them.
+bool enumerateCatalogued(std::vector<Found>& found, std::ostream& err, int* denied = nullptr) {
     link::CHidDevice hid;
     if (!hid.enumerate()) {
         err << "halvexctl: cannot list the HID interfaces\n";
         return false;
     }
+    int refused = 0;
     while (const std::string* path = hid.nextPath()) {
         Found f;
-        if (probe(*path, f)) {
+        bool accessDenied = false;
+        if (probe(*path, f, &accessDenied)) {
             found.push_back(std::move(f));
+        } else if (accessDenied) {
+            ++refused;
+            err << "halvexctl: " << platform::parseHidPath(*path).node
+                << " belongs to a catalogued device but may not be opened: "
+                << link::accessDeniedAdvice() << '\n';
         }
     }
     hid.freePathList();
     nameDevices(found);
+    if (denied) {
+        *denied = refused;
+    }
     return true;
 }
 
@@ -189,7 +206,8 @@ int selectTargets(const CtlOptions& options, std::vector<Found>& targets, std::o
         return kExitOk;
     }
     std::vector<Found> all;
-    if (!enumerateCatalogued(all, err)) {
+    int denied = 0;
+    if (!enumerateCatalogued(all, err, &denied)) {
         return kExitDeviceError;
     }
     const int kind = app::ops::kindOfName(options.device.substr(0, options.device.find(':')));
@@ -220,7 +238,9 @@ int selectTargets(const CtlOptions& options, std::vector<Found>& targets, std::o
                 << options.device << (numbered ? ":1, :2)" : " is present") << '\n';
             return kExitNoDevice;
         }
-        err << "halvexctl: no catalogued keyboard, mouse, mouse pad or headset is present\n";
+        if (denied == 0) {
+            err << "halvexctl: no catalogued keyboard, mouse, mouse pad or headset is present\n";
+        }
         return kExitNoDevice;
     }
     return kExitOk;
@@ -512,11 +532,14 @@ void printPages(std::ostream& out, Report& report, const Found& f, std::span<con
 
 int runList(std::ostream& out, std::ostream& err, bool json) {
     std::vector<Found> all;
-    if (!enumerateCatalogued(all, err)) {
+    int denied = 0;
+    if (!enumerateCatalogued(all, err, &denied)) {
         return kExitDeviceError;
     }
     if (all.empty()) {
-        err << "halvexctl: no catalogued interface is present\n";
+        if (denied == 0) {
+            err << "halvexctl: no catalogued interface is present\n";
+        }
         return kExitNoDevice;
     }
     Report report{json};

@@ -495,6 +495,7 @@ void KeyTablePage::readStatus() {
                 power->ShowPowerStatus(status_.data(), status_.size());
             }
             statusRead();
+            emit statusUpdated();
         });
 }
 

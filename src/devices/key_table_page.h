@@ -66,6 +66,12 @@ public:
     int activeProfile() const { return activeProfile_; }
     std::span<const uint8_t> factoryTable() const { return factoryTable_; }
     const std::array<uint8_t, 6>& status() const { return status_; }
+
+signals:
+    // A status record was read (status() holds it).
+    void statusUpdated();
+
+public:
     // The shown name of a key's current code.
     QString keyName(int id);
 

@@ -353,8 +353,9 @@ int CTervalinHS6533Device::loadLighting() {
 }
 
 void CTervalinHS6533Device::renderColours() {
-    // Only while the program drives the lighting: otherwise not even the picture changes.
-    if (!hostLighting()) {
+    // Only while the program drives the lighting (otherwise not even the picture changes),
+    // and no frame while the computer sleeps or the program ends.
+    if (!hostLighting() || framesHeld()) {
         return;
     }
     showColours(true);

@@ -511,7 +511,11 @@ void CTervalinUSBDevice::restoreSettings(const WrittenSettings& kept) {
 void CTervalinUSBDevice::showWriteFailure(int result) {
     note("a write to the " + kindName_ + " failed: " + std::to_string(result));
     // One message at a time: a device that stopped answering fails every change.
-    if (failureShown_ || !window()->isVisible()) {
+    if (failureShown_) {
+        return;
+    }
+    emit writeFailed();  // the desktop hears of it too, also with the window hidden
+    if (!window()->isVisible()) {
         return;
     }
     failureShown_ = true;
@@ -638,8 +642,13 @@ void CTervalinUSBDevice::applyLightChange(const profile::LightInfoRecord& light)
     writeChange({});
 }
 
+void CTervalinUSBDevice::holdFrames(bool held) {
+    framesHeld_ = held;
+    updateStreaming();
+}
+
 void CTervalinUSBDevice::updateStreaming() {
-    if (!streams() || !connected()) {
+    if (!streams() || !connected() || framesHeld_) {
         frames_.stop();
     } else {
         frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },

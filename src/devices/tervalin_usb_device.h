@@ -231,6 +231,10 @@ public:
         wakeRender();
     }
     bool hostLighting() const { return hostLighting_; }
+    // While held, no live frame goes out (the computer sleeps, the program ends): a frame
+    // being sent is finished first, so the device never keeps half a frame.
+    void holdFrames(bool held);
+    bool framesHeld() const { return framesHeld_; }
 
     // Read-only views, for the panels and for tests.
     const std::array<uint8_t, link::kDeviceInfoSize>& deviceInfo() const { return info_; }
@@ -269,6 +273,8 @@ signals:
     // The lighting mode, the live frames or the connection may have changed: what music
     // and screen lighting need is looked at again.
     void lightingFollowChanged();
+    // A change of the window's did not reach the device after its retries.
+    void writeFailed();
 
 protected:
     // The lighting panel shows the effect list, the profile's lighting record and its
@@ -426,6 +432,7 @@ protected:
     std::atomic<bool> statusPaused_{false};
     std::atomic<bool> batteryDisplay_{false};
     std::atomic<bool> hostLighting_{false};
+    bool framesHeld_ = false;
 
     bool optionShown_ = false;
     int unreachableTries_ = 0;

@@ -317,6 +317,15 @@ int parseNode(std::string_view node) {
 
 }  // namespace
 
+void EmulatedBackend::setAccessDenied(uint16_t vendorId, uint16_t productId, bool denied) {
+    std::lock_guard lock(mutex_);
+    if (denied) {
+        denied_.insert({vendorId, productId});
+    } else {
+        denied_.erase({vendorId, productId});
+    }
+}
+
 std::shared_ptr<platform::HidFile> EmulatedBackend::open(const std::string& path,
                                                          const platform::HidOpenMode& mode,
                                                          platform::HidOpenError* error) {
@@ -331,9 +340,14 @@ std::shared_ptr<platform::HidFile> EmulatedBackend::open(const std::string& path
     }
     std::lock_guard lock(mutex_);
     ++openCounts_[path];
-    PluggedInterface* entry = findNode(parseNode(platform::parseHidPath(path).node));
+    const auto parts = platform::parseHidPath(path);
+    PluggedInterface* entry = findNode(parseNode(parts.node));
     if (!entry) {
         return fail(HidOpenError::NotFound);
+    }
+    if (denied_.count(
+            {static_cast<uint16_t>(parts.vendorId), static_cast<uint16_t>(parts.productId)}) != 0) {
+        return fail(HidOpenError::AccessDenied);
     }
     // The path must name this node exactly, as the enumeration gave it.
     const auto paths = pathsLocked(*entry);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
     std::vector<std::shared_ptr<EmulatedDevice>> pluggedDevices() const;
     // Paths of one plugged device, in enumeration order.
     std::vector<std::string> pathsOf(const EmulatedDevice& device) const;
+
+    // Nodes of the device with these ids refuse to be opened, as nodes do that no udev rule
+    // gives the user (they are still listed and present).
+    void setAccessDenied(uint16_t vendorId, uint16_t productId, bool denied);
 
     // How often a path was opened (with any access), for tests.
     int openCount(const std::string& path) const;
@@ -77,6 +82,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<PluggedInterface> nodes_;  // sorted by node number
     std::map<std::string, int> openCounts_;
+    std::set<std::pair<uint16_t, uint16_t>> denied_;
 
     mutable std::mutex sinkMutex_;
     std::shared_ptr<const ReportSink> sink_;

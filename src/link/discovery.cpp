@@ -112,11 +112,15 @@ bool DeviceDiscovery::runPass(std::stop_token stop) {
         if (!enumerator_.enumerate()) {
             return false;
         }
+        denied_.clear();
         while (const std::string* path = enumerator_.nextPath()) {
             if (stop.stop_requested()) {
                 break;
             }
             probeAndClaim(*path, stop);
+        }
+        if (!stop.stop_requested()) {
+            reportDenied();
         }
         if (firstPass_ && !stop.stop_requested()) {
             firstPass_ = false;
@@ -140,6 +144,9 @@ bool DeviceDiscovery::probeAndClaim(const std::string& path, std::stop_token sto
     }
     if (!probe_.open(path, true, false, true, false)) {
         retryDue_ = true;
+        if (probe_.lastOpenError() == platform::HidOpenError::AccessDenied) {
+            denied_.insert(path);
+        }
         return false;
     }
     const auto attributes = probe_.attributes();
@@ -157,6 +164,16 @@ bool DeviceDiscovery::probeAndClaim(const std::string& path, std::stop_token sto
     }
     events_.interfaceArrived(slot, stop);
     return true;
+}
+
+void DeviceDiscovery::reportDenied() {
+    if (denied_ == toldDenied_) {
+        return;
+    }
+    toldDenied_ = denied_;
+    trace::line(trace::Category::Discovery,
+                std::to_string(denied_.size()) + " catalogued interface(s) may not be opened");
+    events_.interfacesDenied({denied_.begin(), denied_.end()});
 }
 
 void DeviceDiscovery::checkPresence(std::stop_token stop) {

@@ -7,8 +7,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stop_token>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "link/hid_device.h"
 #include "link/slot_list.h"
@@ -25,6 +28,9 @@ public:
     virtual bool interfaceRemoved(int slot, std::stop_token stop) = 0;
     // Once, after the first pass over the present interfaces; must not block.
     virtual void firstPassDone() = 0;
+    // The catalogued interfaces whose nodes are there but refuse to be opened (no udev
+    // rule gives them to the user), each time that set changes; must not block.
+    virtual void interfacesDenied(const std::vector<std::string>& paths) { (void)paths; }
 };
 
 class DeviceDiscovery {
@@ -54,6 +60,8 @@ private:
     enum class Wake { Changed, Stopped, Failed };
     // Sleeps until the monitor reports a change or a stop is requested.
     Wake waitForChange(platform::HidMonitor& monitor, std::stop_token stop);
+    // Tells the owner when the denied interfaces of this pass differ from the last.
+    void reportDenied();
     void checkPresence(std::stop_token stop);
     // Waits up to `duration` unless a stop is requested; true when stopping.
     bool waitFor(std::stop_token stop, std::chrono::milliseconds duration);
@@ -65,6 +73,8 @@ private:
     bool firstPass_ = true;
     // A catalogued interface could not be opened: look again soon, as the scan would.
     bool retryDue_ = false;
+    std::set<std::string> denied_;      // this pass's denied paths, thread only
+    std::set<std::string> toldDenied_;  // as last told
 
     std::mutex waitMutex_;
     std::condition_variable_any wake_;

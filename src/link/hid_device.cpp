@@ -138,8 +138,11 @@ bool CHidDevice::open(std::string_view path, bool read, bool write, bool overlap
     mode.write = write;
     mode.overlapped = overlapped;
     mode.exclusive = exclusive;
-    auto file = platform::hidBackend()->open(devicePath_, mode);
+    auto file = platform::hidBackend()->open(devicePath_, mode, &openError_);
     if (!file || !describe(*file)) {
+        if (file) {
+            openError_ = platform::HidOpenError::BadDescriptor;
+        }
         freeDescriptions();
         return false;
     }

@@ -64,6 +64,8 @@ public:
 
     bool open(std::string_view path, bool read, bool write, bool overlapped, bool exclusive);
     void close();
+    // Why the last open failed (None after a successful one).
+    platform::HidOpenError lastOpenError() const { return openError_; }
 
     // Nonzero on success. `transferred` may be null.
     int read(uint8_t* buffer, uint32_t length, uint32_t* transferred, uint32_t timeoutMs);
@@ -113,6 +115,7 @@ private:
     bool writeAccess_ = false;
     bool overlapped_ = false;
     bool exclusive_ = false;
+    platform::HidOpenError openError_ = platform::HidOpenError::None;
 
     mutable std::mutex fileMutex_;  // guards file_ against open/close racing a transfer
     std::shared_ptr<platform::HidFile> file_;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "link/catalogue.h"
@@ -13,20 +14,29 @@
 namespace {
 
 std::string rulesText() {
+    // Only the interfaces Halvex opens (the vendor and consumer-control collections of
+    // the table's interfaces), never a keyboard's typing interface: a node opened for
+    // Halvex must not let any program of the session read keystrokes. usb_id names the
+    // USB interface of the hidraw node, which the node's own attributes do not.
     std::string text =
-        "# Lets the user at the seat use the HID interfaces of the supported peripherals.\n";
-    std::set<std::pair<uint16_t, uint16_t>> done;
+        "# Lets the user at the seat use the HID interfaces Halvex opens on the supported\n"
+        "# peripherals, and no other interface of them.\n"
+        "ACTION==\"remove\", GOTO=\"halvex_end\"\n"
+        "SUBSYSTEM!=\"hidraw\", GOTO=\"halvex_end\"\n"
+        "SUBSYSTEMS==\"usb\", IMPORT{builtin}=\"usb_id\"\n";
+    std::set<std::tuple<uint16_t, uint16_t, uint16_t>> done;
     for (const auto& slot : halvex::link::interfaceTable()) {
-        if (!done.insert({slot.vendorId, slot.productId}).second) {
+        if (!done.insert({slot.vendorId, slot.productId, slot.interfaceNumber}).second) {
             continue;
         }
-        char rule[160];
+        char rule[200];
         std::snprintf(rule, sizeof rule,
-                      "KERNEL==\"hidraw*\", ATTRS{idVendor}==\"%04x\", "
-                      "ATTRS{idProduct}==\"%04x\", TAG+=\"uaccess\"\n",
-                      slot.vendorId, slot.productId);
+                      "ENV{ID_VENDOR_ID}==\"%04x\", ENV{ID_MODEL_ID}==\"%04x\", "
+                      "ENV{ID_USB_INTERFACE_NUM}==\"%02x\", TAG+=\"uaccess\"\n",
+                      slot.vendorId, slot.productId, slot.interfaceNumber);
         text += rule;
     }
+    text += "LABEL=\"halvex_end\"\n";
     return text;
 }
 

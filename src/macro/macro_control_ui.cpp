@@ -110,9 +110,11 @@ void CMacroControlUI::build() {
     nameColumn->setContentsMargins(0, 0, 0, 0);
     macros_ = new QListWidget(nameTab);  // owned by nameTab
     macros_->setObjectName(QStringLiteral("macro_name_list"));
+    macros_->setProperty(ui::kAccessibleId, QStringLiteral("a11y_macro_list"));
     nameColumn->addWidget(macros_);
     nameEdit_ = new QLineEdit(nameTab);  // owned by nameTab
     nameEdit_->setObjectName(QStringLiteral("macro_edit_macroname"));
+    nameEdit_->setProperty(ui::kAccessibleId, QStringLiteral("a11y_macro_name"));
     nameColumn->addWidget(nameEdit_);
     auto* nameButtons = new QHBoxLayout;  // owned by nameColumn once added
     button(nameButtons, "macro_btn_name_add", "macro_name_add_text");
@@ -143,8 +145,16 @@ void CMacroControlUI::build() {
     middle->addLayout(header);
     steps_ = new QListWidget(actionLayout);  // owned by actionLayout
     steps_->setObjectName(QStringLiteral("macro_action_list"));
+    steps_->setProperty(ui::kAccessibleId, QStringLiteral("a11y_macro_steps"));
     steps_->setContextMenuPolicy(Qt::CustomContextMenu);
     middle->addWidget(steps_, 1);
+    // Where no program may see the keys of other windows, recording says so.
+    auto* focusNote = new QLabel(actionLayout);  // owned by actionLayout
+    focusNote->setObjectName(QStringLiteral("macro_focus_note"));
+    focusNote->setWordWrap(true);
+    ui::SetTextId(focusNote, QStringLiteral("input_focus_note_text"));
+    focusNote->setVisible(false);
+    middle->addWidget(focusNote);
     auto* record = new QHBoxLayout;  // owned by middle once added
     button(record, "macro_btn_starredio", "macro_start_record_text");
     button(record, "macro_btn_stopredio", "macro_stop_record_text")->setVisible(false);
@@ -152,7 +162,8 @@ void CMacroControlUI::build() {
     ui::SetTextId(fixed, QStringLiteral("macro_fixed_time_text"));
     fixed->setObjectName(QStringLiteral("macro_check_time"));
     record->addWidget(fixed);
-    numberEdit(record, "macro_fixed_time_edit", QString::number(kStartFixedDelay));
+    numberEdit(record, "macro_fixed_time_edit", QString::number(kStartFixedDelay))
+        ->setProperty(ui::kAccessibleId, QStringLiteral("macro_fixed_time_text"));
     middle->addLayout(record);
     auto* rows = new QHBoxLayout;  // owned by middle once added
     for (const char* name : {"macro_btn_up", "macro_btn_down", "macro_btn_uptop",
@@ -187,7 +198,9 @@ void CMacroControlUI::build() {
     };
     for (const auto& move : kMoves) {
         auto* line = new QHBoxLayout;  // owned by moves once added
-        numberEdit(line, move.edit, QStringLiteral("10"))->setValidator(nullptr);
+        QLineEdit* distance = numberEdit(line, move.edit, QStringLiteral("10"));
+        distance->setValidator(nullptr);
+        distance->setProperty(ui::kAccessibleId, QString::fromLatin1(move.text));
         QPushButton* b = button(line, move.button, move.text);
         const MoveDirection direction = move.direction;
         connect(b, &QPushButton::clicked, this, [this, direction] { insertMove(direction); });
@@ -475,6 +488,12 @@ void CMacroControlUI::setLocked(bool locked) {
     }
     control(QStringLiteral("macro_btn_starredio"))->setVisible(!locked);
     control(QStringLiteral("macro_btn_stopredio"))->setVisible(locked);
+}
+
+void CMacroControlUI::showFocusNote(bool shown) {
+    if (QWidget* note = control(QStringLiteral("macro_focus_note"))) {
+        note->setVisible(shown);
+    }
 }
 
 void CMacroControlUI::startRecording(RecordMode mode, DelayMode delay) {

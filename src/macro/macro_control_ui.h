@@ -44,6 +44,9 @@ public:
     MacroResult importMacroFrom(const std::filesystem::path& file);
     void exportMacro();
 
+    // While recording where only this program's own windows can be observed: keys are
+    // recorded while the window has the focus, and the editor says so.
+    void showFocusNote(bool shown);
     void startRecording(RecordMode mode, DelayMode delay);
     void stopRecording();
     bool recording() const { return recorder_.recording(); }

@@ -116,6 +116,7 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
     categoryArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     categories_ = new QComboBox(categoryArea_);  // owned by the area
     categories_->setObjectName(QStringLiteral("keyset_function_combo"));
+    categories_->setProperty(ui::kAccessibleId, QStringLiteral("a11y_key_function"));
     categories_->setMinimumWidth(160);
     for (const int category : categories) {
         if (category >= 0 && category < kCategoryCount) {
@@ -162,6 +163,9 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
         }
         auto* e = new QLineEdit(l->parentWidget());  // owned by the page
         e->setObjectName(QString::fromLatin1(name));
+        if (label) {
+            e->setProperty(ui::kAccessibleId, QString::fromLatin1(label));  // named by its label
+        }
         e->setMaximumWidth(60);
         e->setValidator(new QIntValidator(0, max, e));  // owned by e
         e->installEventFilter(this);
@@ -223,6 +227,13 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
             connect(box, &QCheckBox::clicked, this,
                     [this, i](bool on) { SetModifierCheck(on ? i : -1); });
         }
+        // Where no program may see the keys of other windows, capture says so.
+        auto* note = new QLabel(l->parentWidget());  // owned by the page
+        note->setObjectName(QStringLiteral("keyset_focus_note"));
+        note->setWordWrap(true);
+        ui::SetTextId(note, QStringLiteral("input_focus_note_text"));
+        note->setVisible(false);
+        l->addWidget(note, 1);
         l->addStretch();
     }
     // 7, 8: media and system functions.
@@ -231,7 +242,8 @@ void CKeySetControlUI::build(const std::vector<int>& categories) {
     // 9: macro with its mode.
     {
         QHBoxLayout* l = page();
-        makeCombo(l, "keyset_macro_combo");
+        makeCombo(l, "keyset_macro_combo")
+            ->setProperty(ui::kAccessibleId, QStringLiteral("a11y_key_macro"));
         QComboBox* mode = makeCombo(l, "keyset_macro_over_combo");
         for (const char* key :
              {"macro_mode_once_text", "macro_mode_hold_text", "macro_mode_toggle_text",
@@ -675,6 +687,12 @@ int CKeySetControlUI::GetModifierCheck() const {
     return -1;
 }
 
+void CKeySetControlUI::ShowFocusNote(bool shown) {
+    if (QWidget* note = findChild<QWidget*>(QStringLiteral("keyset_focus_note"))) {
+        note->setVisible(shown);
+    }
+}
+
 void CKeySetControlUI::SetKeyName(std::string_view languageKey) {
     if (QLineEdit* name = edit("keyset_keyboard_text_edit")) {
         // The name follows a change of language, as the panel's own texts do.
@@ -719,6 +737,13 @@ void CKeySetControlUI::SetCapturedKey(uint8_t scanCode, bool extended) {
         SetModifierCheck(0);
     }
     current_.code = {type::kKeyboard, modifierBitOfBox(GetModifierCheck()), key.code.param2};
+    // The box takes one key (with its modifiers): then the keyboard goes on to Apply, as
+    // Tab, which the box takes as a key too, could not leave it.
+    const QLineEdit* box = edit("keyset_keyboard_text_edit");
+    QWidget* apply = findChild<QWidget*>(QStringLiteral("key_butt_keysave"));
+    if (box && box->hasFocus() && apply && apply->isVisible() && apply->isEnabled()) {
+        apply->setFocus(Qt::TabFocusReason);
+    }
 }
 
 }  // namespace halvex::panels

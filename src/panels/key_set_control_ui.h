@@ -68,6 +68,9 @@ public:
     void SetModifierCheck(int index);
     int GetModifierCheck() const;
     void SetKeyName(std::string_view languageKey);
+    // While capturing where only this program's own windows can be observed: keys are
+    // taken while the window has the focus, and the panel says so.
+    void ShowFocusNote(bool shown);
     int CategoryItemIndex(int category) const;
     int CategoryOfItem(int item) const;
     // A key pressed while the key box has the focus (from the input hook), or clicked on the

@@ -377,6 +377,19 @@ int CLightControlUI::GetCustomGroup() const {
     return combo ? ui::GetCurSel(combo) : -1;
 }
 
+void CLightControlUI::SetScreenNote(const QString& textId) {
+    if (textId == screenNote_) {
+        return;
+    }
+    screenNote_ = textId;
+    if (QWidget* label = control("light_screen_note")) {
+        if (!textId.isEmpty()) {
+            ui::SetTextId(label, textId);
+        }
+        label->setVisible(!textId.isEmpty());
+    }
+}
+
 void CLightControlUI::SetSameModeAllowed(bool allowed) {
     sameModeAllowed_ = allowed;
     ApplySelectedLayout();

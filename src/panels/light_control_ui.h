@@ -74,6 +74,10 @@ public:
     int GetSubEffect() const;
     void SetCustomGroup(int index);
     int GetCustomGroup() const;
+    // Beside the effect list: why the screen mode shows no screen (a language id; empty
+    // hides the note).
+    void SetScreenNote(const QString& textId);
+    QString ScreenNote() const { return screenNote_; }
     // Set by the main window: more than one device is connected.
     void SetSameModeAllowed(bool allowed);
     bool SameModeAllowed() const { return sameModeAllowed_; }
@@ -115,6 +119,7 @@ private:
 
     int kind_ = 0;
     bool sameModeAllowed_ = false;
+    QString screenNote_;
     profile::AudioLightRecord audio_{};
     // Controls found on first use; a control that goes away is looked up again.
     mutable QHash<QString, QPointer<QWidget>> controls_;

@@ -46,10 +46,41 @@ std::vector<LanguageEntry> readLanguageList() {
     return languages;
 }
 
+std::string desktopLocale() {
+    // LANGUAGE is a list of choices in order; the rest name one locale each.
+    if (const char* list = std::getenv("LANGUAGE"); list && *list) {
+        const std::string_view all(list);
+        const std::string first(all.substr(0, all.find(':')));
+        if (!first.empty()) {
+            return first;
+        }
+    }
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            return value;
+        }
+    }
+    return {};
+}
+
+int languageIndexForLocale(const std::vector<LanguageEntry>& languages, std::string_view locale) {
+    const bool chinese =
+        locale.substr(0, 2) == "zh" && (locale.size() == 2 || locale[2] == '_' ||
+                                        locale[2] == '.' || locale[2] == '@' || locale[2] == '-');
+    const int wanted = chinese ? kChineseId : kEnglishId;
+    for (size_t i = 0; i < languages.size(); ++i) {
+        if (languages[i].id == wanted) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
 int savedLanguageIndex(const std::vector<LanguageEntry>& languages) {
     const auto stored = platform::readSetting(kSection, kKey);
+    // Until the user chooses, the program speaks the desktop's language.
     if (!stored || stored->empty()) {
-        return 0;
+        return languageIndexForLocale(languages, desktopLocale());
     }
     char* end = nullptr;
     const long id = std::strtol(stored->c_str(), &end, 10);

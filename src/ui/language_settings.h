@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvex::ui {
@@ -21,10 +22,20 @@ struct LanguageEntry {
 // the file is missing or unreadable.
 std::vector<LanguageEntry> readLanguageList();
 
-// The index of the first language whose id is the stored one; 0 when nothing is stored
-// or no language has that id.
+// The index of the first language whose id is the stored one; 0 when no language has
+// that id. Until the user chose one, the desktop's language (below).
 int readSavedLanguage();
 int savedLanguageIndex(const std::vector<LanguageEntry>& languages);
+
+// The ids of the two languages the program ships.
+inline constexpr int kEnglishId = 1033;
+inline constexpr int kChineseId = 2052;
+// The locale of the desktop's messages: the first entry of LANGUAGE, else LC_ALL, else
+// LC_MESSAGES, else LANG; empty when none is set.
+std::string desktopLocale();
+// Chinese locales ("zh", "zh_CN.UTF-8", "zh_TW", ...) choose Chinese, every other one
+// English: that language's index in the list, 0 when the list lacks it.
+int languageIndexForLocale(const std::vector<LanguageEntry>& languages, std::string_view locale);
 
 // Stores a language's id; false when the settings file could not be written.
 bool saveLanguage(int id);

@@ -14,6 +14,7 @@
 #include "profile/file_limits.h"
 #include "profile/json_file.h"
 #include "ui/controls/update_info_list_item.h"
+#include "ui/notification_settings.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/dialog_builder.h"
 #include "ui/skin/resource_manager.h"
@@ -117,12 +118,15 @@ void CSetWnd::Notify(Notification& msg) {
     } else if (msg.type == QLatin1String(notify::kCheckClick) &&
                named(msg.senderName(), "autostart_check")) {
         onAutostartChosen(msg.wParam != 0);  // start with the desktop
+    } else if (msg.type == QLatin1String(notify::kCheckClick)) {
+        onNotificationChosen(msg.senderName(), msg.wParam != 0);
     }
 }
 
 void CSetWnd::windowInit() {
     fillLanguageList();
     showAutostart();
+    showNotificationChoices();
     readLastCheckDate();
     const std::string url = baseUrl_.empty() ? cloud::cloudBaseUrl() : baseUrl_;
     note("settings window: checking " + std::to_string(entries_.size()) + " items at " + url);
@@ -335,6 +339,39 @@ void CSetWnd::onAutostartChosen(bool on) {
 
 // --- end of start with the desktop -----------------------------------------------------
 
+// --- desktop notifications -------------------------------------------------------------
+
+namespace {
+
+constexpr std::pair<const char*, NotificationKind> kNotificationChecks[] = {
+    {"notify_battery_check", NotificationKind::Battery},
+    {"notify_write_check", NotificationKind::WriteFailed},
+    {"notify_update_check", NotificationKind::Update},
+};
+
+}  // namespace
+
+void CSetWnd::showNotificationChoices() {
+    for (const auto& [name, kind] : kNotificationChecks) {
+        if (auto* check = qobject_cast<QAbstractButton*>(FindControl(QString::fromLatin1(name)))) {
+            check->setChecked(notificationEnabled(kind));
+        }
+    }
+}
+
+void CSetWnd::onNotificationChosen(const QString& control, bool on) {
+    for (const auto& [name, kind] : kNotificationChecks) {
+        if (named(control, name)) {
+            if (!setNotificationEnabled(kind, on)) {
+                note("settings window: the notification choice could not be saved");
+            }
+        }
+    }
+    showNotificationChoices();  // what the file holds now, also after a failure
+}
+
+// --- end of desktop notifications ------------------------------------------------------
+
 void CSetWnd::updateOfferButton() {
     // Only lines that can still be updated count: not those downloading or downloaded.
     bool any = false;
@@ -420,6 +457,9 @@ void CSetWnd::showLineResult(size_t index, const cloud::UpdateResult& result) {
     }
     updated->setFixedHeight(kLineHeight);
     cloud::showResult(*updated, result);
+    if (result.state == cloud::kStateUpdateAvailable && updateFound_) {
+        updateFound_(result);
+    }
     results_[index] = result;
     installerPaths_[index] = cloud::installerPath(result.name, result.path);
     writeLastCheckDate();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
     void SetProgressMessage(uint32_t message) { progressMessage_ = message; }
     // The service asked; by default the configured one.
     void SetBaseUrl(std::string baseUrl) { baseUrl_ = std::move(baseUrl); }
+    // Called on the user-interface thread for each line the check finds an update for.
+    void SetUpdateFoundHandler(std::function<void(const cloud::UpdateResult&)> handler) {
+        updateFound_ = std::move(handler);
+    }
 
     // Ends the update check at once and waits for its thread.
     void StopWorker();
@@ -114,6 +119,8 @@ private:
     // --- Start with the desktop: the autostart entry (hidden in the tray) on or off.
     void showAutostart();
     void onAutostartChosen(bool on);
+    void showNotificationChoices();
+    void onNotificationChosen(const QString& control, bool on);
     // --- end of start with the desktop
     void addUpdateLine(const cloud::UpdateEntry& entry);
     void showLineResult(size_t index, const cloud::UpdateResult& result);
@@ -139,6 +146,7 @@ private:
     std::vector<LanguageEntry> languages_;
     cloud::UpdateProgress progress_;
     std::string baseUrl_;
+    std::function<void(const cloud::UpdateResult&)> updateFound_;
     std::string lastCheckDate_;
     uint32_t progressMessage_ = 0;
     int languageIndex_ = -1;

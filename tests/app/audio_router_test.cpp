@@ -9,12 +9,14 @@
 #include <cstdlib>
 
 #include "app/audio_router.h"
+#include "app/keyboard_screen.h"
 #include "audio/audio_fakes.h"
 #include "devices/tervalin_keyboard_device.h"
 #include "emulator/emulated_peripheral.h"
 #include "lighting/keyboard_effects.h"
 #include "support/private_pulse.h"
 #include "support/private_xvfb.h"
+#include "support/scoped_env.h"
 #include "support/window_fixture.h"
 
 namespace halvex::app {
@@ -52,20 +54,10 @@ protected:
         ASSERT_TRUE(kb_->synchronised());
     }
     virtual void setUpEnvironment() {}
-    // Sets the profile's lighting mode at `brightness` and applies the profile.
     void applyLighting(int mode, int brightness) {
-        auto light = kb_->profileData().ReadLightInfo();
-        light.selectItem = static_cast<uint8_t>(mode);
-        light.light = static_cast<uint8_t>(brightness);
-        kb_->profileData().WriteLightInfo(light);
-        ASSERT_TRUE(kb_->profileData().SaveProfile());
-        kb_->applyProfile();
+        ASSERT_TRUE(test::applyKeyboardLighting(*kb_, mode, brightness));
     }
-    std::vector<uint8_t> frameAt(int key) {
-        const auto frame = emu_->keyboard().region(emulator::Region::Frame);
-        const auto at = static_cast<size_t>(3 * kb_->keyMaps().led[static_cast<size_t>(key)]);
-        return {frame[at], frame[at + 1], frame[at + 2]};
-    }
+    std::vector<uint8_t> frameAt(int key) { return test::liveFrameAt(*emu_, *kb_, key); }
     AudioRouter::EntrySource pages() {
         return [this](std::vector<AudioRouter::Entry>& entries) {
             for (int kind = 0; kind < 4; ++kind) {
@@ -187,6 +179,9 @@ protected:
             oldDisplay_ = old;
         }
         ::setenv("DISPLAY", xvfb_->display().c_str(), 1);
+        // An X11 session, whatever session runs the tests.
+        session_.set("XDG_SESSION_TYPE", "x11");
+        session_.set("WAYLAND_DISPLAY", std::nullopt);
     }
     void TearDown() override {
         AudioRouterTest::TearDown();
@@ -198,6 +193,7 @@ protected:
     }
     std::unique_ptr<test::PrivateXvfb> xvfb_;
     std::optional<std::string> oldDisplay_;
+    test::ScopedEnv session_;
 };
 
 TEST_F(ScreenOnXvfbTest, TheKeyboardStreamsTheScreensMeanColourAtItsBrightness) {

@@ -3,9 +3,14 @@
 // devices.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
 #include <QAbstractButton>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
 #include <QStackedWidget>
 #include <QTest>
 #include <algorithm>
@@ -186,6 +191,77 @@ TEST_F(DeviceListTest, LightingControlReachesTheDevices) {
     EXPECT_TRUE(window_->lightingControl());
 }
 
+// A catalogued device whose node refuses to be opened (no udev rule gives it to the user)
+// is not "no device": the overlay and the device strip say what is missing and where the
+// rule goes; once the node may be opened the device comes as any other.
+TEST_F(DeviceListTest, ADeviceThatMayNotBeOpenedIsSaidNotHidden) {
+    settle();
+    QWidget* overlay = find("No_device_Link");
+    ASSERT_NE(overlay, nullptr);
+    const auto text = [&](const char* name) { return ui::GetText(find(name)); };
+    EXPECT_EQ(text("nodevice_text"), QStringLiteral("No device connected"));
+    EXPECT_TRUE(find("device_denied_note")->isHidden());
+
+    emu_->backend()->setAccessDenied(0x320F, 0x5055, true);
+    ASSERT_TRUE(emu_->plug("keyboard"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->deniedInterfaces().empty(); }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window_->deniedInterfaces().size(), 2u);  // the command and notification collections
+    EXPECT_FALSE(shown(kKeyboard));
+    EXPECT_FALSE(overlay->isHidden());
+    EXPECT_EQ(text("nodevice_text"),
+              QStringLiteral("A device is plugged in that Halvex may not open"));
+    EXPECT_TRUE(
+        text("nodevice_hint").contains(QStringLiteral("/usr/lib/udev/rules.d/60-halvex.rules")))
+        << text("nodevice_hint").toStdString();
+    QWidget* note = find("device_denied_note");
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->toolTip().contains(QStringLiteral("60-halvex.rules")));
+
+    // Once the rule applies, the keyboard is served and the notes go.
+    emu_->backend()->setAccessDenied(0x320F, 0x5055, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(kKeyboard); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->deniedInterfaces().empty(); }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_EQ(text("nodevice_text"), QStringLiteral("No device connected"));
+}
+
+// logind's Inhibit as a stand-in: each call gets the writing end of a pipe whose reading
+// end it keeps, so the test sees when the program gives an inhibitor back.
+class StandInLogind : public QDBusVirtualObject {
+public:
+    ~StandInLogind() override {
+        for (int fd : held_) {
+            ::close(fd);
+        }
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("Inhibit")) {
+            return false;
+        }
+        calls.push_back(message.arguments());
+        int ends[2];
+        if (::pipe(ends) != 0) {
+            return false;
+        }
+        held_.push_back(ends[0]);
+        connection.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]))));
+        ::close(ends[1]);
+        return true;
+    }
+    // Whether inhibitor `i` is still held by the program.
+    bool held(size_t i) const {
+        pollfd p{held_.at(i), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+    std::vector<QList<QVariant>> calls;
+
+private:
+    std::vector<int> held_;
+};
+
 // Suspend and resume as logind says them, on a bus of the test's own standing in for the
 // system bus. The bus daemon is started before the window and its threads: a process
 // forked while other threads hold locks confuses the thread sanitizer.
@@ -213,14 +289,29 @@ TEST_F(PowerTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
     QDBusConnection listener =
         QDBusConnection::connectToBus(address, QStringLiteral("power-listener"));
     QDBusConnection logind = QDBusConnection::connectToBus(address, QStringLiteral("power-logind"));
+    StandInLogind inhibitors;
+    ASSERT_TRUE(logind.registerVirtualObject(QString::fromLatin1(PowerEvents::kPath), &inhibitors));
     ASSERT_TRUE(logind.registerService(QString::fromLatin1(PowerEvents::kService)));
     auto events = std::make_unique<PowerEvents>(listener, nullptr);
     ASSERT_TRUE(events->listening());
+    PowerEvents* power = events.get();
     window_->listenForPower(std::move(events));
     settle();
     plug("keyboard");
     auto* keyboard = window_->devicePage(kKeyboard);
     const uint64_t before = hostLightingSent();
+
+    // A delay inhibitor for sleep is held while running, named so the user can tell why.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return power->inhibiting(); }, 2000));
+    ASSERT_EQ(inhibitors.calls.size(), 1u);
+    EXPECT_EQ(
+        inhibitors.calls[0],
+        (QList<QVariant>{QStringLiteral("sleep"), QStringLiteral("Halvex"),
+                         QStringLiteral("Releasing keyboard lighting"), QStringLiteral("delay")}));
+    // It is given back only once the devices are released.
+    bool heldWhileReleasing = false;
+    QObject::connect(power, &PowerEvents::suspending,
+                     [&] { heldWhileReleasing = inhibitors.held(0) && keyboard->framesHeld(); });
 
     const auto announce = [&](bool start) {
         QDBusMessage signal = QDBusMessage::createSignal(
@@ -233,10 +324,18 @@ TEST_F(PowerTest, SuspendClearsHostLightingAndResumeSendsItAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->awake(); }, 2000));
     EXPECT_FALSE(keyboard->hostLighting());
     EXPECT_EQ(hostLightingSent(), before);
+    EXPECT_TRUE(heldWhileReleasing);
+    EXPECT_FALSE(power->inhibiting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inhibitors.held(0); }, 2000));
     announce(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->awake(); }, 2000));
     EXPECT_TRUE(keyboard->hostLighting());
+    EXPECT_FALSE(keyboard->framesHeld());
     EXPECT_EQ(hostLightingSent(), before + 1);
+    // Awake again, the next sleep is delayed too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return power->inhibiting(); }, 2000));
+    EXPECT_EQ(inhibitors.calls.size(), 2u);
+    EXPECT_TRUE(inhibitors.held(1));
 
     // A program that is not logind cannot put the window to sleep.
     QDBusConnection stranger =

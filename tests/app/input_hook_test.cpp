@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +25,15 @@
 #include "macro/macro_control_ui.h"
 #include "macro/macro_steps.h"
 #include "panels/key_set_control_ui.h"
+#include "panels/light_control_ui.h"
 #include "platform/input_hook.h"
 #include "support/private_xvfb.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/window_fixture.h"
 #include "support/x11_input_driver.h"
+#include "ui/controls/device_key_button.h"
+#include "ui/controls/select_panel.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_box.h"
 #include "ui/skin/resource_manager.h"
@@ -382,6 +387,128 @@ TEST_F(InputHookTest, WithoutADesktopToObserveRecordingTakesThisProgramsOwnKeys)
     QCoreApplication::sendEvent(editor_, &key);
     EXPECT_EQ(editor_->recorder().rows().size(), 4u);
     EXPECT_EQ(savedSteps(editor_->selectedMacro()), expected);
+}
+
+// A Wayland session offers no system-wide capture; XWayland's DISPLAY (the private display
+// stands in for it) would see only its own clients, so it is not used. Recording and key
+// capture take the window's own keys and say so while they run.
+TEST_F(InputHookTest, InAWaylandSessionCaptureSaysItTakesTheWindowsOwnKeys) {
+    test::ScopedEnv env;
+    env.set("XDG_SESSION_TYPE", "wayland");
+    if (xvfb_.available()) {
+        env.set("DISPLAY", xvfb_.display());
+    }
+    window_->setHookCaptureFactory({});  // the program's own choice
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    auto* editorNote = editor_->findChild<QLabel*>(QStringLiteral("macro_focus_note"));
+    ASSERT_NE(editorNote, nullptr);
+    EXPECT_TRUE(editorNote->isHidden());
+
+    ASSERT_GE(newMacro(), 0);
+    click(editor_, "macro_btn_starredio");
+    ASSERT_TRUE(editor_->recording());
+    EXPECT_TRUE(window_->deviceHook().ownWindowsOnly());
+    EXPECT_NE(window_->deviceHook().lastError().find("Wayland"), std::string::npos)
+        << window_->deviceHook().lastError();
+    EXPECT_FALSE(editorNote->isHidden());
+    EXPECT_EQ(editorNote->text(), shown("input_focus_note_text"));
+    click(editor_, "macro_btn_stopredio");
+    EXPECT_TRUE(editorNote->isHidden());
+
+    kb_->selectKey(kKeyT);
+    auto* panel = kb_->keySetPanel();
+    panel->chooseCategory(panels::CKeySetControlUI::kKeyboardKey);
+    auto* keyNote = panel->findChild<QLabel*>(QStringLiteral("keyset_focus_note"));
+    ASSERT_NE(keyNote, nullptr);
+    EXPECT_TRUE(keyNote->isHidden());
+    panel->findChild<QLineEdit*>(QStringLiteral("keyset_keyboard_text_edit"))->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return window_->deviceHook().installed(); }));
+    EXPECT_FALSE(keyNote->isHidden());
+    panel->findChild<QComboBox*>(QStringLiteral("keyset_function_combo"))->setFocus();
+    EXPECT_TRUE(waitUntil([&] { return keyNote->isHidden(); }));
+}
+
+// Remapping a key and painting one from the keyboard alone: Tab reaches the key picture,
+// arrow keys mark a key and Space picks it; Tab and arrows choose the function, one key
+// press fills the key box and the keyboard goes on to Apply, where Space writes the key.
+// In the custom mode Space on a colour swatch takes its colour and Space on a marked key
+// paints it.
+TEST_F(InputHookTest, RemappingAndPaintingAKeyWorkFromTheKeyboardAlone) {
+    // Keys that reach the window, as in a session without a desktop to observe.
+    window_->setHookCaptureFactory([] { return platform::makeX11InputCapture(":9999"); });
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(focused(), key); };
+    const auto tabTo = [&](const char* name) {
+        for (int i = 0; i < 300 && (!focused() || focused()->objectName() != name); ++i) {
+            press(Qt::Key_Tab);
+        }
+        return focused() && focused()->objectName() == QLatin1String(name);
+    };
+    const auto markAKey = [&] {
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        press(Qt::Key_Down);
+        auto* picture = qobject_cast<ui::CSelectPanelUI*>(focused());
+        ui::CDeviceKeyButtonUI* key = picture ? picture->markedKey() : nullptr;
+        return key ? key->objectName().mid(4).toInt() : -1;  // "key_N"
+    };
+
+    kb_->showFunctionPage(devices::page::kKeys);
+    ASSERT_TRUE(tabTo("SelectPanel"));
+    const int id = markAKey();
+    ASSERT_GE(id, 0);
+    press(Qt::Key_Space);
+    auto* panel = kb_->keySetPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(tabTo("keyset_function_combo"));
+    for (int i = 0; i < 20 && panel->selectedCategory() != panels::CKeySetControlUI::kKeyboardKey;
+         ++i) {
+        press(Qt::Key_Down);
+    }
+    ASSERT_EQ(panel->selectedCategory(), panels::CKeySetControlUI::kKeyboardKey);
+    ASSERT_TRUE(tabTo("keyset_keyboard_text_edit"));
+    // B as the window gets it: its native scan code is its XKB key code, 56.
+    for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent b(type, Qt::Key_B, Qt::NoModifier, 56, 0, 0);
+        QCoreApplication::sendEvent(focused(), &b);
+    }
+    ASSERT_EQ(focused()->objectName(), QStringLiteral("key_butt_keysave"));
+    press(Qt::Key_Space);
+    waitForDeviceWork();
+    const auto table = emu_->keyboard().region(Region::KeyTable);
+    const auto p = static_cast<size_t>(kb_->keyMaps().position[static_cast<size_t>(id)]) * 3;
+    EXPECT_EQ(table[p], 0x20);
+    EXPECT_EQ(table[p + 1], 0x00);
+    EXPECT_EQ(table[p + 2], 0x05);
+
+    // The custom mode, a preset colour, a key painted in it.
+    kb_->showFunctionPage(devices::page::kLighting);
+    ASSERT_TRUE(tabTo("light_combo_modeSelect"));
+    for (int i = 0; i < 40 && kb_->lightingState().mode != 19; ++i) {
+        press(Qt::Key_Down);
+    }
+    ASSERT_EQ(kb_->lightingState().mode, 19);
+    ASSERT_TRUE(tabTo("color_option_3"));
+    const uint32_t before = kb_->lightPanel()->GetEditColor() & 0xFFFFFFu;
+    press(Qt::Key_Space);
+    const uint32_t colour = kb_->lightPanel()->GetEditColor() & 0xFFFFFFu;
+    EXPECT_EQ(colour, kb_->lightPanel()->GetPresetColor(3) & 0xFFFFFFu);
+    EXPECT_NE(colour, before);
+    ASSERT_TRUE(tabTo("SelectPanel"));
+    const int painted = markAKey();
+    ASSERT_GE(painted, 0);
+    press(Qt::Key_Space);
+    waitForDeviceWork();
+    constexpr size_t kPageSize = 512;
+    const auto colours = emu_->keyboard().region(Region::Colours);
+    const size_t at = kPageSize * static_cast<size_t>(kb_->lightingState().customPage) +
+                      3 * static_cast<size_t>(kb_->keyMaps().led[static_cast<size_t>(painted)]);
+    ASSERT_GT(colours.size(), at + 2);
+    EXPECT_EQ((uint32_t{colours[at]} << 16) | (uint32_t{colours[at + 1]} << 8) | colours[at + 2],
+              colour);
 }
 
 TEST_F(InputHookTest, WhileTheMachineSleepsHookEventsAreDropped) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/battery_watch.h"
 #include "app/display_check.h"
 #include "app/options.h"
 
@@ -67,12 +68,16 @@ TEST(DisplayCheckTest, WindowsNeedADisplayPicturesDoNot) {
         bool screenshot;
         DisplayChoice expected;
     } cases[] = {
-        {{false, true, false}, false, DisplayChoice::Default},
-        {{false, false, true}, false, DisplayChoice::Default},
-        {{true, false, false}, false, DisplayChoice::Default},  // the user chose a platform
-        {{false, true, false}, true, DisplayChoice::Default},   // a picture of the real window
-        {{false, false, false}, true, DisplayChoice::Offscreen},
-        {{false, false, false}, false, DisplayChoice::Missing},
+        {{false, true, false, false, ""}, false, DisplayChoice::Default},
+        {{false, false, true, false, ""}, false, DisplayChoice::Default},
+        {{true, false, false, false, ""},
+         false,
+         DisplayChoice::Default},  // the user chose a platform
+        {{false, true, false, false, ""},
+         true,
+         DisplayChoice::Default},  // a picture of the real window
+        {{false, false, false, false, ""}, true, DisplayChoice::Offscreen},
+        {{false, false, false, false, ""}, false, DisplayChoice::Missing},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseDisplay(c.env, c.screenshot), c.expected)
@@ -94,13 +99,79 @@ TEST(DisplayCheckTest, ShownWindowsAskForThePortalThemeUnlessOneIsNamed) {
         {false, false, DisplayChoice::Missing, false},
     };
     for (const auto& c : cases) {
-        DisplayEnvironment env{false, true, false, c.themeSet, c.headless};
+        DisplayEnvironment env{false, true, false, c.themeSet, "", c.headless};
         const char* theme = platformThemeFor(env, c.choice);
         EXPECT_EQ(theme != nullptr, c.portal)
             << c.themeSet << c.headless << static_cast<int>(c.choice);
         if (theme) {
             EXPECT_STREQ(theme, "xdgdesktopportal");
         }
+    }
+}
+
+// Readings of one device in a row and what each one says: a fall to 20 % and to 5 % once
+// per fall, nothing at the first reading or while charging, again after a charge.
+TEST(BatteryWatchTest, EachLevelIsToldOncePerFall) {
+    const struct {
+        int percent;
+        bool charging;
+        int told;
+    } readings[] = {
+        {15, false, 0},   // the first reading: start-up, nothing to compare with
+        {14, false, 0},   // already below 20 when first seen
+        {5, false, 5},    //
+        {5, false, 0},    // a second read at the same level
+        {3, false, 0},    //
+        {40, true, 0},    // charging
+        {21, false, 0},   //
+        {20, false, 20},  // the level itself counts
+        {30, false, 0},   //
+        {2, false, 5},    // past both at once: the lower one
+        {10, true, 0},    // charging says nothing, also when low
+        {4, false, 5},    // the charge re-armed 5 %
+    };
+    BatteryWatch watch;
+    for (const auto& r : readings) {
+        EXPECT_EQ(watch.reading(1, r.percent, r.charging), r.told) << r.percent;
+    }
+    // Devices are kept apart, and one that left starts over.
+    EXPECT_EQ(watch.reading(2, 50, false), 0);
+    EXPECT_EQ(watch.reading(2, 19, false), 20);
+    watch.forget(2);
+    EXPECT_EQ(watch.reading(2, 50, false), 0);
+    EXPECT_EQ(watch.reading(2, 49, false), 0);
+}
+
+// XWayland sets DISPLAY in a Wayland session and its root window reads black: the session
+// type decides, DISPLAY only when nothing else tells.
+TEST(DisplayCheckTest, TheSessionTypeNotDisplayChoosesScreenAndInput) {
+    const struct {
+        const char* type;
+        bool x11;
+        bool wayland;
+        SessionKind kind;
+        const char* platform;  // when no platform is named and windows are shown
+    } cases[] = {
+        {"wayland", true, true, SessionKind::Wayland, "wayland;xcb"},  // XWayland beside it
+        {"wayland", false, true, SessionKind::Wayland, "wayland;xcb"},
+        {"x11", true, false, SessionKind::X11, nullptr},
+        {"x11", true, true, SessionKind::X11, nullptr},          // a nested compositor in X11
+        {"", false, true, SessionKind::Wayland, "wayland;xcb"},  // a headless compositor
+        {"tty", true, false, SessionKind::X11, nullptr},
+        {"", true, false, SessionKind::X11, nullptr},
+        {"", false, false, SessionKind::None, nullptr},
+        {"wayland", true, false, SessionKind::Wayland, nullptr},  // no socket: Qt decides
+    };
+    for (const auto& c : cases) {
+        DisplayEnvironment env{false, c.x11, c.wayland, false, c.type};
+        EXPECT_EQ(sessionKind(env), c.kind) << c.type << c.x11 << c.wayland;
+        const char* platform = qtPlatformFor(env, DisplayChoice::Default);
+        EXPECT_STREQ(platform ? platform : "", c.platform ? c.platform : "")
+            << c.type << c.x11 << c.wayland;
+        env.qpaPlatformSet = true;  // the user's choice stays
+        EXPECT_EQ(qtPlatformFor(env, DisplayChoice::Default), nullptr);
+        env.qpaPlatformSet = false;
+        EXPECT_EQ(qtPlatformFor(env, DisplayChoice::Offscreen), nullptr);
     }
 }
 

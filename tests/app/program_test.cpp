@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,8 +27,10 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // Sanitized builds start several times slower; the limit is about a hung second instance.
 constexpr qint64 kSecondInstanceLimitMs = 6000;
+constexpr qint64 kQuitLimitMs = 6000;
 #else
 constexpr qint64 kSecondInstanceLimitMs = 1000;
+constexpr qint64 kQuitLimitMs = 2000;
 #endif
 
 QString program() {
@@ -224,6 +231,80 @@ TEST_F(ProgramTest, StartUpRemovesTheTemporaryFilesOfInterruptedSaves) {
     }
     for (const auto& file : kept) {
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+}
+
+// The live colour frames (command 0x12) the trace shows going to the keyboard: for each,
+// where its chunk ends in the frame.
+std::vector<int> frameChunkEnds(const QString& trace) {
+    QFile file(trace);
+    std::vector<int> ends;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return ends;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        // "> path 04 sum sum command length offset-low offset-high ..."
+        if (fields.size() > 8 && fields[0] == ">" && fields[2] == "04" && fields[5] == "12") {
+            ends.push_back(fields[6].toInt(nullptr, 16) + fields[7].toInt(nullptr, 16) +
+                           256 * fields[8].toInt(nullptr, 16));
+        }
+    }
+    return ends;
+}
+
+// A logout sends SIGTERM: the program ends as through the tray's "Exit" while the keyboard
+// streams its frames, and the next start takes the instance at once.
+TEST_F(ProgramTest, ATerminationRequestEndsTheProgramInOrder) {
+    PrivateBus bus;
+    if (!bus.available()) {
+        GTEST_SKIP() << bus.reason().toStdString();
+    }
+    const QString trace = runtime_ + QStringLiteral("/emulator.trace");
+    QProcessEnvironment env = baseEnvironment(runtime_, bus.address());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HALVEX_TRACE"), QStringLiteral("ui"));
+    env.insert(QStringLiteral("HALVEX_EMULATE"), QStringLiteral("keyboard"));
+    env.insert(QStringLiteral("HALVEX_EMULATOR_TRACE"), trace);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime_ + QStringLiteral("/config"));
+
+    QDBusConnection watcher =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("quit-watcher"));
+    ASSERT_TRUE(watcher.isConnected());
+
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        QFile::remove(trace);
+        Running first(env);
+        ASSERT_TRUE(first.waitFor(QStringLiteral("activate 0 0"))) << first.err().toStdString();
+        // The screen mode streams every frame to the keyboard.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.halvex.UlvaroControlX"),
+            QStringLiteral("/org/halvex/UlvaroControlX/Devices"),
+            QStringLiteral("org.halvex.UlvaroControlX.Devices"), QStringLiteral("SetEffect"));
+        call << QStringLiteral("keyboard") << 30;
+        const QDBusMessage reply = watcher.call(call, QDBus::Block, 10000);
+        ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frameChunkEnds(trace).size() > 20; }, 10000));
+
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(first.process().processId(), signal);
+        ASSERT_TRUE(first.process().waitForFinished(10000));
+        EXPECT_LT(clock.elapsed(), kQuitLimitMs) << signal;
+        EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(first.process().exitCode(), 0) << signal;
+        first.waitFor(QStringLiteral("退出测试"), 0);
+        EXPECT_TRUE(first.err().contains(QStringLiteral("quit on signal"))) << signal;
+
+        // The stream stopped between frames: its last chunk is a frame's last.
+        const std::vector<int> ends = frameChunkEnds(trace);
+        ASSERT_FALSE(ends.empty());
+        EXPECT_EQ(ends.back(), *std::max_element(ends.begin(), ends.end())) << signal;
+
+        // The next start takes the instance at once.
+        Running again(env);
+        EXPECT_TRUE(again.waitFor(QStringLiteral("activate 0 0"))) << again.err().toStdString();
+        EXPECT_FALSE(again.err().contains(QStringLiteral("another instance")));
     }
 }
 

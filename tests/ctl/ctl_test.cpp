@@ -180,6 +180,24 @@ TEST_F(CtlTest, ListShowsCataloguedInterfacesOnly) {
               "device headset\n");
 }
 
+TEST_F(CtlTest, ANodeThatMayNotBeOpenedIsSaidWithTheRulesPlace) {
+    emulator.backend()->setAccessDenied(0x320F, 0x5055, true);
+    emulator.plug("keyboard");
+    for (const Command command : {Command::List, Command::Info}) {
+        EXPECT_EQ(run(command), kExitNoDevice);
+        EXPECT_EQ(err.str().find("no catalogued"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("/emulated/hidraw1 belongs to a catalogued device but may not "
+                                 "be opened: the udev rule /usr/lib/udev/rules.d/60-halvex.rules"),
+                  std::string::npos)
+            << err.str();
+    }
+    // Beside a device it may open, the refused one is still said.
+    emulator.plug("mouse");
+    EXPECT_EQ(run(Command::List), kExitOk) << err.str();
+    EXPECT_NE(out.str().find("pid_50ef"), std::string::npos);
+    EXPECT_NE(err.str().find("may not be opened"), std::string::npos);
+}
+
 TEST_F(CtlTest, InfoDecodesTheBlockOfEveryPeripheral) {
     emulator.plug("keyboard-receiver");
     emulator.plug("mouse");

@@ -111,7 +111,7 @@ check_layout() {
     # The metainfo offers the program for exactly the devices the udev rules open.
     if [[ -n "$rules" ]]; then
         local from_rules from_metainfo
-        from_rules="$(sed -n 's/.*idVendor}=="\([0-9a-f]*\)".*idProduct}=="\([0-9a-f]*\)".*/\1:\2/p' \
+        from_rules="$(sed -n 's/.*ID_VENDOR_ID}=="\([0-9a-f]*\)".*ID_MODEL_ID}=="\([0-9a-f]*\)".*/\1:\2/p' \
             "$rules" | sort -u)"
         from_metainfo="$(sed -n 's/.*<modalias>usb:v\([0-9A-Fa-f]*\)p\([0-9A-Fa-f]*\)d\*<.*/\1:\2/p' \
             "$usr/share/metainfo/$app_id.metainfo.xml" | tr 'A-F' 'a-f' | sort -u)"
@@ -154,12 +154,12 @@ case "$mode" in
         dpkg-deb -f "$deb" Package Version Architecture Depends
         [[ "$(dpkg-deb -f "$deb" Package)" == halvex ]] || fail "the package is not called halvex"
         depends="$(dpkg-deb -f "$deb" Depends)"
-        for lib in libqt6widgets6 libqt6dbus6 libjsoncpp libcurl libpulse libqt6svg6 \
-            fonts-dejavu-core fonts-wqy-microhei; do
+        for lib in libqt6widgets6 libqt6dbus6 libjsoncpp libcurl libpulse libqt6svg6 qt6-wayland \
+            libpipewire-0.3 fonts-dejavu-core fonts-wqy-microhei; do
             [[ "$depends" == *"$lib"* ]] || fail "the package does not depend on $lib"
         done
-        [[ "$(dpkg-deb -f "$deb" Recommends)" == *qt6-wayland* ]] ||
-            fail "the package does not recommend qt6-wayland"
+        [[ "$(dpkg-deb -f "$deb" Recommends)" == *xdg-desktop-portal* ]] ||
+            fail "the package does not recommend xdg-desktop-portal"
         [[ "$(dpkg-deb -f "$deb" Maintainer)" != *localhost* ]] || fail "the maintainer is a local address"
         if command -v lintian >/dev/null; then
             # No error and no warning; the infos left are listed in the README.

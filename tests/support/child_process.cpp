@@ -29,7 +29,7 @@ std::string findProgram(const std::string& name) {
 
 bool ChildProcess::start(const std::vector<std::string>& args,
                          const std::vector<std::string>& environment, const std::string& outputFile,
-                         int keepFd) {
+                         int keepFd, const std::string& workingDir) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -62,6 +62,9 @@ bool ChildProcess::start(const std::vector<std::string>& args,
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     (void)keepFd;  // inherited as it is: the caller made it without close-on-exec
+    if (!workingDir.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+    }
     const int result = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {

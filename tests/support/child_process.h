@@ -19,8 +19,10 @@ public:
     // `environment` entries ("NAME=value") are added to this process's environment. The
     // program's output goes to `outputFile` (or nowhere when empty); `keepFd` is left open
     // in the child.
+    // `workingDir`, when given, is the program's current folder.
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-               const std::string& outputFile = {}, int keepFd = -1);
+               const std::string& outputFile = {}, int keepFd = -1,
+               const std::string& workingDir = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

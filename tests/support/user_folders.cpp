@@ -13,6 +13,12 @@ PrivateUserFolders::PrivateUserFolders() {
         std::filesystem::create_directory(folder);
         ::setenv(name, folder.c_str(), 1);
     }
+    // The program follows the desktop's language until the user chooses one: the tests'
+    // desktop speaks English, whatever the machine's does.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+        ::unsetenv(name);
+    }
+    ::setenv("LANG", "C.UTF-8", 1);
 }
 
 }  // namespace halvex::test

@@ -41,7 +41,7 @@ void collect(const std::string& text, const std::regex& pattern, int group,
 // The ids the shipped skin files give their controls.
 Uses skinIds() {
     static const std::regex property(
-        R"re(<property name="(textid|tooltipid|tipid)"[^>]*>\s*<string>([^<]+)</string>)re");
+        R"re(<property name="(textid|tooltipid|tipid|accessibleid)"[^>]*>\s*<string>([^<]+)</string>)re");
     Uses uses;
     for (const auto& entry : fs::recursive_directory_iterator(HALVEX_SOURCE_DIR "/data/skin")) {
         const std::string name = entry.path().filename().string();

@@ -24,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "ui/controls/control_classes.h"
 #include "ui/controls/update_info_list_item.h"
+#include "ui/notification_settings.h"
 #include "ui/settings_wnd.h"
 #include "ui/skin/control_factory.h"
 #include "ui/skin/controls.h"
@@ -474,6 +475,94 @@ TEST_F(SettingsWndTest, TheLanguageListShowsTheChoiceAndStoresANewOne) {
     EXPECT_EQ(readSavedLanguage(), 1);
     ASSERT_TRUE(platform::writeSetting("General", "LANGUAGE", "1234"));
     EXPECT_EQ(readSavedLanguage(), 0);  // no such language
+}
+
+// Until the user chooses, the desktop's language counts: Chinese locales pick Chinese,
+// every other one English, in the order the C library reads them.
+TEST(DesktopLanguageTest, FirstStartFollowsTheDesktopsLanguage) {
+    const std::vector<LanguageEntry> languages{{"English", "lan_en.xml", kEnglishId, "English"},
+                                               {"Chinese", "lan_cn.xml", kChineseId, "中文"}};
+    const struct {
+        const char* locale;
+        int index;
+    } locales[] = {
+        {"zh_CN.UTF-8", 1},
+        {"zh_TW", 1},
+        {"zh", 1},
+        {"zh_HK.UTF-8@x", 1},
+        {"en_GB.UTF-8", 0},
+        {"de_DE", 0},
+        {"C", 0},
+        {"POSIX", 0},
+        {"", 0},
+        {"zu_ZA", 0},
+        {"zhx", 0},
+    };
+    for (const auto& c : locales) {
+        EXPECT_EQ(languageIndexForLocale(languages, c.locale), c.index) << c.locale;
+    }
+    // A list without Chinese falls back to its first language.
+    EXPECT_EQ(languageIndexForLocale({languages[0]}, "zh_CN"), 0);
+    EXPECT_EQ(languageIndexForLocale({{"Chinese", "lan_cn.xml", kChineseId, ""},
+                                      {"English", "lan_en.xml", kEnglishId, ""}},
+                                     "en_US"),
+              1);
+
+    const struct {
+        const char* language;
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* expected;
+    } orders[] = {
+        {"zh_CN:en", "de_DE", "fr_FR", "en_US", "zh_CN"},  // LANGUAGE's first choice
+        {":", "de_DE", "fr_FR", "en_US", "de_DE"},         // an empty list counts as unset
+        {nullptr, nullptr, "zh_TW", "en_US", "zh_TW"},
+        {nullptr, nullptr, nullptr, "zh_CN.UTF-8", "zh_CN.UTF-8"},
+        {nullptr, nullptr, nullptr, nullptr, ""},
+    };
+    for (const auto& o : orders) {
+        test::ScopedEnv env;
+        env.set("LANGUAGE", o.language ? std::optional<std::string>(o.language) : std::nullopt);
+        env.set("LC_ALL", o.all ? std::optional<std::string>(o.all) : std::nullopt);
+        env.set("LC_MESSAGES", o.messages ? std::optional<std::string>(o.messages) : std::nullopt);
+        env.set("LANG", o.lang ? std::optional<std::string>(o.lang) : std::nullopt);
+        EXPECT_EQ(desktopLocale(), o.expected);
+    }
+}
+
+TEST_F(SettingsWndTest, TheDesktopsLanguageLastsUntilTheUserChooses) {
+    test::ScopedEnv env;
+    env.set("LANG", "zh_CN.UTF-8");
+    ASSERT_TRUE(platform::writeSetting("General", "LANGUAGE", ""));
+    EXPECT_EQ(readSavedLanguage(), 1);
+    ASSERT_TRUE(saveLanguage(kEnglishId));
+    EXPECT_EQ(readSavedLanguage(), 0);  // the user's choice wins over the desktop's
+}
+
+TEST_F(SettingsWndTest, EachNotificationCanBeSwitchedOffAndShowsWhatTheFileHolds) {
+    ASSERT_TRUE(setNotificationEnabled(NotificationKind::Update, false));
+    open({kApplication}, 0);
+    QCoreApplication::processEvents();  // window initialisation
+    const struct {
+        const char* name;
+        NotificationKind kind;
+        bool shown;
+    } checks[] = {
+        {"notify_battery_check", NotificationKind::Battery, true},  // on until switched off
+        {"notify_write_check", NotificationKind::WriteFailed, true},
+        {"notify_update_check", NotificationKind::Update, false},
+    };
+    for (const auto& c : checks) {
+        auto* check = qobject_cast<QAbstractButton*>(find(c.name));
+        ASSERT_NE(check, nullptr) << c.name;
+        EXPECT_EQ(check->isChecked(), c.shown) << c.name;
+        EXPECT_FALSE(check->toolTip().isEmpty()) << c.name;
+        check->click();
+        EXPECT_EQ(notificationEnabled(c.kind), !c.shown) << c.name;
+        EXPECT_EQ(check->isChecked(), !c.shown) << c.name;
+    }
+    EXPECT_EQ(platform::readSetting("Notifications", "Battery"), "0");
 }
 
 TEST_F(SettingsWndTest, DpiOutsideTheSkinsSizesFallsBackTo96) {

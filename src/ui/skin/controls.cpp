@@ -129,6 +129,45 @@ void AddItemWithTextId(QComboBox* combo, const QString& id, const QVariant& data
     SetItemTextId(combo, combo->count() - 1, id, suffix);
 }
 
+namespace {
+
+// The name a screen reader announces: the accessible-name id's text, else (for a control
+// that shows no text of its own) its tool tip or its prompt. A button or label with text
+// is named by Qt from that text.
+void applyAccessibleName(QWidget* control) {
+    const auto& resources = CResourceManager::GetInstance();
+    QString name;
+    if (const QString id = control->property(kAccessibleId).toString(); !id.isEmpty()) {
+        name = resources.GetText(id);
+        if (const QVariant arg = control->property(kAccessibleArg); arg.isValid()) {
+            name = name.arg(arg.toString());
+        }
+    }
+    const auto* button = qobject_cast<QAbstractButton*>(control);
+    const bool showsText = (button && !button->text().trimmed().isEmpty()) ||
+                           qobject_cast<QLabel*>(control) || qobject_cast<QGroupBox*>(control);
+    if (name.isEmpty() && !showsText) {
+        name = control->toolTip();
+        if (name.isEmpty()) {
+            if (const QString id = control->property(kTipId).toString(); !id.isEmpty()) {
+                name = resources.GetText(id);
+            }
+        }
+    }
+    if (name.isEmpty()) {
+        return;
+    }
+    name.remove(QLatin1Char('&'));
+    control->setAccessibleName(name);
+    // A button that shows only a picture tells its name on hover too.
+    if (button && button->text().trimmed().isEmpty() &&
+        control->property(kToolTipId).toString().isEmpty()) {
+        control->setToolTip(name);
+    }
+}
+
+}  // namespace
+
 void ApplyControlTexts(QWidget* control) {
     const auto& resources = CResourceManager::GetInstance();
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
@@ -150,6 +189,7 @@ void ApplyControlTexts(QWidget* control) {
             rich->setPlaceholderText(tip);
         }
     }
+    applyAccessibleName(control);
 }
 
 void SetUserData(QWidget* control, const QString& data) {

@@ -14,6 +14,11 @@ namespace halvex::ui {
 inline constexpr char kTextId[] = "textid";        // language id of the text
 inline constexpr char kToolTipId[] = "tooltipid";  // language id of the tool tip
 inline constexpr char kTipId[] = "tipid";          // language id of an empty edit's prompt text
+// Language id of the name a screen reader announces, for controls whose text, tool tip
+// or prompt does not name them (an edit holding a number, a slider).
+inline constexpr char kAccessibleId[] = "accessibleid";
+// A number the accessible name's text takes for its "%1" (the LED, stage or band).
+inline constexpr char kAccessibleArg[] = "accessiblearg";
 inline constexpr char kUserData[] = "userdata";
 inline constexpr char kGroup[] = "group";              // option group name
 inline constexpr char kBindTabName[] = "bindtabname";  // tab layout an option selects
