@@ -31,6 +31,7 @@ class SyncLighting;
 class ShellRouter;
 class MusicLighting;
 class DeviceControl;
+class SdkService;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -161,6 +162,14 @@ public:
     void applyCurrentProfile(devices::CTervalinUSBDevice& page, devices::LinkResult done = {});
     // --- end of desktop integration
 
+    // --- SDK server (main_wnd_sdk.cpp, sdk_service.*): other lighting programs drive the
+    // devices. The command line asks for it for this run, before window initialisation;
+    // an empty address or a negative port leaves the settings file's.
+    void requestSdkServer(const QString& address, int port);
+    // Null before window initialisation.
+    SdkService* sdkService() const;
+    // --- end of SDK server
+
 protected:
     void InitWindow() override;
     qintptr HandleMessage(const ui::WindowMessage& msg, bool& handled) override;
@@ -235,6 +244,13 @@ private:
     void watchMacroEditor(devices::CTervalinUSBDevice* page);
 
     void stopWorkers();
+    // --- SDK server (main_wnd_sdk.cpp) ---
+    void initSdkServer();
+    // The devices may have changed: the server's clients hear when their list did.
+    void sdkDevicesChanged();
+    // The settings window's switch (ui::kMsgSdkServer); its answer.
+    qintptr onSdkServerMessage(qintptr wParam);
+    // --- end SDK server
     // --- synchronised lighting (main_wnd_sync.cpp) ---
     void startSyncLighting();
     void stopSyncLighting();
@@ -285,6 +301,13 @@ private:
     std::unique_ptr<SyncLighting> sync_;  // synchronised lighting
     ShellRouter* shell_ = nullptr;        // owned as a child
     QPointer<DeviceControl> control_;     // desktop integration: a child of the window
+    // SDK server: made at window initialisation.
+    std::unique_ptr<SdkService> sdk_;
+    struct SdkRequest {
+        bool asked = false;
+        QString address;
+        int port = -1;
+    } sdkRequest_;
 };
 
 }  // namespace halvex::app

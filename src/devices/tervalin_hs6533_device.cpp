@@ -353,8 +353,9 @@ int CTervalinHS6533Device::loadLighting() {
 }
 
 void CTervalinHS6533Device::renderColours() {
-    // Only while the program drives the lighting: otherwise not even the picture changes.
-    if (!hostLighting()) {
+    // Only while the program (or another through it) drives the lighting: otherwise not
+    // even the picture changes.
+    if (!hostLighting() && !directActive()) {
         return;
     }
     showColours(true);
@@ -383,12 +384,19 @@ void CTervalinHS6533Device::onDeviceTimer(int id) {
         return;
     }
     // The headset takes frames while the program drives the lighting, seen or not.
-    if (!isVisible() && !hostLighting()) {
+    const bool frames = hostLighting() || directActive();
+    if (!isVisible() && !frames) {
         return;
     }
     renderColours();
     if (connected()) {
-        setDeviceTimer(timer::kRender, hostLighting() ? kHostFrameMs : kPictureFrameMs);
+        setDeviceTimer(timer::kRender, frames ? kHostFrameMs : kPictureFrameMs);
+    }
+}
+
+void CTervalinHS6533Device::directChanged() {
+    if (directActive() && connected() && !timerPending(timer::kRender)) {
+        setDeviceTimer(timer::kRender, 0);
     }
 }
 

@@ -377,6 +377,13 @@ int CLightControlUI::GetCustomGroup() const {
     return combo ? ui::GetCurSel(combo) : -1;
 }
 
+void CLightControlUI::SetExternalControl(const QString& client) {
+    if (QWidget* label = control("light_external_client_label")) {
+        ui::SetText(label, client);
+    }
+    setShown("light_external_layout", !client.isEmpty());
+}
+
 void CLightControlUI::SetSameModeAllowed(bool allowed) {
     sameModeAllowed_ = allowed;
     ApplySelectedLayout();

@@ -252,7 +252,8 @@ bool Session::handle(std::vector<uint8_t>& out) {
             if (index < 0 || static_cast<uint32_t>(index) >= shape->modes) {
                 return fail("mode " + std::to_string(index) + " does not exist");
             }
-            host_.setMode(id_, id, static_cast<uint32_t>(index), mode, packet == kSaveMode);
+            host_.setMode(id_, id, static_cast<uint32_t>(index), mode, version_,
+                          packet == kSaveMode);
             return true;
         }
         default:

@@ -44,9 +44,10 @@ public:
     virtual void setColours(SessionId session, int id, uint32_t first, ColourView colours) = 0;
     // The controller's direct mode: the client's colours are shown.
     virtual void setCustomMode(SessionId session, int id) = 0;
-    // Mode `index` (within its modes) with the client's values; `save` for save mode.
+    // Mode `index` (within its modes) with the client's values, which came laid out as
+    // protocol version `version`; `save` for save mode.
     virtual void setMode(SessionId session, int id, uint32_t index, const Mode& values,
-                         bool save) = 0;
+                         uint32_t version, bool save) = 0;
     virtual std::vector<std::string> profileNames() const = 0;
     virtual void loadProfile(SessionId session, const std::string& name) = 0;
     virtual void saveProfile(SessionId session, const std::string& name) = 0;

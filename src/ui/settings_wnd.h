@@ -28,6 +28,10 @@ class CUpdateInfoListItemUI;
 // dialog_messages.h).
 inline constexpr uint32_t kMsgOpenSettings = 3093;  // open on the update page, centred
 inline constexpr uint32_t kMsgUpdateBadge = 3094;   // everything is up to date
+// The SDK server's switch: wParam 1 on, 0 off, 2 only asked; the answer is the port it
+// listens on, 0 when off, -1 when it could not listen.
+inline constexpr uint32_t kMsgSdkServer = 3095;
+inline constexpr qintptr kSdkServerAsk = 2;
 inline constexpr uint32_t kWmClose = 0x0010;
 inline constexpr uint32_t kWmSysCommand = 0x0112;
 inline constexpr qintptr kScClose = 0xF060;

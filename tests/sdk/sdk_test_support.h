@@ -123,12 +123,14 @@ public:
     void setCustomMode(SessionId s, int id) override {
         calls.push_back("custom " + std::to_string(s) + " " + std::to_string(id));
     }
-    void setMode(SessionId s, int id, uint32_t index, const Mode& m, bool save) override {
-        std::string text =
-            std::string(save ? "save " : "mode ") + std::to_string(s) + " " + std::to_string(id) +
-            " #" + std::to_string(index) + " " + m.name + " speed " + std::to_string(m.speed) +
-            " brightness " + std::to_string(m.brightness) + " direction " +
-            std::to_string(m.direction) + " colour mode " + std::to_string(m.colourMode);
+    void setMode(SessionId s, int id, uint32_t index, const Mode& m, uint32_t version,
+                 bool save) override {
+        std::string text = std::string(save ? "save " : "mode ") + std::to_string(s) + " " +
+                           std::to_string(id) + " #" + std::to_string(index) + " v" +
+                           std::to_string(version) + " " + m.name + " speed " +
+                           std::to_string(m.speed) + " brightness " + std::to_string(m.brightness) +
+                           " direction " + std::to_string(m.direction) + " colour mode " +
+                           std::to_string(m.colourMode);
         char cell[8];
         for (const Colour& c : m.colours) {
             std::snprintf(cell, sizeof cell, " %02x%02x%02x", c.red, c.green, c.blue);

@@ -87,13 +87,13 @@ TEST_F(SdkSession, EveryClientPacket) {
          " 0A00 427265617468696E6700 03000000 51000000 00000000 04000000"
          " 00000000 04000000 01000000 01000000 02000000 04000000 01000000 02000000"
          " 0100 10203000",
-         "mode 1 7 #1 Breathing speed 2 brightness 4 direction 1 colour mode 2 102030", ""},
+         "mode 1 7 #1 v3 Breathing speed 2 brightness 4 direction 1 colour mode 2 102030", ""},
         {"save mode (version 3 layout)",
          "4F524742 00000000 4E040000 46000000 46000000 01000000"
          " 0A00 427265617468696E6700 03000000 51000000 00000000 04000000"
          " 00000000 04000000 01000000 01000000 02000000 04000000 01000000 02000000"
          " 0000",
-         "save 1 7 #1 Breathing speed 2 brightness 4 direction 1 colour mode 2", ""},
+         "save 1 7 #1 v3 Breathing speed 2 brightness 4 direction 1 colour mode 2", ""},
         {"profile list", "4F524742 00000000 96000000 00000000", "",
          "4F524742 00000000 96000000 14000000 14000000 0200 0500 47616D6500 0500 576F726B00"},
         {"load profile", "4F524742 00000000 98000000 05000000 47616D6500", "load Game", ""},
@@ -149,7 +149,7 @@ TEST_F(SdkSession, VersionsAgreeOnTheLowerOne) {
             ASSERT_TRUE(open) << session.error();
             ASSERT_EQ(host_.calls.size(), 1u);
             EXPECT_EQ(host_.calls[0],
-                      "mode 1 7 #1 Breathing speed 2 brightness 0 direction 1 colour mode 2");
+                      "mode 1 7 #1 v2 Breathing speed 2 brightness 0 direction 1 colour mode 2");
         }
     }
     // Without a version request the client speaks version 0.
