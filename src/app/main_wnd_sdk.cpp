@@ -1,5 +1,7 @@
 // The window's part in the SDK server: starting it as the command line or the settings
 // file say, telling it of the devices, and the settings window's switch.
+#include <cstdio>
+
 #include "app/main_wnd.h"
 #include "app/sdk_service.h"
 #include "ui/settings_wnd.h"
@@ -26,7 +28,12 @@ void CMainWnd::initSdkServer() {
     if (sdkRequest_.port >= 0) {
         place.port = static_cast<uint16_t>(sdkRequest_.port);
     }
-    sdk_->start(place);
+    if (!sdk_->start(place) && sdkRequest_.asked) {
+        // Asked for on the command line: the user hears why there is none.
+        std::fprintf(stderr, "halvex: the SDK server cannot listen on %s port %u: %s\n",
+                     qPrintable(place.address), static_cast<unsigned>(place.port),
+                     qPrintable(sdk_->error()));
+    }
 }
 
 void CMainWnd::sdkDevicesChanged() {

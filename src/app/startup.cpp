@@ -48,7 +48,7 @@ void note(const std::string& text) {
 // The main window over the skin, joined to the instance's bus objects; null (with a
 // message) when the skin does not build it.
 std::unique_ptr<CMainWnd> buildMainWindow(SingleInstance& instance, bool hidden,
-                                          const QString& folder) {
+                                          const QString& folder, const Options* options = nullptr) {
     ui::registerControlClasses();
     panels::registerPanelClasses();
     registerProgramMessages();
@@ -56,6 +56,9 @@ std::unique_ptr<CMainWnd> buildMainWindow(SingleInstance& instance, bool hidden,
     auto window = std::make_unique<CMainWnd>();
     window->setBus(instance.bus());
     window->setStartHidden(hidden);
+    if (options && options->sdkServer) {
+        window->requestSdkServer(QString::fromStdString(options->sdkAddress), options->sdkPort);
+    }
     if (!window->Create(nullptr, QString::fromLatin1(kProductTitle), CMainWnd::kStyle, 0, 0, 0,
                         CMainWnd::kCreateWidth, CMainWnd::kCreateHeight)) {
         std::fprintf(stderr, "halvex: cannot build the main window from the skin in %s/skin\n",
@@ -103,7 +106,7 @@ int runProgram(const Options& options) {
     }
 
     SkinSetup skin(folder);
-    auto window = buildMainWindow(instance, options.hidden && !screenshot, folder);
+    auto window = buildMainWindow(instance, options.hidden && !screenshot, folder, &options);
     if (!window) {
         return 1;
     }
