@@ -119,6 +119,11 @@ private:
     void showAutostart();
     void onAutostartChosen(bool on);
     // --- end of start with the desktop
+    // --- Other lighting programs: the SDK server's switch; the main window runs it and
+    // answers with its state (kMsgSdkServer).
+    void showSdkServer(qintptr state);
+    void onSdkServerChosen(bool on);
+    // --- end of other lighting programs
     void addUpdateLine(const cloud::UpdateEntry& entry);
     void showLineResult(size_t index, const cloud::UpdateResult& result);
     void finishCheck(int failures);
@@ -152,6 +157,7 @@ private:
     bool userClosing_ = false;
     int downloadLine_ = -1;  // the line downloading now
     int downloadsDone_ = 0;  // files downloaded since Update was confirmed
+    qintptr sdkState_ = 0;   // the SDK server's, as the main window last said
 };
 
 }  // namespace halvex::ui
