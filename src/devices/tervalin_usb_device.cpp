@@ -595,8 +595,9 @@ void CTervalinUSBDevice::updateStreaming() {
         frames_.stop();
         return;
     }
+    // Another program's frames go when it sends them; the modes' at every period.
     frames_.start([this](std::span<uint8_t> frame) { return nextFrame(frame); },
-                  std::chrono::milliseconds(receiverMode() ? 50 : 10));
+                  std::chrono::milliseconds(receiverMode() ? 50 : 10), direct_);
 }
 
 size_t CTervalinUSBDevice::nextFrame(std::span<uint8_t> frame) {
@@ -605,10 +606,9 @@ size_t CTervalinUSBDevice::nextFrame(std::span<uint8_t> frame) {
     }
     // The other program's colours change when it sends them: the device gets each once,
     // and the newest again after a while in case a frame was lost.
-    constexpr auto kRefresh = std::chrono::seconds(1);
     const uint64_t version = buffers_.version();
     const auto now = std::chrono::steady_clock::now();
-    if (version == directVersion_ && now - directSentAt_ < kRefresh) {
+    if (version == directVersion_ && now - directSentAt_ < FrameWriter::kRefresh) {
         return 0;
     }
     directVersion_ = version;
@@ -698,6 +698,7 @@ void CTervalinUSBDevice::setDirectColours(std::span<const KeyColour> colours) {
         std::copy_n(colours.begin(), std::min(colours.size(), frame.colours.size()),
                     frame.colours.begin());
     });
+    frames_.poke();
 }
 
 void CTervalinUSBDevice::showDirectClient() {
