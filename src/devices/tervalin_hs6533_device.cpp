@@ -368,7 +368,8 @@ void CTervalinHS6533Device::renderColours() {
     // not sent yet gives way to a newer one.
     transfer(
         "frame",
-        [reports = HeadsetColourFrame(colours)](link::CDeviceLink& l, std::stop_token) {
+        [reports = HeadsetColourFrame(colours, !directActive())](link::CDeviceLink& l,
+                                                                 std::stop_token) {
             for (const HeadsetReport& report : reports) {
                 l.directTransport().setOutputReport(report.data(),
                                                     static_cast<uint32_t>(report.size()));

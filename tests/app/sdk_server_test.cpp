@@ -10,6 +10,7 @@
 #include <QTest>
 #include <deque>
 
+#include "app/device_control.h"
 #include "app/sdk_service.h"
 #include "devices/keyboard_block.h"
 #include "devices/tervalin_keyboard_device.h"
@@ -262,6 +263,38 @@ public:
             body.insert(body.end(), {r, g, b, 0});
         }
         send(index, 1050, body);
+    }
+    // LED i of the controller takes colours[i].
+    void setLeds(uint32_t index, const std::vector<std::array<uint8_t, 3>>& colours) {
+        std::vector<uint8_t> body = le32({static_cast<uint32_t>(4 + 2 + 4 * colours.size())});
+        body.push_back(static_cast<uint8_t>(colours.size()));
+        body.push_back(static_cast<uint8_t>(colours.size() >> 8));
+        for (const auto& c : colours) {
+            body.insert(body.end(), {c[0], c[1], c[2], 0});
+        }
+        send(index, 1050, body);
+    }
+    // A packet whose body is a name (client name, profiles).
+    void sendName(uint32_t id, const std::string& name) {
+        std::vector<uint8_t> body(name.begin(), name.end());
+        body.push_back(0);
+        send(0, id, body);
+    }
+    std::vector<std::string> profiles() {
+        send(0, 150);
+        const auto reply = expect(150);
+        std::vector<std::string> names;
+        if (!reply) {
+            ADD_FAILURE() << "no profile list";
+            return names;
+        }
+        Reader r(reply->body);
+        EXPECT_EQ(r.u32(), reply->body.size());
+        for (uint16_t n = r.u16(); n > 0; --n) {
+            names.push_back(r.text());
+        }
+        EXPECT_TRUE(r.done());
+        return names;
     }
     void close() { socket_.disconnectFromHost(); }
 
@@ -565,6 +598,220 @@ TEST_F(SdkServerTest, TakesSixteenClientsAtATime) {
     WireClient next;
     ASSERT_TRUE(next.connectTo(port_));
     EXPECT_EQ(next.count(), 4u);
+}
+
+// Colours of their own for each LED, so that a wrong order shows.
+std::vector<std::array<uint8_t, 3>> rampOf(size_t leds) {
+    std::vector<std::array<uint8_t, 3>> colours;
+    for (size_t i = 0; i < leds; ++i) {
+        colours.push_back({static_cast<uint8_t>(10 + 3 * i), static_cast<uint8_t>(100 + i),
+                           static_cast<uint8_t>(200 - i)});
+    }
+    return colours;
+}
+
+TEST_F(SdkServerTest, TheOtherKindsShowTheClientsColoursToo) {
+    WireClient client;
+    ASSERT_TRUE(client.connectTo(port_));
+    client.handshake(5, "every kind");
+    const uint32_t count = client.count();
+    struct Case {
+        int32_t type;
+        int kind;
+        emulator::PeripheralKind peripheral;
+    };
+    const Case cases[] = {{6, 0, emulator::PeripheralKind::Mouse},
+                          {7, 2, emulator::PeripheralKind::MousePad},
+                          {8, 3, emulator::PeripheralKind::Headset}};
+    std::map<int, uint8_t> ownModeByte;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto& peripheral = emu_->peripheral(c.peripheral);
+        ownModeByte[c.kind] = peripheral.settingsBlock(0)[devices::blocklight::kMode];
+        const uint32_t index = indexOf(client, c.type, count);
+        const auto colours = rampOf(client.controller(index, 5).leds.size());
+        client.send(index, 1100);
+        client.setLeds(index, colours);
+        devices::CTervalinUSBDevice* page = window_->devicePage(c.kind);
+        if (c.peripheral == emulator::PeripheralKind::Headset) {
+            // Its own colour reports; their values never pass 247.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto leds = emu_->headsetLights().leds();
+                    for (size_t i = 0; i < leds.size(); ++i) {
+                        if (leds[i] != emulator::HeadsetLights::Colour{colours[i][0], colours[i][1],
+                                                                       colours[i][2]}) {
+                            return false;
+                        }
+                    }
+                    return true;
+                },
+                3000));
+            EXPECT_EQ(peripheral.settingsBlock(0)[devices::blocklight::kMode], ownModeByte[c.kind]);
+        } else {
+            std::vector<uint8_t> wanted;
+            for (const auto& colour : colours) {
+                wanted.insert(wanted.end(), colour.begin(), colour.end());
+            }
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return peripheral.region(emulator::Region::Frame) == wanted; }, 3000));
+            // The mode that shows frames: the mouse's music mode, the pad's mode 11.
+            const uint8_t host =
+                c.type == 6 ? static_cast<uint8_t>(page->lightingModeCodes()[11]) : uint8_t{11};
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return peripheral.settingsBlock(0)[devices::blocklight::kMode] == host; },
+                3000));
+        }
+        EXPECT_TRUE(page->directActive());
+        EXPECT_EQ(page->directClient(), QStringLiteral("every kind"));
+    }
+    client.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        devices::CTervalinUSBDevice* page = window_->devicePage(c.kind);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->directActive(); }, 3000));
+        waitForDeviceWork();
+        // The profile's own effect (the pad's profile, not what the pad held first, has
+        // the say: it is what every write of the pad sends).
+        const auto codes = page->lightingModeCodes();
+        EXPECT_EQ(emu_->peripheral(c.peripheral).settingsBlock(0)[devices::blocklight::kMode],
+                  codes[page->basicProfile()->ReadLightInfo().selectItem]);
+    }
+}
+
+TEST_F(SdkServerTest, ChangesMadeMeanwhileWaitForTheClientToLeave) {
+    WireClient client;
+    ASSERT_TRUE(client.connectTo(port_));
+    client.handshake(5, "driver");
+    const uint32_t index = indexOf(client, 5, client.count());
+    client.send(index, 1100);
+    client.setAll(index, 200, 9, 8, 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame() == keyboardFrameOf({9, 8, 7}); }, 3000));
+    // The user picks another effect in the window: the profile takes it, the keyboard
+    // keeps showing the client's colours.
+    profile::LightInfoRecord light = keyboard()->basicProfile()->ReadLightInfo();
+    light.selectItem = 18;
+    light.red = 0x55;
+    int result = kNotCalled;
+    ASSERT_TRUE(keyboard()->applyLightRecord(light, [&](int r) { result = r; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result != kNotCalled; }, 3000));
+    waitForDeviceWork();
+    EXPECT_EQ(result, link::kLinkOk);
+    EXPECT_EQ(keyboard()->basicProfile()->ReadLightInfo().selectItem, 18);
+    const auto block = emu_->keyboard().settingsBlock(0);
+    EXPECT_EQ(block[devices::blocklight::kMode], devices::kHostDrivenCode);
+    EXPECT_EQ(block[devices::blocklight::kRed], 0x55);
+    EXPECT_EQ(shownFrame(), keyboardFrameOf({9, 8, 7}));
+    // The keyboard announces a change of its settings: what it reads back is not taken
+    // as its effect.
+    ASSERT_TRUE(emu_->keyboard().notifySettingsChanged());
+    QTest::qWait(200);
+    waitForDeviceWork();
+    EXPECT_EQ(keyboard()->basicProfile()->ReadLightInfo().selectItem, 18);
+    EXPECT_TRUE(keyboard()->directActive());
+    // It leaves: the new effect shows.
+    client.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keyboard()->directActive(); }, 3000));
+    waitForDeviceWork();
+    EXPECT_EQ(emu_->keyboard().settingsBlock(0)[devices::blocklight::kMode],
+              devices::ModeToCode(18, keyboard()->lightingModeCodes()));
+}
+
+TEST_F(SdkServerTest, WhatADeviceReadsBackWhileDrivenLeavesTheProfileAlone) {
+    WireClient client;
+    ASSERT_TRUE(client.connectTo(port_));
+    client.handshake(5, "reader");
+    const uint32_t count = client.count();
+    const std::pair<int32_t, int> cases[] = {{6, 0}, {7, 2}};  // mouse, pad
+    for (const auto& [type, kind] : cases) {
+        SCOPED_TRACE(type);
+        devices::CTervalinUSBDevice* page = window_->devicePage(kind);
+        auto& peripheral = emu_->peripheral(kind == 0 ? emulator::PeripheralKind::Mouse
+                                                      : emulator::PeripheralKind::MousePad);
+        const uint8_t own = page->basicProfile()->ReadLightInfo().selectItem;
+        const uint8_t ownByte = peripheral.settingsBlock(0)[devices::blocklight::kMode];
+        const uint32_t index = indexOf(client, type, count);
+        client.send(index, 1100);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return peripheral.settingsBlock(0)[devices::blocklight::kMode] != ownByte; },
+            3000));
+        ASSERT_TRUE(peripheral.notifySettingsChanged());
+        QTest::qWait(300);  // the resynchronisation's delay
+        waitForDeviceWork();
+        EXPECT_EQ(page->basicProfile()->ReadLightInfo().selectItem, own);
+        EXPECT_EQ(page->lightingState().mode, own);
+    }
+}
+
+TEST_F(SdkServerTest, TheLatestClientDrivesAndTheOwnEffectComesBackWhenNoneDoes) {
+    WireClient first;
+    WireClient second;
+    ASSERT_TRUE(first.connectTo(port_));
+    ASSERT_TRUE(second.connectTo(port_));
+    first.handshake(5, "first");
+    second.handshake(5, "second");
+    const uint32_t index = indexOf(first, 5, first.count());
+    second.count();
+    // Colours before the direct mode wait for it.
+    first.setAll(index, 200, 1, 1, 1);
+    QTest::qWait(100);
+    EXPECT_FALSE(keyboard()->directActive());
+    EXPECT_NE(shownFrame(), keyboardFrameOf({1, 1, 1}));
+    first.send(index, 1100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame() == keyboardFrameOf({1, 1, 1}); }, 3000));
+    EXPECT_EQ(panelClient(), QStringLiteral("first"));
+    second.setAll(index, 200, 2, 2, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownFrame() == keyboardFrameOf({2, 2, 2}); }, 3000));
+    EXPECT_EQ(panelClient(), QStringLiteral("second"));
+    first.close();
+    QTest::qWait(100);
+    EXPECT_TRUE(keyboard()->directActive());  // the second still drives it
+    EXPECT_EQ(panelClient(), QStringLiteral("second"));
+    // Switching the server off gives the devices back.
+    sdk_->stop();
+    EXPECT_FALSE(keyboard()->directActive());
+    EXPECT_EQ(panelClient(), QString());
+    EXPECT_TRUE(second.closedByServer());
+}
+
+TEST_F(SdkServerTest, ProfilesAreTheDevicesOwn) {
+    ASSERT_EQ(keyboard()->profilePanel()->AddProfile(), profile::ProfileResult::Done);
+    WireClient client;
+    ASSERT_TRUE(client.connectTo(port_));
+    client.handshake(5, "profiles");
+    QStringList keyboardNames;
+    QStringList mouseNames;
+    int current = -1;
+    ASSERT_TRUE(window_->deviceControl()->profiles("keyboard", keyboardNames, current).ok());
+    ASSERT_TRUE(window_->deviceControl()->profiles("mouse", mouseNames, current).ok());
+    ASSERT_EQ(keyboardNames.size(), 2);
+    const std::vector<std::string> names = client.profiles();
+    // Each name once, whichever devices have it.
+    for (const QString& name : keyboardNames + mouseNames) {
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [&](const std::string& n) {
+                                    return QString::fromStdString(n).compare(
+                                               name, Qt::CaseInsensitive) == 0;
+                                }),
+                  1)
+            << name.toStdString();
+    }
+    // Loading the second one switches the keyboard, the only device that has it.
+    const std::string mouseCurrent = window_->devicePage(0)->profilePanel()->GetCurrentUUID();
+    client.sendName(152, keyboardNames[1].toUpper().toStdString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return keyboard()->profilePanel()->GetCurrentUUID() ==
+                   keyboard()->profilePanel()->model().Entries()[1].uuid;
+        },
+        3000));
+    waitForDeviceWork();
+    EXPECT_EQ(window_->devicePage(0)->profilePanel()->GetCurrentUUID(), mouseCurrent);
+    // Saving and deleting are the profile strip's: nothing changes.
+    client.sendName(151, "made by a client");
+    client.sendName(153, keyboardNames[0].toStdString());
+    EXPECT_EQ(client.profiles(), names);
+    EXPECT_EQ(keyboard()->profilePanel()->GetProfileCount(), 2);
 }
 
 }  // namespace sdk_server_test
