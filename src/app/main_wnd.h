@@ -164,8 +164,11 @@ public:
 
     // --- SDK server (main_wnd_sdk.cpp, sdk_service.*): other lighting programs drive the
     // devices. The command line asks for it for this run, before window initialisation;
-    // an empty address or a negative port leaves the settings file's.
+    // an empty address or a negative port leaves the settings file's. Without a call the
+    // settings file decides; runs that are no user's session (halvexctl's, a picture)
+    // keep it off whatever the file says.
     void requestSdkServer(const QString& address, int port);
+    void keepSdkServerOff() { sdkRequest_.off = true; }
     // Null before window initialisation.
     SdkService* sdkService() const;
     // --- end of SDK server
@@ -305,6 +308,7 @@ private:
     std::unique_ptr<SdkService> sdk_;
     struct SdkRequest {
         bool asked = false;
+        bool off = false;
         QString address;
         int port = -1;
     } sdkRequest_;

@@ -13,12 +13,12 @@ SdkService* CMainWnd::sdkService() const {
 }
 
 void CMainWnd::requestSdkServer(const QString& address, int port) {
-    sdkRequest_ = {true, address, port};
+    sdkRequest_ = {true, false, address, port};
 }
 
 void CMainWnd::initSdkServer() {
     sdk_ = std::make_unique<SdkService>(*this);
-    if (!sdkRequest_.asked && !SdkService::enabledInSettings()) {
+    if (!sdkRequest_.asked && (sdkRequest_.off || !SdkService::enabledInSettings())) {
         return;  // off by default
     }
     SdkService::Place place = SdkService::settingsPlace();

@@ -58,6 +58,9 @@ std::unique_ptr<CMainWnd> buildMainWindow(SingleInstance& instance, bool hidden,
     window->setStartHidden(hidden);
     if (options && options->sdkServer) {
         window->requestSdkServer(QString::fromStdString(options->sdkAddress), options->sdkPort);
+    } else if (!options || !options->screenshot.empty()) {
+        // halvexctl's run and a picture must not hold the port a Halvex started later wants.
+        window->keepSdkServerOff();
     }
     if (!window->Create(nullptr, QString::fromLatin1(kProductTitle), CMainWnd::kStyle, 0, 0, 0,
                         CMainWnd::kCreateWidth, CMainWnd::kCreateHeight)) {

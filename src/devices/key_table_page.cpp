@@ -395,8 +395,8 @@ void KeyTablePage::writeMacros(const std::vector<int>& list, MacrosDone done) {
     };
     auto image = std::make_shared<Image>();
     image->info = info_;
-    image->wanted =
-        !list.empty() && !profile::ReadJsonFile(macroListPath(), profile::limits::kMacroList).isNull();
+    image->wanted = !list.empty() &&
+                    !profile::ReadJsonFile(macroListPath(), profile::limits::kMacroList).isNull();
     if (image->wanted) {
         macro::MacroStore store(userDataFolder());
         store.Load();
