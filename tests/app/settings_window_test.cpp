@@ -258,8 +258,7 @@ TEST_F(SettingsWindowTest, TheSdkServerBoxSwitchesTheServerAndKeepsTheChoice) {
     ASSERT_NE(box, nullptr);
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(waitForCheck(settings));
-    EXPECT_EQ(box->text(),
-              QStringLiteral("Let other lighting programs drive these devices (OpenRGB SDK)"));
+    EXPECT_EQ(box->text(), QStringLiteral("OpenRGB SDK server"));
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(sdk->listening());
     EXPECT_TRUE(state->isHidden());
@@ -269,7 +268,7 @@ TEST_F(SettingsWindowTest, TheSdkServerBoxSwitchesTheServerAndKeepsTheChoice) {
     ASSERT_TRUE(sdk->listening());
     EXPECT_EQ(sdk->port(), port);
     EXPECT_EQ(sdk->address(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(ui::GetText(state), QStringLiteral("Listening on port %1").arg(port));
+    EXPECT_EQ(ui::GetText(state), QStringLiteral("on port %1").arg(port));
     EXPECT_FALSE(state->isHidden());
     EXPECT_EQ(platform::readSetting("SdkServer", "Enabled"), "1");
     QTcpSocket client;
@@ -291,8 +290,7 @@ TEST_F(SettingsWindowTest, TheSdkServerBoxSwitchesTheServerAndKeepsTheChoice) {
     box->click();
     EXPECT_TRUE(box->isChecked());
     EXPECT_FALSE(sdk->listening());
-    EXPECT_EQ(ui::GetText(state),
-              QStringLiteral("Could not listen: another program may hold the port"));
+    EXPECT_EQ(ui::GetText(state), QStringLiteral("port in use"));
     other.close();
     click(settings, "closebtn");
     ASSERT_TRUE(QTest::qWaitFor([this] { return window_->settingsWindow() == nullptr; }, 2000));
