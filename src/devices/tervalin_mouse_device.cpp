@@ -643,23 +643,9 @@ std::optional<uint8_t> CTervalinMouseDevice::hostDrivenCode() const {
 }
 
 size_t CTervalinMouseDevice::buildFrame(std::span<uint8_t> frame) {
-    const size_t count = buffers_.copyColours(frameColours_);
-    std::fill(frame.begin(), frame.end(), uint8_t{0});
     // Through the receiver the LEDs alone; by cable as many as the mouse has positions.
-    const size_t leds = receiverMode() ? static_cast<size_t>(std::max(ledCount_, 0))
-                                       : size_t{command_.tableSize()} / 3;
-    const size_t length = std::min(frame.size(), 3 * leds);
-    const bool exact = exactFrames();
-    for (size_t i = 0; i < count && 3 * i + 2 < length; ++i) {
-        const KeyColour& c = frameColours_[i];
-        const auto channel = [&](uint8_t v) {
-            return exact ? v : static_cast<uint8_t>((v * c.factor) >> 8);
-        };
-        frame[3 * i] = channel(c.red);
-        frame[3 * i + 1] = channel(c.green);
-        frame[3 * i + 2] = channel(c.blue);
-    }
-    return length;
+    return frameOfColours(frame, receiverMode() ? static_cast<size_t>(std::max(ledCount_, 0))
+                                                : size_t{command_.tableSize()} / 3);
 }
 
 }  // namespace halvex::devices

@@ -617,12 +617,15 @@ size_t CTervalinUSBDevice::nextFrame(std::span<uint8_t> frame) {
 }
 
 size_t CTervalinUSBDevice::buildFrame(std::span<uint8_t> frame) {
+    return frameOfColours(frame, static_cast<size_t>(std::max(ledCount_, 0)));
+}
+
+size_t CTervalinUSBDevice::frameOfColours(std::span<uint8_t> frame, size_t leds) {
     const size_t count = buffers_.copyColours(frameColours_);
-    const size_t leds = std::min(count, static_cast<size_t>(std::max(ledCount_, 0)));
     const size_t length = std::min(frame.size(), 3 * leds);
     const bool exact = exactFrames();
     std::fill(frame.begin(), frame.end(), uint8_t{0});
-    for (size_t i = 0; 3 * i + 2 < length; ++i) {
+    for (size_t i = 0; i < count && 3 * i + 2 < length; ++i) {
         const KeyColour& c = frameColours_[i];
         const auto channel = [&](uint8_t v) {
             return exact ? v : static_cast<uint8_t>((v * c.factor) >> 8);

@@ -297,6 +297,9 @@ protected:
     // One live frame, on the frame writer's thread: fills `frame` and returns how many of
     // its bytes to send. By default colour-list entry i at 3i for every LED.
     virtual size_t buildFrame(std::span<uint8_t> frame);
+    // The colour list as `leds` LEDs of a frame (entry i at 3i, those past the list dark),
+    // scaled by the brightness factors unless exactFrames(); returns the bytes to send.
+    size_t frameOfColours(std::span<uint8_t> frame, size_t leds);
     // Frames carry the colour list as it is, not scaled by the brightness factors: another
     // program's colours are shown exactly.
     bool exactFrames() const { return direct_.load(); }

@@ -17,6 +17,7 @@
 #include "devices/tervalin_usb_device.h"
 #include "emulator/emulator.h"
 #include "emulator/firmware.h"
+#include "sdk_frames.h"
 #include "support/window_fixture.h"
 
 namespace halvex::app {
@@ -125,21 +126,6 @@ protected:
             node.waitForFinished();
         }
     }
-    // The frame the emulated keyboard shows with every key's light in `colour`.
-    std::vector<uint8_t> keyboardFrameOf(uint8_t r, uint8_t g, uint8_t b) {
-        std::vector<uint8_t> frame(emu_->keyboard().region(emulator::Region::Frame).size(), 0);
-        std::vector<uint8_t> map = emu_->keyboard().region(emulator::Region::LedMap);
-        map.resize(frame.size() / 3);
-        for (const uint8_t led : map) {
-            if (led != 0xFF) {
-                frame[3 * led] = r;
-                frame[3 * led + 1] = g;
-                frame[3 * led + 2] = b;
-            }
-        }
-        return frame;
-    }
-
     static Installed installed_;
     SdkService* sdk_ = nullptr;
 };
@@ -189,7 +175,8 @@ TEST_F(SdkPublishedClientTest, ListsTheFourControllersAndSetsTheKeyboardsColours
         // Keyboard (all 126 keys lit), mouse, mouse mat, headset.
         EXPECT_EQ(ledsOfType, (std::map<int, int>{{5, 126}, {6, 15}, {7, 15}, {8, 13}}));
 
-        const std::vector<uint8_t> wanted = keyboardFrameOf(0x21, 0x43, 0x65);
+        const std::vector<uint8_t> wanted =
+            sdk_testing::KeyboardFrameOf(emu_->keyboard(), {0x21, 0x43, 0x65});
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return emu_->keyboard().region(emulator::Region::Frame) == wanted; }, 5000));
         devices::CTervalinUSBDevice* keyboard = window_->devicePage(1);

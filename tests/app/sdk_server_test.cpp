@@ -17,6 +17,7 @@
 #include "emulator/emulator.h"
 #include "emulator/firmware.h"
 #include "profile/keyboard_profiledata.h"
+#include "sdk_frames.h"
 #include "support/window_fixture.h"
 
 namespace halvex::app {
@@ -355,20 +356,9 @@ protected:
     }
     // The frame the emulated keyboard shows when every key with a light has `colour`.
     std::vector<uint8_t> keyboardFrameOf(std::array<uint8_t, 3> colour) {
-        std::vector<uint8_t> frame(emu_->keyboard().region(emulator::Region::Frame).size(), 0);
-        for (const uint8_t led : keyboardLeds()) {
-            if (led != 0xFF && 3u * led + 2 < frame.size()) {
-                std::copy(colour.begin(), colour.end(), frame.begin() + 3 * led);
-            }
-        }
-        return frame;
+        return sdk_testing::KeyboardFrameOf(emu_->keyboard(), colour);
     }
-    // The LED of each of the keyboard's key positions (0xFF: none), as its map holds it.
-    std::vector<uint8_t> keyboardLeds() {
-        std::vector<uint8_t> map = emu_->keyboard().region(emulator::Region::LedMap);
-        map.resize(emu_->keyboard().region(emulator::Region::Frame).size() / 3);
-        return map;
-    }
+    std::vector<uint8_t> keyboardLeds() { return sdk_testing::KeyboardLeds(emu_->keyboard()); }
     std::vector<uint8_t> shownFrame() { return emu_->keyboard().region(emulator::Region::Frame); }
     QString panelClient() {
         auto* panel = keyboard()->lightPanel();
