@@ -79,7 +79,8 @@ bool SdkService::switchOn(bool on) {
 }
 
 void SdkService::devicesChanged() {
-    if (devices_.refresh() && server_.listening()) {
+    // Off, nobody is told anything; starting looks at the devices afresh.
+    if (server_.listening() && devices_.refresh()) {
         server_.controllersChanged();
     }
 }

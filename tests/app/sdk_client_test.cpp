@@ -5,19 +5,23 @@
 // npm registry cannot be reached.
 #include <gtest/gtest.h>
 
-#include <QFile>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/sdk_service.h"
 #include "devices/tervalin_usb_device.h"
 #include "emulator/emulator.h"
 #include "emulator/firmware.h"
 #include "sdk_frames.h"
+#include "support/child_process.h"
 #include "support/window_fixture.h"
 
 namespace halvex::app {
@@ -32,44 +36,49 @@ struct Installed {
     std::string output;
 };
 
-std::string installedVersion(const QString& folder) {
-    QFile file(folder + QStringLiteral("/node_modules/openrgb-sdk/package.json"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QJsonDocument::fromJson(file.readAll())
-        .object()
-        .value(QStringLiteral("version"))
-        .toString()
-        .toStdString();
+std::string textOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
-// The package in the build folder, installed once with npm.
+std::string installedVersion(const std::filesystem::path& folder) {
+    const QJsonDocument json = QJsonDocument::fromJson(
+        QByteArray::fromStdString(textOf(folder / "node_modules/openrgb-sdk/package.json")));
+    return json.object().value(QStringLiteral("version")).toString().toStdString();
+}
+
+// The package in the build folder, installed once with npm. Programs are started with
+// posix_spawn, which the thread sanitizer takes in a process that runs threads.
 Installed installClient() {
-    const QString folder = QStringLiteral(HALVEX_SDK_CLIENT_DIR);
+    const std::filesystem::path folder = HALVEX_SDK_CLIENT_DIR;
     if (installedVersion(folder) == kVersion) {
         return {true, false, {}};
     }
-    const QString npm = QStandardPaths::findExecutable(QStringLiteral("npm"));
-    if (npm.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()) {
+    const std::string npm = test::findProgram("npm");
+    if (npm.empty() || test::findProgram("node").empty()) {
         return {false, false, "Node.js with npm is not installed (scripts/setup.sh installs it)"};
     }
-    QProcess run;
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(npm, {QStringLiteral("install"), QStringLiteral("--no-audit"),
-                    QStringLiteral("--no-fund"), QStringLiteral("--prefix"), folder,
-                    QStringLiteral("%1@%2").arg(QLatin1String(kPackage), QLatin1String(kVersion))});
-    const bool finished = run.waitForFinished(180000);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path log = folder / "install.log";
+    std::filesystem::remove(log);
+    test::ChildProcess run;
     Installed result;
-    result.output = QString::fromUtf8(run.readAll()).toStdString();
-    result.ok = finished && run.exitCode() == 0 && installedVersion(folder) == kVersion;
+    if (!run.start({npm, "install", "--no-audit", "--no-fund", "--prefix", folder.string(),
+                    std::string(kPackage) + "@" + kVersion},
+                   {}, log.string())) {
+        return {false, false, "npm could not be started"};
+    }
+    const int status = run.wait(std::chrono::minutes(3));
+    result.output = textOf(log);
+    result.ok = status == 0 && installedVersion(folder) == kVersion;
     for (const char* sign : {"ENOTFOUND", "EAI_AGAIN", "ECONNREFUSED", "ECONNRESET", "ETIMEDOUT",
                              "ENETUNREACH", "EHOSTUNREACH", "network request"}) {
         result.unreachable = result.unreachable || result.output.find(sign) != std::string::npos;
     }
-    if (!finished) {
-        run.kill();
-        run.waitForFinished();
+    if (status == -1 && run.running()) {
+        run.stop(SIGKILL);
         result.unreachable = true;  // no answer in three minutes
     }
     return result;
@@ -99,33 +108,34 @@ protected:
         ASSERT_TRUE(sdk_->start({QStringLiteral("127.0.0.1"), 0})) << sdk_->error().toStdString();
     }
 
-    // Runs the client; its report, once it printed it (it then waits on its input).
-    QJsonObject runClient(QProcess& node, const QString& version) {
-        QStringList args = {QStringLiteral(HALVEX_SDK_CLIENT_SCRIPT),
-                            QStringLiteral(HALVEX_SDK_CLIENT_DIR) + QStringLiteral("/node_modules"),
-                            QString::number(sdk_->port())};
-        if (!version.isEmpty()) {
+    // Starts the client; its report, once it printed it (it then stays connected).
+    QJsonObject runClient(test::ChildProcess& node, const std::string& version) {
+        const std::filesystem::path out = std::filesystem::path(HALVEX_SDK_CLIENT_DIR) /
+                                          ("report-" + std::to_string(::getpid()) + ".txt");
+        std::filesystem::remove(out);
+        std::vector<std::string> args = {test::findProgram("node"), HALVEX_SDK_CLIENT_SCRIPT,
+                                         std::string(HALVEX_SDK_CLIENT_DIR) + "/node_modules",
+                                         std::to_string(sdk_->port())};
+        if (!version.empty()) {
             args.push_back(version);
         }
-        node.start(QStandardPaths::findExecutable(QStringLiteral("node")), args);
-        QByteArray out;
+        EXPECT_TRUE(node.start(args, {}, out.string()));
+        std::string text;
         const bool printed = QTest::qWaitFor(
             [&] {
-                out += node.readAllStandardOutput();
-                return out.contains('\n') || node.state() == QProcess::NotRunning;
+                text = textOf(out);
+                return text.find('\n') != std::string::npos || !node.running();
             },
             20000);
-        EXPECT_TRUE(printed && out.contains('\n'))
-            << "the client printed nothing: " << node.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(out.left(out.indexOf('\n'))).object();
-    }
-    static void finish(QProcess& node) {
-        node.write("quit\n");
-        if (!node.waitForFinished(5000)) {
-            node.kill();
-            node.waitForFinished();
+        std::filesystem::remove(out);
+        const size_t line = text.find('{');
+        EXPECT_TRUE(printed && line != std::string::npos) << "the client printed: " << text;
+        if (line == std::string::npos) {
+            return {};
         }
+        return QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(line))).object();
     }
+
     static Installed installed_;
     SdkService* sdk_ = nullptr;
 };
@@ -133,11 +143,11 @@ protected:
 Installed SdkPublishedClientTest::installed_;
 
 TEST_F(SdkPublishedClientTest, ListsTheFourControllersAndSetsTheKeyboardsColours) {
-    for (const QString& version : {QString(), QStringLiteral("3")}) {
-        SCOPED_TRACE("protocol " + (version.isEmpty() ? std::string("as agreed") : "forced to 3"));
-        QProcess node;
+    for (const std::string version : {"", "3"}) {
+        SCOPED_TRACE("protocol " + (version.empty() ? std::string("as agreed") : "forced to 3"));
+        test::ChildProcess node;
         const QJsonObject report = runClient(node, version);
-        EXPECT_EQ(report.value(QStringLiteral("protocol")).toInt(), version.isEmpty() ? 5 : 3);
+        EXPECT_EQ(report.value(QStringLiteral("protocol")).toInt(), version.empty() ? 5 : 3);
         ASSERT_EQ(report.value(QStringLiteral("count")).toInt(), 4);
         const QJsonArray devices = report.value(QStringLiteral("devices")).toArray();
         ASSERT_EQ(devices.size(), 4);
@@ -182,7 +192,7 @@ TEST_F(SdkPublishedClientTest, ListsTheFourControllersAndSetsTheKeyboardsColours
         devices::CTervalinUSBDevice* keyboard = window_->devicePage(1);
         EXPECT_TRUE(keyboard->directActive());
         EXPECT_EQ(keyboard->directClient(), QStringLiteral("Halvex test client"));
-        finish(node);
+        node.stop(SIGTERM);  // it disconnects
         EXPECT_TRUE(QTest::qWaitFor([&] { return !keyboard->directActive(); }, 5000));
         waitForDeviceWork();
     }

@@ -1,8 +1,8 @@
 // Drives Halvex's SDK server with a published client of the protocol (the npm package
 // openrgb-sdk, installed by the test into the build folder): lists the controllers with
 // their zones and LEDs, sets every LED of the keyboard to one colour in its direct mode,
-// prints what it saw as one line of JSON, and stays connected until a line comes on its
-// input.
+// prints what it saw as one line of JSON, and stays connected until it is told to end
+// (SIGTERM).
 //
 // node published_client.js MODULE_FOLDER PORT [PROTOCOL_VERSION]
 'use strict';
@@ -39,7 +39,7 @@ async function main() {
         })),
     };
     process.stdout.write(JSON.stringify(report) + '\n');
-    process.stdin.once('data', () => {
+    process.on('SIGTERM', () => {
         client.disconnect();
         process.exit(0);
     });
