@@ -56,76 +56,104 @@ protected:
 
 const char* const kVersion3 = "4F 52 47 42 00000000 28000000 04000000 03000000";
 
-TEST_F(SdkSession, EveryClientPacket) {
+TEST_F(SdkSession, EveryClientPacketAtEveryVersion) {
     struct Case {
         const char* name;
+        uint32_t from;  // the versions whose layout the request has
+        uint32_t to;
         const char* request;
-        const char* call;   // what the host is asked; "" none
+        const char* call;   // what the host is asked ("@v" the version); "" none
         const char* reply;  // "" none
     };
     const Case cases[] = {
-        {"protocol version", "4F524742 00000000 28000000 04000000 05000000", "",
-         "4F524742 00000000 28000000 04000000 05000000"},
-        {"controller count", "4F524742 00000000 00000000 00000000", "",
+        {"controller count", 0, 5, "4F524742 00000000 00000000 00000000", "",
          "4F524742 00000000 00000000 04000000 02000000"},
-        {"client name", "4F524742 00000000 32000000 08000000 416D6269656E7400", "named 1 Ambient",
-         ""},
-        {"client name without its NUL", "4F524742 00000000 32000000 03000000 414243", "named 1 ABC",
-         ""},
-        {"update LEDs", "4F524742 01000000 1A040000 0E000000 0E000000 0200 FF000000 00FF0000",
+        {"client name", 0, 5, "4F524742 00000000 32000000 08000000 416D6269656E7400",
+         "named 1 Ambient", ""},
+        {"client name without its NUL", 0, 5, "4F524742 00000000 32000000 03000000 414243",
+         "named 1 ABC", ""},
+        {"update LEDs", 0, 5, "4F524742 01000000 1A040000 0E000000 0E000000 0200 FF000000 00FF0000",
          "colours 1 9 @0 ff0000 00ff00", ""},
-        {"update LEDs with more colours than LEDs",
+        {"update LEDs with more colours than LEDs", 0, 5,
          "4F524742 00000000 1A040000 16000000 16000000 0400 01020300 04050600 07080900 0A0B0C00",
          "colours 1 7 @0 010203 040506 070809", ""},
-        {"update zone LEDs", "4F524742 00000000 1B040000 0E000000 0E000000 01000000 0100 11223300",
+        {"update zone LEDs", 0, 5,
+         "4F524742 00000000 1B040000 0E000000 0E000000 01000000 0100 11223300",
          "colours 1 7 @2 112233", ""},
-        {"update single LED", "4F524742 00000000 1C040000 08000000 01000000 AABBCC00",
+        {"update single LED", 0, 5, "4F524742 00000000 1C040000 08000000 01000000 AABBCC00",
          "colours 1 7 @1 aabbcc", ""},
-        {"set custom mode", "4F524742 01000000 4C040000 00000000", "custom 1 9", ""},
-        {"update mode (version 3 layout)",
+        {"set custom mode", 0, 5, "4F524742 01000000 4C040000 00000000", "custom 1 9", ""},
+        {"update mode", 0, 2,
+         "4F524742 00000000 4D040000 3E000000 3E000000 01000000"
+         " 0A00 427265617468696E6700 03000000 51000000 00000000 04000000"
+         " 01000000 01000000 02000000 01000000 02000000"
+         " 0100 10203000",
+         "mode 1 7 #1 @v Breathing speed 2 brightness 0 direction 1 colour mode 2 102030", ""},
+        {"update mode", 3, 5,
          "4F524742 00000000 4D040000 4A000000 4A000000 01000000"
          " 0A00 427265617468696E6700 03000000 51000000 00000000 04000000"
          " 00000000 04000000 01000000 01000000 02000000 04000000 01000000 02000000"
          " 0100 10203000",
-         "mode 1 7 #1 v3 Breathing speed 2 brightness 4 direction 1 colour mode 2 102030", ""},
-        {"save mode (version 3 layout)",
+         "mode 1 7 #1 @v Breathing speed 2 brightness 4 direction 1 colour mode 2 102030", ""},
+        {"save mode", 0, 2,
+         "4F524742 00000000 4E040000 3A000000 3A000000 01000000"
+         " 0A00 427265617468696E6700 03000000 51000000 00000000 04000000"
+         " 01000000 01000000 02000000 01000000 02000000"
+         " 0000",
+         "save 1 7 #1 @v Breathing speed 2 brightness 0 direction 1 colour mode 2", ""},
+        {"save mode", 3, 5,
          "4F524742 00000000 4E040000 46000000 46000000 01000000"
          " 0A00 427265617468696E6700 03000000 51000000 00000000 04000000"
          " 00000000 04000000 01000000 01000000 02000000 04000000 01000000 02000000"
          " 0000",
-         "save 1 7 #1 v3 Breathing speed 2 brightness 4 direction 1 colour mode 2", ""},
-        {"profile list", "4F524742 00000000 96000000 00000000", "",
+         "save 1 7 #1 @v Breathing speed 2 brightness 4 direction 1 colour mode 2", ""},
+        {"resize zone", 0, 5, "4F524742 00000000 E8030000 08000000 01000000 05000000", "", ""},
+        {"protocol version", 1, 5, "4F524742 00000000 28000000 04000000 05000000", "",
+         "4F524742 00000000 28000000 04000000 05000000"},
+        {"profile list", 2, 5, "4F524742 00000000 96000000 00000000", "",
          "4F524742 00000000 96000000 14000000 14000000 0200 0500 47616D6500 0500 576F726B00"},
-        {"load profile", "4F524742 00000000 98000000 05000000 47616D6500", "load Game", ""},
-        {"save profile", "4F524742 00000000 97000000 04000000 4E657700", "save profile New", ""},
-        {"delete profile", "4F524742 00000000 99000000 05000000 576F726B00", "delete profile Work",
+        {"load profile", 2, 5, "4F524742 00000000 98000000 05000000 47616D6500", "load Game", ""},
+        {"save profile", 2, 5, "4F524742 00000000 97000000 04000000 4E657700", "save profile New",
          ""},
-        {"plugin list", "4F524742 00000000 C8000000 00000000", "",
+        {"delete profile", 2, 5, "4F524742 00000000 99000000 05000000 576F726B00",
+         "delete profile Work", ""},
+        {"plugin list", 4, 5, "4F524742 00000000 C8000000 00000000", "",
          "4F524742 00000000 C8000000 06000000 06000000 0000"},
-        {"plugin packet", "4F524742 00000000 C9000000 04000000 01000000", "", ""},
-        {"rescan", "4F524742 00000000 8C000000 00000000", "", ""},
-        {"resize zone", "4F524742 00000000 E8030000 08000000 01000000 05000000", "", ""},
-        {"clear segments", "4F524742 01000000 E9030000 04000000 00000000", "", ""},
-        {"add segment",
+        {"plugin packet", 4, 5, "4F524742 00000000 C9000000 04000000 01000000", "", ""},
+        {"rescan", 5, 5, "4F524742 00000000 8C000000 00000000", "", ""},
+        {"clear segments", 5, 5, "4F524742 01000000 E9030000 04000000 00000000", "", ""},
+        {"add segment", 5, 5,
          "4F524742 01000000 EA030000 18000000 18000000 00000000 0200 5300 01000000 00000000"
          " 02000000",
          "", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        host_.calls.clear();
-        Session session(host_, 1);
-        bool open = false;
-        send(session, Hex(kVersion3), open);
-        ASSERT_TRUE(open);
-        const std::vector<uint8_t> reply = send(session, Hex(c.request), open);
-        EXPECT_TRUE(open) << session.error();
-        EXPECT_EQ(HexOf(reply), HexOf(Hex(c.reply)));
-        if (*c.call) {
-            ASSERT_EQ(host_.calls.size(), 1u);
-            EXPECT_EQ(host_.calls[0], c.call);
-        } else {
-            EXPECT_TRUE(host_.calls.empty()) << host_.calls[0];
+    for (uint32_t version = 0; version <= kServerVersion; ++version) {
+        for (const Case& c : cases) {
+            if (version < c.from || version > c.to) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + " at version " + std::to_string(version));
+            host_.calls.clear();
+            Session session(host_, 1);
+            bool open = true;
+            if (version > 0) {  // a client of version 0 does not ask
+                send(session, PacketOf(0, 40, {static_cast<uint8_t>(version), 0, 0, 0}), open);
+            }
+            ASSERT_TRUE(open);
+            ASSERT_EQ(session.version(), version);
+            const std::vector<uint8_t> reply = send(session, Hex(c.request), open);
+            EXPECT_TRUE(open) << session.error();
+            EXPECT_EQ(HexOf(reply), HexOf(Hex(c.reply)));
+            std::string call = c.call;
+            if (const size_t at = call.find("@v"); at != std::string::npos) {
+                call.replace(at, 2, "v" + std::to_string(version));
+            }
+            if (!call.empty()) {
+                ASSERT_EQ(host_.calls.size(), 1u);
+                EXPECT_EQ(host_.calls[0], call);
+            } else {
+                EXPECT_TRUE(host_.calls.empty()) << host_.calls[0];
+            }
         }
     }
 }
