@@ -74,14 +74,6 @@ std::optional<BodyLimits> ClientBodyLimits(uint32_t id) {
     return std::nullopt;
 }
 
-size_t LargestClientBody() {
-    size_t most = 0;
-    for (const LimitRow& row : kLimits) {
-        most = std::max(most, row.limits.most);
-    }
-    return most;
-}
-
 bool TargetsController(uint32_t id) {
     return id >= kResizeZone || id == kRequestControllerData;
 }

@@ -31,8 +31,6 @@ struct BodyLimits {
     size_t most = 0;
 };
 std::optional<BodyLimits> ClientBodyLimits(uint32_t id);
-// The largest body any client packet may have.
-size_t LargestClientBody();
 // Packets that name a controller by the header's device index.
 bool TargetsController(uint32_t id);
 // The LEDs a packet may carry colours for, far more than any controller here has.
