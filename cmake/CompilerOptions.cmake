@@ -18,7 +18,9 @@ option(HALVEX_MOLD "Link with mold where it is installed" ON)
 if(HALVEX_MOLD)
     find_program(HALVEX_MOLD_PROGRAM mold)
     if(HALVEX_MOLD_PROGRAM)
-        add_link_options(-fuse-ld=mold)
+        # Without --no-fork mold returns while a child of it still holds the output open,
+        # and the test discovery that runs the program next fails with "Text file busy".
+        add_link_options(-fuse-ld=mold -Wl,--no-fork)
     endif()
 endif()
 

@@ -21,6 +21,12 @@ packages=(
     scdoc lintian bash-completion man-db
 )
 
+# The tests run a published SDK client on Node.js with npm: Debian's where the machine
+# has none (a Node.js of its own brings npm along).
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -21,6 +21,7 @@
 #include "app/music_lighting.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
+#include "app/sdk_service.h"
 #include "app/shell_router.h"
 #include "app/sync_lighting.h"
 #include "devices/device_registry.h"
@@ -135,6 +136,7 @@ void CMainWnd::windowInit() {
         if (control_) {
             control_->listChanged();  // desktop integration: arrivals and departures
         }
+        sdkDevicesChanged();
         // Synchronised lighting needs two devices.
         if (connected <= 1) {
             for (const auto& entry : devices_) {
@@ -153,6 +155,7 @@ void CMainWnd::windowInit() {
     showLightControlText();
     startSyncLighting();
     initMusicLighting();
+    initSdkServer();
 
     hide();
     initialised_ = true;
@@ -200,6 +203,8 @@ void CMainWnd::listenForPower(std::unique_ptr<PowerEvents> events) {
 }
 
 void CMainWnd::stopWorkers() {
+    // Clients leave first: the devices get their own effects back while they can.
+    sdk_.reset();
     stopSyncLighting();
     if (discovery_) {
         discovery_->stop();
@@ -359,6 +364,7 @@ void CMainWnd::commandLinkLost(link::LinkedDevice& device) {
     }
     removeItem(device.kindRow());
     refreshOverlay();
+    sdkDevicesChanged();
 }
 
 void CMainWnd::useNotificationBus(const QDBusConnection& bus) {
@@ -603,6 +609,7 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         if (control_) {
             control_->firstSyncDone();  // desktop integration
         }
+        sdkDevicesChanged();  // a device read for the first time
     } else if (msg.message == kMsgReachable) {
         const int kind = static_cast<int>(msg.wParam);
         if (list_ && list_->has(kind)) {
@@ -631,6 +638,8 @@ qintptr CMainWnd::HandleMessage(const ui::WindowMessage& msg, bool& handled) {
         settings_.open(true);
     } else if (msg.message == ui::kMsgUpdateBadge) {
         settings_.clearBadge();
+    } else if (msg.message == ui::kMsgSdkServer) {
+        return onSdkServerMessage(msg.wParam);
     } else if (msg.message == UWM_UPDATE_PROGRESS_MSG && UWM_UPDATE_PROGRESS_MSG != 0) {
         settings_.forwardProgress(msg.wParam, msg.lParam);
     } else if (const int game = gameMessageIndex(msg.message); game >= 0) {

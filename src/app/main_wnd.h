@@ -34,6 +34,7 @@ class ShellRouter;
 class MusicLighting;
 class DeviceControl;
 class DesktopNotifier;
+class SdkService;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -177,6 +178,17 @@ public:
     void applyCurrentProfile(devices::CTervalinUSBDevice& page, devices::LinkResult done = {});
     // --- end of desktop integration
 
+    // --- SDK server (main_wnd_sdk.cpp, sdk_service.*): other lighting programs drive the
+    // devices. The command line asks for it for this run, before window initialisation;
+    // an empty address or a negative port leaves the settings file's. Without a call the
+    // settings file decides; runs that are no user's session (halvexctl's, a picture)
+    // keep it off whatever the file says.
+    void requestSdkServer(const QString& address, int port);
+    void keepSdkServerOff() { sdkRequest_.off = true; }
+    // Null before window initialisation.
+    SdkService* sdkService() const;
+    // --- end of SDK server
+
 protected:
     void InitWindow() override;
     qintptr HandleMessage(const ui::WindowMessage& msg, bool& handled) override;
@@ -257,6 +269,13 @@ private:
 
     void stopWorkers();
     AudioRouter::EntrySource audioEntries();
+    // --- SDK server (main_wnd_sdk.cpp) ---
+    void initSdkServer();
+    // The devices may have changed: the server's clients hear when their list did.
+    void sdkDevicesChanged();
+    // The settings window's switch (ui::kMsgSdkServer); its answer.
+    qintptr onSdkServerMessage(qintptr wParam);
+    // --- end SDK server
     // --- synchronised lighting (main_wnd_sync.cpp) ---
     void startSyncLighting();
     void stopSyncLighting();
@@ -310,6 +329,14 @@ private:
     QPointer<DeviceControl> control_;      // desktop integration: a child of the window
     DesktopNotifier* notifier_ = nullptr;  // owned as a child
     std::vector<std::string> denied_;      // interfaces that may not be opened
+    // SDK server: made at window initialisation.
+    std::unique_ptr<SdkService> sdk_;
+    struct SdkRequest {
+        bool asked = false;
+        bool off = false;
+        QString address;
+        int port = -1;
+    } sdkRequest_;
 };
 
 }  // namespace halvex::app

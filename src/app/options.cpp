@@ -7,6 +7,28 @@
 
 namespace halvex::app {
 
+namespace {
+
+bool parsePort(std::string_view text, int& port) {
+    if (text.empty() || text.size() > 5) {
+        return false;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535) {
+        return false;
+    }
+    port = value;
+    return true;
+}
+
+}  // namespace
+
 bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
     options = {};
     error.clear();
@@ -32,6 +54,19 @@ bool parseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
             if (options.screenshot.empty()) {
                 error = "--screenshot needs a file name";
+                return false;
+            }
+        } else if (arg == "--sdk-server" || arg.rfind("--sdk-server=", 0) == 0) {
+            options.sdkServer = true;
+            if (arg.size() > 12 && !parsePort(arg.substr(13), options.sdkPort)) {
+                error = "--sdk-server=PORT needs a port from 1 to 65535";
+                return false;
+            }
+        } else if (arg.rfind("--sdk-address=", 0) == 0) {
+            options.sdkServer = true;
+            options.sdkAddress = std::string(arg.substr(14));
+            if (options.sdkAddress.empty()) {
+                error = "--sdk-address needs an address";
                 return false;
             }
         } else if (emulator::takeEmulateOption(arg, emulation, error)) {
@@ -65,6 +100,11 @@ std::string usageText() {
         "                    without a display\n"
         "  --hidden          start in the background: the window comes up when Halvex is\n"
         "                    started again or called from the tray\n"
+        "  --sdk-server[=PORT]\n"
+        "                    let other lighting programs drive the devices over the\n"
+        "                    OpenRGB SDK protocol for this run (port 6742 unless named)\n"
+        "  --sdk-address=ADDRESS\n"
+        "                    the numeric address it listens on (127.0.0.1 unless named)\n"
         "  --verbose         write the trace lines of every category to stderr\n"
         "  --version         print the version and exit\n"
         "  --help            print this help and exit\n"

@@ -50,7 +50,7 @@ void note(const std::string& text) {
 // The main window over the skin, joined to the instance's bus objects; null (with a
 // message) when the skin does not build it.
 std::unique_ptr<CMainWnd> buildMainWindow(SingleInstance& instance, bool hidden,
-                                          const QString& folder) {
+                                          const QString& folder, const Options* options = nullptr) {
     ui::registerControlClasses();
     panels::registerPanelClasses();
     registerProgramMessages();
@@ -58,6 +58,12 @@ std::unique_ptr<CMainWnd> buildMainWindow(SingleInstance& instance, bool hidden,
     auto window = std::make_unique<CMainWnd>();
     window->setBus(instance.bus());
     window->setStartHidden(hidden);
+    if (options && options->sdkServer) {
+        window->requestSdkServer(QString::fromStdString(options->sdkAddress), options->sdkPort);
+    } else if (!options || !options->screenshot.empty()) {
+        // halvexctl's run and a picture must not hold the port a Halvex started later wants.
+        window->keepSdkServerOff();
+    }
     if (!window->Create(nullptr, QString::fromLatin1(kProductTitle), CMainWnd::kStyle, 0, 0, 0,
                         CMainWnd::kCreateWidth, CMainWnd::kCreateHeight)) {
         std::fprintf(stderr, "halvex: cannot build the main window from the skin in %s/skin\n",
@@ -105,7 +111,7 @@ int runProgram(const Options& options) {
     }
 
     SkinSetup skin(folder);
-    auto window = buildMainWindow(instance, options.hidden && !screenshot, folder);
+    auto window = buildMainWindow(instance, options.hidden && !screenshot, folder, &options);
     if (!window) {
         return 1;
     }

@@ -10,17 +10,28 @@ FrameWriter::~FrameWriter() {
     stop();
 }
 
-void FrameWriter::start(Builder builder, std::chrono::milliseconds period) {
-    if (running() && period == period_) {
+void FrameWriter::start(Builder builder, std::chrono::milliseconds period, bool onDemand) {
+    if (running() && period == period_ && onDemand == onDemand_) {
         return;
     }
     stop();
     period_ = period;
+    onDemand_ = onDemand;
     builder_ = std::move(builder);
     sent_ = 0;
     failed_ = 0;
     missed_ = 0;
-    thread_ = std::jthread([this, period](std::stop_token stop) { run(stop, period); });
+    poked_ = true;  // the first frame at once
+    thread_ = std::jthread(
+        [this, period, onDemand](std::stop_token stop) { run(stop, period, onDemand); });
+}
+
+void FrameWriter::poke() {
+    {
+        std::lock_guard lock(mutex_);
+        poked_ = true;
+    }
+    wake_.notify_all();
 }
 
 void FrameWriter::stop() {
@@ -31,10 +42,17 @@ void FrameWriter::stop() {
     thread_.join();
 }
 
-void FrameWriter::run(std::stop_token stop, std::chrono::milliseconds period) {
+void FrameWriter::run(std::stop_token stop, std::chrono::milliseconds period, bool onDemand) {
     auto next = Clock::now();
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
+        if (onDemand) {
+            // Asleep until there is something new; a refresh now and then in case the
+            // device lost a frame.
+            wake_.wait_for(lock, stop, kRefresh, [this] { return poked_; });
+            poked_ = false;
+            next = std::max(next, Clock::now());
+        }
         wake_.wait_until(lock, stop, next, [] { return false; });
         if (stop.stop_requested()) {
             break;
@@ -52,10 +70,11 @@ void FrameWriter::run(std::stop_token stop, std::chrono::milliseconds period) {
             trace::line(trace::Category::Lighting, "frame not sent; pausing");
             wake_.wait_for(lock, stop, kFailurePause, [] { return false; });
         }
-        // The next period; periods that already passed are counted, not sent late.
+        // The next period; periods that already passed are counted, not sent late (on
+        // demand no period is due until a poke).
         next += period;
         const auto now = Clock::now();
-        if (now > next) {
+        if (!onDemand && now > next) {
             const auto behind = (now - next) / period;
             missed_.fetch_add(static_cast<uint64_t>(behind));
             next += behind * period;

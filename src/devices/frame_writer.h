@@ -31,8 +31,15 @@ public:
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
 
-    // Starts sending every `period`; a writer already running with that period goes on.
-    void start(Builder builder, std::chrono::milliseconds period);
+    // A writer on demand that got no poke sends its newest frame again after this.
+    static constexpr std::chrono::seconds kRefresh{1};
+
+    // Starts sending every `period`; a writer already running so goes on. On demand the
+    // builder runs only after poke() (or kRefresh without one), and never sooner than a
+    // period after the last frame: frames at the device's pace, a thread asleep between.
+    void start(Builder builder, std::chrono::milliseconds period, bool onDemand = false);
+    // A newer frame is ready (any thread).
+    void poke();
     // Stops at once, also in the middle of the pause after a failure.
     void stop();
     bool running() const { return thread_.joinable(); }
@@ -46,11 +53,13 @@ public:
     uint64_t missed() const { return missed_.load(); }
 
 private:
-    void run(std::stop_token stop, std::chrono::milliseconds period);
+    void run(std::stop_token stop, std::chrono::milliseconds period, bool onDemand);
 
     link::CDeviceLink& link_;
     Builder builder_;
     std::chrono::milliseconds period_{0};
+    bool onDemand_ = false;
+    bool poked_ = false;                                                      // under mutex_
     std::vector<uint8_t> frame_ = std::vector<uint8_t>(link::kMaxTableSize);  // thread's own
     std::mutex mutex_;                                                        // for the waits
     std::condition_variable_any wake_;

@@ -29,7 +29,7 @@ uint8_t HeadsetChannel(uint8_t channel, uint8_t factor) {
     return static_cast<uint8_t>(std::min(value, int{kHeadsetChannelCap}));
 }
 
-HeadsetFrame HeadsetColourFrame(std::span<const lighting::KeyColour> leds) {
+HeadsetFrame HeadsetColourFrame(std::span<const lighting::KeyColour> leds, bool scaled) {
     constexpr int kFirstHalf = 7;
     // Byte 2 of each report: the channel (red, green, blue) and the half.
     constexpr uint8_t kFirstHalfCode[] = {0xAA, 0xAB, 0xAC};
@@ -39,9 +39,13 @@ HeadsetFrame HeadsetColourFrame(std::span<const lighting::KeyColour> leds) {
     std::array<std::array<uint8_t, kHeadsetLeds>, 3> values{};
     for (int i = 0; i < kHeadsetLeds && static_cast<size_t>(i) < leds.size(); ++i) {
         const lighting::KeyColour& led = leds[static_cast<size_t>(i)];
-        values[0][static_cast<size_t>(i)] = HeadsetChannel(led.red, led.factor);
-        values[1][static_cast<size_t>(i)] = HeadsetChannel(led.green, led.factor);
-        values[2][static_cast<size_t>(i)] = HeadsetChannel(led.blue, led.factor);
+        const auto channel = [&](uint8_t v) {
+            return scaled ? HeadsetChannel(v, led.factor)
+                          : std::min(v, uint8_t{kHeadsetChannelCap});
+        };
+        values[0][static_cast<size_t>(i)] = channel(led.red);
+        values[1][static_cast<size_t>(i)] = channel(led.green);
+        values[2][static_cast<size_t>(i)] = channel(led.blue);
     }
 
     HeadsetFrame frame{};

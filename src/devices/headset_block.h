@@ -40,6 +40,7 @@ uint8_t HeadsetChannel(uint8_t channel, uint8_t factor);
 // headset takes them: red, green, blue; for each, group 0x22 then 0x44, each with the
 // first seven LEDs then the last six. A second-half report keeps the first half's
 // seventh value in its byte 10.
-HeadsetFrame HeadsetColourFrame(std::span<const lighting::KeyColour> leds);
+// `scaled` false sends the colours as they are (capped): another program's colours.
+HeadsetFrame HeadsetColourFrame(std::span<const lighting::KeyColour> leds, bool scaled = true);
 
 }  // namespace halvex::devices

@@ -353,9 +353,9 @@ int CTervalinHS6533Device::loadLighting() {
 }
 
 void CTervalinHS6533Device::renderColours() {
-    // Only while the program drives the lighting (otherwise not even the picture changes),
-    // and no frame while the computer sleeps or the program ends.
-    if (!hostLighting() || framesHeld()) {
+    // Only while the program (or another through it) drives the lighting (otherwise not
+    // even the picture changes), and no frame while the computer sleeps or the program ends.
+    if ((!hostLighting() && !directActive()) || framesHeld()) {
         return;
     }
     showColours(true);
@@ -368,7 +368,8 @@ void CTervalinHS6533Device::renderColours() {
     // not sent yet gives way to a newer one.
     transfer(
         "frame",
-        [reports = HeadsetColourFrame(colours)](link::CDeviceLink& l, std::stop_token) {
+        [reports = HeadsetColourFrame(colours, !directActive())](link::CDeviceLink& l,
+                                                                 std::stop_token) {
             for (const HeadsetReport& report : reports) {
                 l.directTransport().setOutputReport(report.data(),
                                                     static_cast<uint32_t>(report.size()));
@@ -384,16 +385,23 @@ void CTervalinHS6533Device::onDeviceTimer(int id) {
         return;
     }
     // The headset takes frames while the program drives the lighting, seen or not.
-    if (!pictureSeen() && !hostLighting()) {
+    const bool frames = hostLighting() || directActive();
+    if (!pictureSeen() && !frames) {
         return;
     }
     renderColours();
     if (connected()) {
-        if (hostLighting()) {
+        if (frames) {
             setDeviceTimer(timer::kRender, kHostFrameMs);
         } else {
             scheduleRender(pictureFrameMs());
         }
+    }
+}
+
+void CTervalinHS6533Device::directChanged() {
+    if (directActive() && connected() && !timerPending(timer::kRender)) {
+        setDeviceTimer(timer::kRender, 0);
     }
 }
 

@@ -87,6 +87,8 @@ public:
 
 protected:
     void onDeviceTimer(int id) override;
+    // Another program's colours go as the headset's colour reports, on the render timer.
+    void directChanged() override;
 
 private:
     // The headset's one collection carries its codes along with the protocol's replies:

@@ -678,7 +678,7 @@ bool CTervalinKeyboardDevice::streams() const {
 size_t CTervalinKeyboardDevice::buildFrame(std::span<uint8_t> frame) {
     // The writer thread's own copy of the list: nothing is allocated per frame.
     return buildPage(frame, std::span(frameColours_.data(), buffers_.copyColours(frameColours_)),
-                     true);
+                     !exactFrames());
 }
 
 }  // namespace halvex::devices

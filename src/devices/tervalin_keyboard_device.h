@@ -40,6 +40,8 @@ public:
     void setHostLighting(bool on) override;
     profile::CBasicProfiledata* basicProfile() override { return &profile_; }
     bool streams() const override;
+    // Another program's colours: the host-driven mode byte, as for the music and screen.
+    std::optional<uint8_t> hostDrivenCode() const override { return kHostDrivenCode; }
 
     // Colour pages of the custom mode 19, each 3 x N bytes at page x 512 of the device's
     // colour area with a key's red, green, blue at 3 x its LED index.

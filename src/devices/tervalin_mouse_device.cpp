@@ -492,6 +492,7 @@ void CTervalinMouseDevice::readSettings(std::function<void()> then) {
         [this, read, then](int result) {
             if (result == link::kLinkOk) {
                 activeProfile_ = read->active[0];
+                hideHostMode(read->block, lists_.modeCodes());
                 block_ = read->block;
             }
             takeSettingsBlock();
@@ -690,20 +691,14 @@ bool CTervalinMouseDevice::streams() const {
     return lighting::MouseMode(lighting_.mode).hostDriven;
 }
 
+std::optional<uint8_t> CTervalinMouseDevice::hostDrivenCode() const {
+    return ListCode(lighting::kMouseMusicMode, lists_.modeCodes());
+}
+
 size_t CTervalinMouseDevice::buildFrame(std::span<uint8_t> frame) {
-    const size_t count = buffers_.copyColours(frameColours_);
-    std::fill(frame.begin(), frame.end(), uint8_t{0});
     // Through the receiver the LEDs alone; by cable as many as the mouse has positions.
-    const size_t leds = receiverMode() ? static_cast<size_t>(std::max(ledCount_, 0))
-                                       : size_t{command_.tableSize()} / 3;
-    const size_t length = std::min(frame.size(), 3 * leds);
-    for (size_t i = 0; i < count && 3 * i + 2 < length; ++i) {
-        const KeyColour& c = frameColours_[i];
-        frame[3 * i] = static_cast<uint8_t>((c.red * c.factor) >> 8);
-        frame[3 * i + 1] = static_cast<uint8_t>((c.green * c.factor) >> 8);
-        frame[3 * i + 2] = static_cast<uint8_t>((c.blue * c.factor) >> 8);
-    }
-    return length;
+    return frameOfColours(frame, receiverMode() ? static_cast<size_t>(std::max(ledCount_, 0))
+                                                : size_t{command_.tableSize()} / 3);
 }
 
 }  // namespace halvex::devices

@@ -40,6 +40,8 @@ public:
     void renderColours() override;
     void setAudioLevels(const int* values, int count) override;
     bool streams() const override;
+    // Another program's colours: the code of the host-driven music mode.
+    std::optional<uint8_t> hostDrivenCode() const override;
 
     // Reads the information block and the factory button table; stops at the first
     // command that fails, keeping the tables of the last full read. Sets the limits of

@@ -194,6 +194,7 @@ void CTervalinMousePadDevice::readBlock(bool withInfo, std::function<void(bool r
                 info_ = read->info;
             }
             if (result == link::kLinkOk) {
+                hideHostMode(read->block, lists_.modeCodes());
                 block_ = PadBlockFromWire(read->block, lists_.modeCodes(), block_[padblock::kMode]);
             }
             if (then) {

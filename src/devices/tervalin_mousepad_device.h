@@ -41,6 +41,10 @@ public:
     std::string profileName() const override;
     void saveProfile() override;
     profile::CBasicProfiledata* basicProfile() override { return &profile_; }
+    // Another program's colours: mode 11, where the device base streams its frames (past
+    // the pad's own list, so sent as it is).
+    std::optional<uint8_t> hostDrivenCode() const override { return kHostDrivenMode; }
+    static constexpr uint8_t kHostDrivenMode = 11;
 
     // ConnectionClient, on the reader thread: 0x0401 asks for a resynchronisation.
     void onNotification(uint16_t code, bool receiver) override;

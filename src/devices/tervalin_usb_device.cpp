@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devices/block_lighting.h"
 #include "lighting/basic_effects.h"
 #include "lighting/custom_effect.h"
 #include "lighting/reactive.h"
@@ -418,6 +419,11 @@ void CTervalinUSBDevice::sendSettings(uint16_t offset, std::vector<uint8_t> bloc
         deliver([finish] { finish(kNotConnected); });
         return;
     }
+    // While another program drives the LEDs the device stays in its host-driven mode;
+    // the rest of the block is the profile's.
+    if (const auto code = hostDrivenCode(); code && direct_ && block.size() > blocklight::kMode) {
+        block[blocklight::kMode] = *code;
+    }
     const bool queued = transfer(
         "settings",
         [block = std::move(block), offset, askReceiver](link::CDeviceLink& l,
@@ -648,13 +654,131 @@ void CTervalinUSBDevice::holdFrames(bool held) {
 }
 
 void CTervalinUSBDevice::updateStreaming() {
-    if (!streams() || !connected() || framesHeld_) {
+    if (!(streams() || direct_) || !connected() || framesHeld_) {
         frames_.stop();
     } else {
-        frames_.start([this](std::span<uint8_t> frame) { return buildFrame(frame); },
-                      std::chrono::milliseconds(receiverMode() ? 50 : 10));
+        // Another program's frames go when it sends them; the modes' at every period.
+        frames_.start([this](std::span<uint8_t> frame) { return nextFrame(frame); },
+                      std::chrono::milliseconds(receiverMode() ? 50 : 10), direct_);
     }
     emit lightingFollowChanged();
+}
+
+size_t CTervalinUSBDevice::nextFrame(std::span<uint8_t> frame) {
+    if (!direct_) {
+        return buildFrame(frame);
+    }
+    // The other program's colours change when it sends them: the device gets each once,
+    // and the newest again after a while in case a frame was lost.
+    const uint64_t version = buffers_.version();
+    const auto now = std::chrono::steady_clock::now();
+    if (version == directVersion_ && now - directSentAt_ < FrameWriter::kRefresh) {
+        return 0;
+    }
+    directVersion_ = version;
+    directSentAt_ = now;
+    return buildFrame(frame);
+}
+
+size_t CTervalinUSBDevice::buildFrame(std::span<uint8_t> frame) {
+    return frameOfColours(frame, static_cast<size_t>(std::max(ledCount_, 0)));
+}
+
+size_t CTervalinUSBDevice::frameOfColours(std::span<uint8_t> frame, size_t leds) {
+    const size_t count = buffers_.copyColours(frameColours_);
+    const size_t length = std::min(frame.size(), 3 * leds);
+    const bool exact = exactFrames();
+    std::fill(frame.begin(), frame.end(), uint8_t{0});
+    for (size_t i = 0; i < count && 3 * i + 2 < length; ++i) {
+        const KeyColour& c = frameColours_[i];
+        const auto channel = [&](uint8_t v) {
+            return exact ? v : static_cast<uint8_t>((v * c.factor) >> 8);
+        };
+        frame[3 * i] = channel(c.red);
+        frame[3 * i + 1] = channel(c.green);
+        frame[3 * i + 2] = channel(c.blue);
+    }
+    return length;
+}
+
+// --- direct mode ------------------------------------------------------------------------
+
+void CTervalinUSBDevice::startDirect(const QString& client) {
+    directClient_ = client;
+    showDirectClient();
+    if (direct_) {
+        return;
+    }
+    trace::line(trace::Category::Lighting,
+                kindName_ + ": driven by " + client.toStdString() + " (direct)");
+    // Dark until the program's first colours, and nothing of the preview's over them.
+    buffers_.withFrame([](lighting::ColourBuffers::Frame& frame) {
+        std::fill(frame.colours.begin(), frame.colours.end(), KeyColour{0, 0, 0, 255});
+    });
+    direct_ = true;
+    updatePreviewRunning();
+    updateStreaming();
+    if (connected() && hostDrivenCode()) {
+        const QSize screen = screenSize();
+        writeSettings(0, 0, 1, screen.width(), screen.height(), [this](int result) {
+            if (result != link::kLinkOk) {
+                note("the block for another program's colours was not taken: " +
+                     std::to_string(result));
+            }
+        });
+    }
+    directChanged();
+}
+
+void CTervalinUSBDevice::stopDirect() {
+    if (!direct_) {
+        return;
+    }
+    trace::line(trace::Category::Lighting,
+                kindName_ + ": " + directClient_.toStdString() + " no longer drives it");
+    direct_ = false;
+    directClient_.clear();
+    showDirectClient();
+    // The device's own effect: the preview draws it again, the block carries its mode.
+    loadLighting();
+    updatePreviewRunning();
+    updateStreaming();
+    if (preview_) {
+        preview_->wake();
+    }
+    if (connected() && hostDrivenCode()) {
+        const QSize screen = screenSize();
+        writeSettings(0, 0, 1, screen.width(), screen.height(), [this](int result) {
+            if (result != link::kLinkOk) {
+                note("the device's own block was not taken back: " + std::to_string(result));
+            }
+        });
+    }
+    directChanged();
+}
+
+void CTervalinUSBDevice::setDirectColours(std::span<const KeyColour> colours) {
+    if (!direct_) {
+        return;
+    }
+    buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
+        std::copy_n(colours.begin(), std::min(colours.size(), frame.colours.size()),
+                    frame.colours.begin());
+    });
+    frames_.poke();
+}
+
+void CTervalinUSBDevice::showDirectClient() {
+    if (lightPanel_) {
+        lightPanel_->SetExternalControl(directClient_);
+    }
+}
+
+void CTervalinUSBDevice::hideHostMode(std::span<uint8_t> block, std::span<const int> codes) const {
+    const auto code = hostDrivenCode();
+    if (direct_ && code && block.size() > blocklight::kMode && block[blocklight::kMode] == *code) {
+        block[blocklight::kMode] = ListCode(lighting_.mode, codes);
+    }
 }
 
 void CTervalinUSBDevice::takeLighting(const profile::LightInfoRecord& light) {
@@ -714,7 +838,7 @@ void CTervalinUSBDevice::updatePreviewRunning() {
     // While the device follows the synchronised effect the colours come from its thread.
     if (preview_) {
         preview_->setPaused(!(previewStarted_ && connected() && (pictureSeen() || streams()) &&
-                              !command_.synchronisedLighting()));
+                              !command_.synchronisedLighting() && !direct_));
     }
 }
 
@@ -731,7 +855,7 @@ void CTervalinUSBDevice::setZoneColour(int zone, uint8_t red, uint8_t green, uin
     // The flag is looked at under the colour-list lock: once it is cleared, the preview's
     // next frame (drawn under the same lock) can no longer be overwritten.
     buffers_.withFrame([&](lighting::ColourBuffers::Frame& frame) {
-        if (command_.synchronisedLighting() && zone >= 0 &&
+        if (command_.synchronisedLighting() && !direct_ && zone >= 0 &&
             static_cast<size_t>(zone) < frame.colours.size()) {
             frame.colours[static_cast<size_t>(zone)] = {red, green, blue, brightness};
         }
@@ -858,6 +982,13 @@ void CTervalinUSBDevice::sendToMainWindow(uint32_t message, qintptr wParam, qint
 void CTervalinUSBDevice::linkClosed() {
     ++syncRun_;
     ++arrivalRun_;
+    // Another program's hold ends with the device; it comes back with its own effect.
+    if (direct_) {
+        direct_ = false;
+        directClient_.clear();
+        showDirectClient();
+        directChanged();
+    }
     frames_.stop();
     emit lightingFollowChanged();
     updatePreviewRunning();  // paused: the colour list keeps its last frame
@@ -1013,6 +1144,7 @@ void CTervalinUSBDevice::showLighting() {
         lightPanel_->SetLightInfo(data->ReadLightInfo());
     }
     lightPanel_->SetAudioLight(audioLight_);
+    showDirectClient();
 }
 
 }  // namespace halvex::devices

@@ -10,10 +10,12 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -236,6 +238,22 @@ public:
     void holdFrames(bool held);
     bool framesHeld() const { return framesHeld_; }
 
+    // --- Another program drives the LEDs (the SDK server's direct mode): the colour list
+    // shows its colours as they come and they go to the device at its pace; meanwhile the
+    // settings block carries the kind's host-driven mode, while the profile keeps the
+    // device's own effect, which comes back with stopDirect(). `client` names the program
+    // on the lighting panel; calling again only renames it.
+    void startDirect(const QString& client);
+    void stopDirect();
+    bool directActive() const { return direct_.load(); }
+    const QString& directClient() const { return directClient_; }
+    // The first entries of the colour list take these colours, while direct only.
+    void setDirectColours(std::span<const KeyColour> colours);
+    // The mode byte of the settings block while another program drives the LEDs; none
+    // for a kind that needs no mode for it.
+    virtual std::optional<uint8_t> hostDrivenCode() const { return std::nullopt; }
+    // --- end of direct mode
+
     // Read-only views, for the panels and for tests.
     const std::array<uint8_t, link::kDeviceInfoSize>& deviceInfo() const { return info_; }
     const link::InterfaceSlot& slotRecord() const { return connection_.slotRecord(); }
@@ -292,8 +310,20 @@ protected:
     // by cable, every 50 ms through the receiver's slower radio.
     void updateStreaming();
     // One live frame, on the frame writer's thread: fills `frame` and returns how many of
-    // its bytes to send.
-    virtual size_t buildFrame(std::span<uint8_t> /*frame*/) { return 0; }
+    // its bytes to send. By default colour-list entry i at 3i for every LED.
+    virtual size_t buildFrame(std::span<uint8_t> frame);
+    // The colour list as `leds` LEDs of a frame (entry i at 3i, those past the list dark),
+    // scaled by the brightness factors unless exactFrames(); returns the bytes to send.
+    size_t frameOfColours(std::span<uint8_t> frame, size_t leds);
+    // Frames carry the colour list as it is, not scaled by the brightness factors: another
+    // program's colours are shown exactly.
+    bool exactFrames() const { return direct_.load(); }
+    // The direct mode began or ended.
+    virtual void directChanged() {}
+    // A block read back that carries the host-driven code written while another program
+    // drives the LEDs is taken as holding the device's own mode (`codes`: the kind's mode
+    // codes), so the profile never takes the host-driven one.
+    void hideHostMode(std::span<uint8_t> block, std::span<const int> codes) const;
     // The lighting state takes the profile's lighting record.
     void takeLighting(const profile::LightInfoRecord& light);
     // The custom effect the current light picks (its SelectItem names the light
@@ -454,8 +484,18 @@ protected:
     uint64_t arrivalRun_ = 0;
 
 private:
+    // The frame writer's frame: the mode's, or the other program's while direct (when its
+    // colours changed, and once a second anyway).
+    size_t nextFrame(std::span<uint8_t> frame);
+    void showDirectClient();
+
     // The device shows a game's effect that the profile does not hold.
     bool gameEffectShown_ = false;
+    std::atomic<bool> direct_{false};
+    QString directClient_;
+    // The frame writer thread's own.
+    uint64_t directVersion_ = ~uint64_t{0};
+    std::chrono::steady_clock::time_point directSentAt_{};
     // Finds the profile strip and loads the device's profile list into it.
     void initProfilePanel(int typeCode);
     void arrivalChecked(bool reachable);

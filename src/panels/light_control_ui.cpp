@@ -390,6 +390,13 @@ void CLightControlUI::SetScreenNote(const QString& textId) {
     }
 }
 
+void CLightControlUI::SetExternalControl(const QString& client) {
+    if (QWidget* label = control("light_external_client_label")) {
+        ui::SetText(label, client);
+    }
+    setShown("light_external_layout", !client.isEmpty());
+}
+
 void CLightControlUI::SetSameModeAllowed(bool allowed) {
     sameModeAllowed_ = allowed;
     ApplySelectedLayout();

@@ -106,6 +106,10 @@ public:
     // The layout of the selected effect again.
     void ApplySelectedLayout();
 
+    // Another program drives the device's LEDs: "light_external_layout" shows its name
+    // in "light_external_client_label"; an empty name hides it.
+    void SetExternalControl(const QString& client);
+
 private:
     QWidget* control(const QString& name) const;
     QWidget* control(const char* name) const { return control(QString::fromLatin1(name)); }

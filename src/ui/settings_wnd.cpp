@@ -118,6 +118,9 @@ void CSetWnd::Notify(Notification& msg) {
     } else if (msg.type == QLatin1String(notify::kCheckClick) &&
                named(msg.senderName(), "autostart_check")) {
         onAutostartChosen(msg.wParam != 0);  // start with the desktop
+    } else if (msg.type == QLatin1String(notify::kCheckClick) &&
+               named(msg.senderName(), "sdk_server_check")) {
+        onSdkServerChosen(msg.wParam != 0);
     } else if (msg.type == QLatin1String(notify::kCheckClick)) {
         onNotificationChosen(msg.senderName(), msg.wParam != 0);
     }
@@ -127,6 +130,7 @@ void CSetWnd::windowInit() {
     fillLanguageList();
     showAutostart();
     showNotificationChoices();
+    showSdkServer(mainWindow_ ? mainWindow_->SendMessage(kMsgSdkServer, kSdkServerAsk) : 0);
     readLastCheckDate();
     const std::string url = baseUrl_.empty() ? cloud::cloudBaseUrl() : baseUrl_;
     note("settings window: checking " + std::to_string(entries_.size()) + " items at " + url);
@@ -372,6 +376,29 @@ void CSetWnd::onNotificationChosen(const QString& control, bool on) {
 
 // --- end of desktop notifications ------------------------------------------------------
 
+// --- other lighting programs ------------------------------------------------------------
+
+void CSetWnd::showSdkServer(qintptr state) {
+    sdkState_ = state;
+    if (auto* check =
+            qobject_cast<QAbstractButton*>(FindControl(QStringLiteral("sdk_server_check")))) {
+        check->setChecked(state != 0);
+    }
+    if (QWidget* label = FindControl(QStringLiteral("sdk_server_state"))) {
+        const auto& texts = CResourceManager::GetInstance();
+        SetText(label, state > 0   ? texts.GetText(QStringLiteral("sdk_server_on_text")).arg(state)
+                       : state < 0 ? texts.GetText(QStringLiteral("sdk_server_failed_text"))
+                                   : QString());
+        label->setVisible(state != 0);
+    }
+}
+
+void CSetWnd::onSdkServerChosen(bool on) {
+    showSdkServer(mainWindow_ ? mainWindow_->SendMessage(kMsgSdkServer, on ? 1 : 0) : 0);
+}
+
+// --- end of other lighting programs -------------------------------------------------------
+
 void CSetWnd::updateOfferButton() {
     // Only lines that can still be updated count: not those downloading or downloaded.
     bool any = false;
@@ -531,6 +558,7 @@ qintptr CSetWnd::HandleMessage(const WindowMessage& msg, bool& handled) {
         if (status_ == cloud::status::kUpToDate || status_ == cloud::status::kDownloaded) {
             showStatus(status_);
         }
+        showSdkServer(sdkState_);
         update();
     } else {
         handled = false;

@@ -29,6 +29,10 @@ class CUpdateInfoListItemUI;
 // dialog_messages.h).
 inline constexpr uint32_t kMsgOpenSettings = 3093;  // open on the update page, centred
 inline constexpr uint32_t kMsgUpdateBadge = 3094;   // everything is up to date
+// The SDK server's switch: wParam 1 on, 0 off, 2 only asked; the answer is the port it
+// listens on, 0 when off, -1 when it could not listen.
+inline constexpr uint32_t kMsgSdkServer = 3095;
+inline constexpr qintptr kSdkServerAsk = 2;
 inline constexpr uint32_t kWmClose = 0x0010;
 inline constexpr uint32_t kWmSysCommand = 0x0112;
 inline constexpr qintptr kScClose = 0xF060;
@@ -122,6 +126,11 @@ private:
     void showNotificationChoices();
     void onNotificationChosen(const QString& control, bool on);
     // --- end of start with the desktop
+    // --- Other lighting programs: the SDK server's switch; the main window runs it and
+    // answers with its state (kMsgSdkServer).
+    void showSdkServer(qintptr state);
+    void onSdkServerChosen(bool on);
+    // --- end of other lighting programs
     void addUpdateLine(const cloud::UpdateEntry& entry);
     void showLineResult(size_t index, const cloud::UpdateResult& result);
     void finishCheck(int failures);
@@ -156,6 +165,7 @@ private:
     bool userClosing_ = false;
     int downloadLine_ = -1;  // the line downloading now
     int downloadsDone_ = 0;  // files downloaded since Update was confirmed
+    qintptr sdkState_ = 0;   // the SDK server's, as the main window last said
 };
 
 }  // namespace halvex::ui

@@ -62,6 +62,49 @@ TEST(OptionsTest, ProgramOptions) {
     }
 }
 
+TEST(OptionsTest, SdkServerForOneRun) {
+    ::unsetenv("HALVEX_EMULATE");
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        bool on;
+        int port;
+        std::string address;
+    };
+    const Case cases[] = {
+        {{}, true, false, -1, ""},
+        {{"--sdk-server"}, true, true, -1, ""},
+        {{"--sdk-server=6743"}, true, true, 6743, ""},
+        {{"--sdk-server=65535", "--hidden"}, true, true, 65535, ""},
+        {{"--sdk-address=0.0.0.0"}, true, true, -1, "0.0.0.0"},
+        {{"--sdk-server=7000", "--sdk-address=::1"}, true, true, 7000, "::1"},
+        {{"--sdk-server="}, false, false, -1, ""},
+        {{"--sdk-server=0"}, false, false, -1, ""},
+        {{"--sdk-server=65536"}, false, false, -1, ""},
+        {{"--sdk-server=67x"}, false, false, -1, ""},
+        {{"--sdk-server=-1"}, false, false, -1, ""},
+        {{"--sdk-address="}, false, false, -1, ""},
+        {{"--sdk-server", "6743"}, false, false, -1, ""},  // the port goes after '='
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const auto& a : c.args) {
+            what += a + " ";
+        }
+        Options options;
+        std::string error;
+        ASSERT_EQ(parse(c.args, options, error), c.ok) << what << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty()) << what;
+            continue;
+        }
+        EXPECT_EQ(options.sdkServer, c.on) << what;
+        EXPECT_EQ(options.sdkPort, c.port) << what;
+        EXPECT_EQ(options.sdkAddress, c.address) << what;
+    }
+    EXPECT_NE(usageText().find("--sdk-server[=PORT]"), std::string::npos);
+}
+
 TEST(DisplayCheckTest, WindowsNeedADisplayPicturesDoNot) {
     const struct {
         DisplayEnvironment env;

@@ -1,5 +1,6 @@
 // The halvex program as a user runs it: pictures without a display, the display
-// check, and one instance per user on the session bus or through the lock file.
+// check, one instance per user on the session bus or through the lock file, and the SDK
+// server asked for on the command line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -306,6 +309,44 @@ TEST_F(ProgramTest, ATerminationRequestEndsTheProgramInOrder) {
         EXPECT_TRUE(again.waitFor(QStringLiteral("activate 0 0"))) << again.err().toStdString();
         EXPECT_FALSE(again.err().contains(QStringLiteral("another instance")));
     }
+}
+
+// A port nothing listens on just now.
+quint16 freePort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+TEST_F(ProgramTest, TheCommandLineSwitchesTheSdkServerOnForOneRun) {
+    QProcessEnvironment env =
+        baseEnvironment(runtime_, QStringLiteral("unix:path=/nonexistent/bus"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HALVEX_TRACE"), QStringLiteral("ui,lighting"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime_ + QStringLiteral("/config"));
+    {
+        Running off(env, {QStringLiteral("--emulate=keyboard")});
+        ASSERT_TRUE(off.waitFor(QStringLiteral("activate 0 0"))) << off.err().toStdString();
+        EXPECT_FALSE(off.err().contains(QStringLiteral("sdk: listening")));  // off by default
+    }
+    const QString port = QString::number(freePort());
+    Running on(env, {QStringLiteral("--emulate=keyboard"), QStringLiteral("--sdk-server=") + port});
+    ASSERT_TRUE(on.waitFor(QStringLiteral("sdk: listening on 127.0.0.1:") + port))
+        << on.err().toStdString();
+    ASSERT_TRUE(on.waitFor(QStringLiteral("keyboard served"))) << on.err().toStdString();
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), port.toUShort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    // Controller count: "ORGB", device 0, packet 0, no body.
+    const char request[16] = {'O', 'R', 'G', 'B'};
+    client.write(request, sizeof request);
+    QByteArray reply;
+    while (reply.size() < 20 && client.waitForReadyRead(5000)) {
+        reply += client.readAll();
+    }
+    ASSERT_EQ(reply.size(), 20);
+    EXPECT_EQ(reply.left(4), QByteArray("ORGB"));
+    EXPECT_EQ(static_cast<uint8_t>(reply[16]), 1);  // the keyboard
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +20,9 @@
 #include "app/main_wnd.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
+#include "app/sdk_service.h"
 #include "emulator/cloud_service.h"
+#include "platform/settings_file.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/window_fixture.h"
@@ -230,6 +234,76 @@ TEST_F(SettingsWindowTest, TheAutostartBoxWritesAndRemovesTheEntry) {
     // The window fills its controls once it is up.
     EXPECT_TRUE(QTest::qWaitFor([box] { return box->isChecked(); }, 2000));
     ASSERT_TRUE(waitForCheck(settings));
+}
+
+// The SDK server's box switches the server on and off and keeps the choice in the
+// settings file (with the port that file names); the window says where it listens, or
+// that it could not, and the next start follows the choice.
+TEST_F(SettingsWindowTest, TheSdkServerBoxSwitchesTheServerAndKeepsTheChoice) {
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    ASSERT_TRUE(platform::writeSetting("SdkServer", "Port", std::to_string(port)));
+    settle();
+    SdkService* sdk = window_->sdkService();
+    ASSERT_NE(sdk, nullptr);
+    ui::CSetWnd* settings = openFromTheTitleBar();
+    ASSERT_NE(settings, nullptr);
+    auto* box =
+        qobject_cast<QAbstractButton*>(settings->FindControl(QStringLiteral("sdk_server_check")));
+    QWidget* state = settings->FindControl(QStringLiteral("sdk_server_state"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(waitForCheck(settings));
+    EXPECT_EQ(box->text(), QStringLiteral("OpenRGB SDK server"));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(sdk->listening());
+    EXPECT_TRUE(state->isHidden());
+
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    ASSERT_TRUE(sdk->listening());
+    EXPECT_EQ(sdk->port(), port);
+    EXPECT_EQ(sdk->address(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ui::GetText(state), QStringLiteral("on port %1").arg(port));
+    EXPECT_FALSE(state->isHidden());
+    EXPECT_EQ(platform::readSetting("SdkServer", "Enabled"), "1");
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 3000));
+
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(sdk->listening());
+    EXPECT_TRUE(state->isHidden());
+    EXPECT_EQ(platform::readSetting("SdkServer", "Enabled"), "0");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 3000));
+
+    // Another program holds the port: the box stays on and says why nothing listens.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, port));
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(sdk->listening());
+    EXPECT_EQ(ui::GetText(state), QStringLiteral("port in use"));
+    other.close();
+    click(settings, "closebtn");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_->settingsWindow() == nullptr; }, 2000));
+
+    // The next start listens, as the settings file says.
+    window_.reset();
+    window_ = std::make_unique<CMainWnd>();
+    ASSERT_TRUE(window_->Create(nullptr, QString::fromLatin1(kProductTitle), CMainWnd::kStyle, 0, 0,
+                                0, CMainWnd::kCreateWidth, CMainWnd::kCreateHeight));
+    settle();
+    ASSERT_NE(window_->sdkService(), nullptr);
+    EXPECT_TRUE(window_->sdkService()->listening());
+    EXPECT_EQ(window_->sdkService()->port(), port);
 }
 
 TEST_F(SettingsWindowTest, TheCableArrivingForAPeripheralOnItsReceiverClosesTheWindow) {

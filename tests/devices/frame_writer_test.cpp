@@ -68,6 +68,26 @@ TEST_F(FrameWriterTest, TheNewestFrameGoesOutAtThePeriod) {
     EXPECT_EQ(static_cast<int>(writer_.sent()), built_.load());
 }
 
+TEST_F(FrameWriterTest, OnDemandFramesGoWhenPokedAtMostOncePerPeriod) {
+    writer_.start(counting(), 20ms, true);
+    ASSERT_TRUE(waitFor([&] { return writer_.sent() == 1; }));  // the first at once
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(writer_.sent(), 1u);  // nothing new: nothing built, nothing sent
+    // A flood of pokes gets one frame a period, the newest.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 200ms) {
+        writer_.poke();
+        std::this_thread::sleep_for(1ms);
+    }
+    const uint64_t sent = writer_.sent();
+    EXPECT_GE(sent, 5u);
+    EXPECT_LE(sent, 1u + 200 / 20 + 1);
+    // Without a poke the newest frame goes again after a while.
+    ASSERT_TRUE(waitFor([&] { return writer_.sent() > sent; }));
+    EXPECT_EQ(static_cast<int>(writer_.sent()), built_.load());
+    EXPECT_EQ(writer_.missed(), 0u);
+}
+
 TEST_F(FrameWriterTest, ABuilderWithNothingToSendSendsNothing) {
     writer_.start([](std::span<uint8_t>) { return size_t{0}; }, 10ms);
     std::this_thread::sleep_for(60ms);

@@ -73,6 +73,15 @@ TEST(HeadsetColourFrame, ChannelsAreScaledByTheFactorAndCapped) {
     // LEDs the list does not have are dark.
     EXPECT_EQ(frame[0][5], 0);
     EXPECT_EQ(frame[1][4], 0);
+    // Unscaled (another program's colours), as they are but for the cap.
+    std::array<KeyColour, 2> exact = {KeyColour{200, 64, 250, 100}, KeyColour{1, 2, 3, 0}};
+    const HeadsetFrame unscaled = HeadsetColourFrame(exact, false);
+    EXPECT_EQ(unscaled[0][4], 200);
+    EXPECT_EQ(unscaled[4][4], 64);
+    EXPECT_EQ(unscaled[8][4], 247);
+    EXPECT_EQ(unscaled[0][5], 1);
+    EXPECT_EQ(unscaled[4][5], 2);
+    EXPECT_EQ(unscaled[8][5], 3);
 }
 
 TEST(HeadsetBlock, ModeAndSpeedConvertBothWaysAndTheRestStays) {
