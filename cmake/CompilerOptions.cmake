@@ -18,8 +18,7 @@ option(HALVEX_MOLD "Link with mold where it is installed" ON)
 if(HALVEX_MOLD)
     find_program(HALVEX_MOLD_PROGRAM mold)
     if(HALVEX_MOLD_PROGRAM)
-        # Without --no-fork mold returns while a child of it still holds the output open,
-        # and the test discovery that runs the program next fails with "Text file busy".
+        # No child of mold goes on writing the output after mold has returned.
         add_link_options(-fuse-ld=mold -Wl,--no-fork)
     endif()
 endif()

@@ -7,8 +7,8 @@
 
 namespace halvex::test {
 
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_STATE_HOME at fresh folders
-// for the object's life, and the desktop's language at English (LANG=C.UTF-8, no
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR at
+// fresh folders for the object's life, and the desktop's language at English (LANG=C.UTF-8, no
 // LANGUAGE, LC_ALL or LC_MESSAGES); a test that sets them itself still can.
 class PrivateUserFolders {
 public:
