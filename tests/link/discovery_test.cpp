@@ -14,6 +14,7 @@
 #include "emulator/peripherals.h"
 #include "link/discovery.h"
 #include "link/link_coordinator.h"
+#include "support/wait_for.h"
 
 namespace halvex::link {
 namespace {
@@ -415,6 +416,9 @@ TEST_F(DiscoveryTest, WithAMonitorChangesArriveWhenReportedAndNothingIsLookedAtM
     EXPECT_EQ(harness->slots.connected().size(), 4u);
     EXPECT_EQ(backend->listings.load(), listed + 1);
     EXPECT_TRUE(harness->device(kMouseKind));
+    // The pass ends by looking at each of the four interfaces; a removal before that end
+    // would be seen by this same pass.
+    EXPECT_TRUE(test::waitFor([&] { return backend->presenceChecks.load() >= checked + 4; }, 2s));
 
     // A removal likewise: unreported it goes unnoticed, reported it is handled at once.
     emu->unplug("keyboard");
