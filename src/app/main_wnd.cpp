@@ -15,6 +15,7 @@
 #include <QStyle>
 
 #include "app/audio_router.h"
+#include "app/auto_profile.h"
 #include "app/device_control.h"
 #include "app/music_lighting.h"
 #include "app/program_bus.h"
@@ -70,6 +71,7 @@ CMainWnd::~CMainWnd() {
 void CMainWnd::InitWindow() {
     initInputHook();                      // main_wnd_hook.cpp
     control_ = new DeviceControl(*this);  // desktop integration
+    auto_ = new AutoProfile(*this);       // automatic profiles, after the control it listens to
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));

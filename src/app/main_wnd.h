@@ -31,6 +31,7 @@ class SyncLighting;
 class ShellRouter;
 class MusicLighting;
 class DeviceControl;
+class AutoProfile;
 
 class CMainWnd : public ui::WindowImplBase,
                  public ui::IQueryControlText,
@@ -160,6 +161,9 @@ public:
     // failure is shown in the window.
     void applyCurrentProfile(devices::CTervalinUSBDevice& page, devices::LinkResult done = {});
     // --- end of desktop integration
+    // Profiles that follow the programs the user runs (auto_profile.*); null before
+    // window initialisation.
+    AutoProfile* autoProfile() const;
 
 protected:
     void InitWindow() override;
@@ -285,6 +289,7 @@ private:
     std::unique_ptr<SyncLighting> sync_;  // synchronised lighting
     ShellRouter* shell_ = nullptr;        // owned as a child
     QPointer<DeviceControl> control_;     // desktop integration: a child of the window
+    QPointer<AutoProfile> auto_;          // automatic profiles: a child of the window
 };
 
 }  // namespace halvex::app

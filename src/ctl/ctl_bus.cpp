@@ -21,8 +21,8 @@ namespace {
 constexpr int kCallTimeoutMs = 60000;
 const QString kConnectionName = QStringLiteral("halvexctl");
 
-// The session bus's address without starting one: a program that is not running
-// cannot be on a bus that does not exist yet.
+}  // namespace
+
 QString sessionBusAddress() {
     QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     if (address.isEmpty()) {
@@ -33,6 +33,8 @@ QString sessionBusAddress() {
     }
     return address;
 }
+
+namespace {
 
 class Client {
 public:

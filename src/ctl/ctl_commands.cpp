@@ -524,6 +524,7 @@ int runOn(const CtlOptions& options, const Found& target, std::ostream& out, std
         case Command::ProfileSwitch:
         case Command::LightingSet:
         case Command::Apply:
+        case Command::ProfileAuto:
             break;
     }
     return kExitUsage;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ctl/ctl_auto.h"
 #include "emulator/peripherals.h"
 
 namespace halvex::ctl {
@@ -93,6 +94,12 @@ bool takeOperands(CtlOptions& options, const std::vector<std::string>& operands,
     const auto count = operands.size();
     switch (options.command) {
         case Command::ProfileList:
+            if (count >= 1 && operands[0] == "auto") {
+                options.command = Command::ProfileAuto;
+                options.autoOperands.assign(operands.begin() + 1, operands.end());
+                AutoRequest request;
+                return parseAutoOperands(options.autoOperands, request, error);
+            }
             if (count == 1 && operands[0] == "list") {
                 return true;
             }
@@ -101,7 +108,7 @@ bool takeOperands(CtlOptions& options, const std::vector<std::string>& operands,
                 options.profile = operands[1];
                 return true;
             }
-            error = "profile takes \"list\" or \"switch NAME\"";
+            error = "profile takes \"list\", \"switch NAME\" or \"auto ...\"";
             return false;
         case Command::LightingSet:
             if (count == 2 && operands[0] == "set" &&
@@ -123,7 +130,8 @@ bool takeOperands(CtlOptions& options, const std::vector<std::string>& operands,
 
 bool throughHalvex(Command command) {
     return command == Command::ProfileList || command == Command::ProfileSwitch ||
-           command == Command::LightingSet || command == Command::Apply;
+           command == Command::LightingSet || command == Command::Apply ||
+           command == Command::ProfileAuto;
 }
 
 bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std::string& error) {
@@ -250,6 +258,8 @@ std::string ctlUsageText() {
         "       halvexctl [--device NAME] profile list | profile switch NAME | apply\n"
         "       halvexctl [--device NAME] lighting set MODE [--brightness N] [--speed N]\n"
         "                 [--colour RRGGBB]\n"
+        "       halvexctl [--device NAME] profile auto list | add PROGRAM runs|focus PROFILE |\n"
+        "                 remove N | default PROFILE|-\n"
         "Commands:\n"
         "  list      catalogued interfaces present, with path, type and role\n"
         "  info      the decoded device information block\n"
@@ -273,6 +283,17 @@ std::string ctlUsageText() {
         "                       one --device names (keyboard, mouse, MousePad, HD); without\n"
         "                       a running Halvex its window runs hidden in halvexctl for\n"
         "                       the one change (emulating what HALVEX_EMULATE names)\n"
+        "  profile auto list    the device's automatic profile rules, one line each: device,\n"
+        "                       number, program, runs or focus, profile, state (ok, missing,\n"
+        "                       unavailable); then its \"default\" line (\"-\": the profile\n"
+        "                       before); without --device every device with profiles\n"
+        "  profile auto add PROGRAM runs|focus PROFILE\n"
+        "                       while PROGRAM runs (or its window has the focus) PROFILE is\n"
+        "                       on; the first rule that holds wins; needs --device\n"
+        "  profile auto remove N, profile auto default PROFILE|-\n"
+        "                       remove rule N; the profile to return to (\"-\": the one\n"
+        "                       before); both need --device. Through the running Halvex,\n"
+        "                       else in the rules file of the device's data folder\n"
         "Options:\n"
         "  --path PATH       talk to the command interface at PATH (as \"list\" shows it);\n"
         "                    without it every catalogued command interface present\n"

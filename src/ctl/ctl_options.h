@@ -21,6 +21,9 @@ enum class Command {
     ProfileSwitch,
     LightingSet,
     Apply,
+    // A device's automatic profile rules (ctl_auto.h), through the running Halvex or,
+    // without one, in their files.
+    ProfileAuto,
 };
 
 // lighting set: what to change; unset values stay as they are.
@@ -48,6 +51,8 @@ struct CtlOptions {
     std::string device;
     std::string profile;
     LightingRequest lighting;
+    // profile auto: the words after "auto".
+    std::vector<std::string> autoOperands;
 };
 
 // Whether the command goes to the running Halvex.

@@ -7,6 +7,8 @@
 #include "app/guarded_application.h"
 #include "app/trace_logging.h"
 #include "cloud/cloud_api.h"
+#include "ctl/ctl_auto.h"
+#include "ctl/ctl_auto_bus.h"
 #include "ctl/ctl_bus.h"
 #include "ctl/ctl_commands.h"
 #include "ctl/ctl_direct.h"
@@ -87,6 +89,11 @@ int run(int argc, char** argv) {
         std::signal(SIGTERM, onSignal);
         std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write instead
         return ctl::runSpectrum(options, std::cout, std::cerr, g_interrupted);
+    }
+    if (options.command == ctl::Command::ProfileAuto) {
+        bool reached = false;
+        const int status = ctl::runAutoThroughHalvex(options, std::cout, std::cerr, reached);
+        return reached ? status : ctl::runAutoOnFiles(options, std::cout, std::cerr);
     }
     if (ctl::throughHalvex(options.command)) {
         return runDeviceCommand(options);
