@@ -1,6 +1,7 @@
 // Programs named as users know them, from a process folder laid out like /proc, and the
 // watch that reads it at a pace only while it has programs to look for.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include "platform/process_table.h"
 #include "platform/process_watch.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
@@ -183,6 +185,31 @@ TEST(ProcessTableTest, ReadsOneProcessAndThisOne) {
     const std::string own = fs::read_symlink("/proc/self/exe").filename().string();
     EXPECT_EQ(self->exe, own);
     EXPECT_EQ(self->comm, own.substr(0, kCommLength));
+}
+
+// A real process whose command line Wine would have rewritten: the Windows name counts.
+TEST(ProcessTableTest, ARealProcessIsKnownByTheExecutableItsCommandLineNames) {
+    const std::string bash = test::findProgram("bash");
+    if (bash.empty()) {
+        GTEST_SKIP() << "bash is not installed";
+    }
+    test::ChildProcess child;
+    ASSERT_TRUE(child.start({bash, "-c", "exec -a 'Z:\\games\\Halvex Probe.exe' sleep 30"}, {}));
+    ProcessTable table;
+    ASSERT_TRUE(halvex::test::waitFor(
+        [&] {
+            table.refresh();
+            return table.runs("halvex probe.EXE");
+        },
+        std::chrono::seconds(5)));
+    const auto names = ReadProcessNames(kProcRoot, child.pid());
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->exe, "sleep");
+    EXPECT_EQ(names->windows, (std::vector<std::string>{"Halvex Probe.exe"}));
+    child.stop(SIGTERM);
+    table.refresh();
+    table.refresh();
+    EXPECT_FALSE(table.runs("Halvex Probe.exe"));
 }
 
 class ProcessWatchTest : public ::testing::Test {
