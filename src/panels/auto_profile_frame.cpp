@@ -72,8 +72,8 @@ void CAutoProfileFrame::InitWindow() {
         rules->setHeaderLabels({text("auto_column_program"), text("auto_column_condition"),
                                 text("auto_column_profile")});
         rules->header()->setStretchLastSection(true);
-        rules->setColumnWidth(0, 190);
-        rules->setColumnWidth(1, 140);
+        rules->setColumnWidth(0, 160);
+        rules->setColumnWidth(1, 200);
         rules->setSelectionMode(QAbstractItemView::SingleSelection);
     }
     if (QComboBox* program = combo("auto_program_combo")) {

@@ -1,5 +1,6 @@
 // A test program with one window, for the focus tests: it maps a window on DISPLAY that
-// names this process in _NET_WM_PID and has the class ("<argv[1]>", "HalvexFocusTest"),
+// names this process in _NET_WM_PID and has the class ("$FOCUS_WINDOW_CLASS",
+// "HalvexFocusTest") (from the environment, so that the command line does not name it),
 // prints the window's id on a line and stays until it is ended.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -7,8 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
-int main(int argc, char** argv) {
+int main() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fputs("no display\n", stderr);
@@ -21,8 +23,8 @@ int main(int argc, char** argv) {
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
     char name[64] = "focus-window";
     char kind[] = "HalvexFocusTest";
-    if (argc > 1) {
-        std::snprintf(name, sizeof name, "%s", argv[1]);
+    if (const char* wanted = std::getenv("FOCUS_WINDOW_CLASS")) {
+        std::snprintf(name, sizeof name, "%s", wanted);
     }
     XClassHint hint{name, kind};
     XSetClassHint(display, window, &hint);

@@ -32,7 +32,8 @@ int FocusWindows::open(const std::string& program, const std::string& className)
     const std::string output = folder_.file(program + ".out");
     Entry entry;
     entry.process = std::make_unique<ChildProcess>();
-    if (!entry.process->start({copy.string(), className}, {"DISPLAY=" + name_}, output)) {
+    if (!entry.process->start({copy.string()},
+                              {"DISPLAY=" + name_, "FOCUS_WINDOW_CLASS=" + className}, output)) {
         return -1;
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
