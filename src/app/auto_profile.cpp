@@ -124,6 +124,17 @@ void AutoProfile::loadRules() {
     }
 }
 
+void AutoProfile::setActive(bool active) {
+    if (active == active_) {
+        return;
+    }
+    active_ = active;
+    updateWatches();
+    if (active) {
+        evaluate();
+    }
+}
+
 void AutoProfile::setProcessSource(std::string root, std::chrono::milliseconds interval) {
     root_ = std::move(root);
     interval_ = interval;
@@ -241,6 +252,9 @@ void AutoProfile::updateWatches() {
     bool focusRules = false;
     for (const Device& device : devices_) {
         for (const profile::AutoRule& rule : device.rules.rules) {
+            if (!active_) {
+                break;
+            }
             if (rule.condition == profile::AutoCondition::Focus) {
                 focusRules = true;
             } else if (std::find(programs.begin(), programs.end(), rule.program) ==
@@ -361,6 +375,9 @@ std::string AutoProfile::currentProfile(devices::CTervalinUSBDevice& page) const
 }
 
 void AutoProfile::evaluate() {
+    if (!active_) {
+        return;
+    }
     bool waiting = false;
     for (int kind = 0; kind < static_cast<int>(link::kDeviceKindCount); ++kind) {
         Device& device = devices_[static_cast<size_t>(kind)];
@@ -409,19 +426,19 @@ void AutoProfile::switchTo(devices::CTervalinUSBDevice& page, Device& device,
     }
     const QString kind = nameOfKind(page.kindRow());
     const QString program =
-        step.rule >= 0 ? QString::fromStdString(device.rules.rules[static_cast<size_t>(step.rule)].program)
-                       : QString();
+        step.rule >= 0
+            ? QString::fromStdString(device.rules.rules[static_cast<size_t>(step.rule)].program)
+            : QString();
     note(kind.toStdString() + " -> " + step.profile +
          (program.isEmpty() ? std::string(" (back)") : " (" + program.toStdString() + ")"));
     switching_ = true;
     // A failure is traced rather than put in a message box over whatever the user runs.
-    const bool switched =
-        index >= 0 && window_.switchProfileOf(page, index, [kind](int result) {
-            if (result != link::kLinkOk) {
-                note(kind.toStdString() + ": the device did not take the profile (" +
-                     std::to_string(result) + ")");
-            }
-        });
+    const bool switched = index >= 0 && window_.switchProfileOf(page, index, [kind](int result) {
+        if (result != link::kLinkOk) {
+            note(kind.toStdString() + ": the device did not take the profile (" +
+                 std::to_string(result) + ")");
+        }
+    });
     switching_ = false;
     device.machine.Commit(step);
     if (switched) {

@@ -57,6 +57,12 @@ public:
     // Replaces the desktop's focus watch (tests use a display of their own).
     void setFocusFactory(FocusFactory factory, QString unavailableReason = {});
 
+    // While inactive nothing is watched and nothing switched; the rules can still be
+    // changed. A run that makes one change for halvexctl keeps it inactive, so that its
+    // change is not followed by one of the rules'.
+    void setActive(bool active);
+    bool active() const { return active_; }
+
     // Kind row of a kind name (any case); -1 for none.
     static int kindNamed(const QString& name);
     static QString nameOfKind(int kind);
@@ -136,7 +142,8 @@ private:
     std::optional<Focus> focus_;
 
     QPointer<QWidget> frame_;  // the rules list, while it is open
-    bool switching_ = false;  // a profile change now is this object's own
+    bool switching_ = false;   // a profile change now is this object's own
+    bool active_ = true;
 };
 
 }  // namespace halvex::app

@@ -1,7 +1,6 @@
 #include "ctl/ctl_auto.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "link/catalogue.h"
@@ -16,15 +15,9 @@ namespace halvex::ctl {
 
 namespace {
 
-bool sameName(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 bool positionOf(const std::string& text, int& position) {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     position = std::stoi(text);
@@ -34,7 +27,7 @@ bool positionOf(const std::string& text, int& position) {
 // The kind name of the catalogue for `name` (any case); empty for none.
 std::string kindNamed(const std::string& name) {
     for (const auto& kind : link::deviceKindTable()) {
-        if (sameName(std::string(kind.kindName), name)) {
+        if (profile::SameProfileName(kind.kindName, name)) {
             return std::string(kind.kindName);
         }
     }
@@ -74,18 +67,19 @@ public:
         const std::vector<std::string> profiles = profile::ProfileNamesIn(folderOf(kind));
         for (const profile::AutoRule& rule : rules.rules) {
             out.rules.push_back({rule.program, std::string(profile::ConditionName(rule.condition)),
-                                 rule.profile, hasProfile(profiles, rule.profile) ? "ok" : "missing"});
+                                 rule.profile,
+                                 hasProfile(profiles, rule.profile) ? "ok" : "missing"});
         }
         out.defaultProfile = rules.defaultProfile;
         out.defaultState =
             rules.defaultProfile.empty() || hasProfile(profiles, rules.defaultProfile) ? "ok"
-                                                                                        : "missing";
+                                                                                       : "missing";
         return kExitOk;
     }
     int add(const std::string& device, const AutoRequest& request) override {
         return change(device, [&request](profile::AutoRules& rules) {
-            rules.rules.push_back({request.program, *profile::ConditionNamed(request.condition),
-                                   request.profile});
+            rules.rules.push_back(
+                {request.program, *profile::ConditionNamed(request.condition), request.profile});
             return std::string();
         });
     }
@@ -115,8 +109,7 @@ private:
         const profile::AutoRulesRead read = profile::ReadAutoRules(folderOf(kind));
         if (read.status == profile::AutoRulesRead::Status::Refused) {
             err_ << "halvexctl: the rules of the " << kind << " were refused (" << read.reason
-                 << ")" << (read.keptAs.empty() ? "" : "; kept as " + read.keptAs.string())
-                 << '\n';
+                 << ")" << (read.keptAs.empty() ? "" : "; kept as " + read.keptAs.string()) << '\n';
             return kExitDeviceError;
         }
         rules = read.rules;
@@ -159,8 +152,9 @@ void print(std::ostream& out, const std::string& device, const AutoService::Rule
         out << device << '\t' << i + 1 << '\t' << rule.program << '\t' << rule.condition << '\t'
             << rule.profile << '\t' << rule.state << '\n';
     }
-    out << device << "\tdefault\t-\t-\t" << (rules.defaultProfile.empty() ? "-" : rules.defaultProfile)
-        << '\t' << rules.defaultState << '\n';
+    out << device << "\tdefault\t-\t-\t"
+        << (rules.defaultProfile.empty() ? "-" : rules.defaultProfile) << '\t' << rules.defaultState
+        << '\n';
 }
 
 }  // namespace
@@ -182,8 +176,8 @@ bool parseAutoOperands(const std::vector<std::string>& words, AutoRequest& reque
             error = "the condition is \"runs\" or \"focus\"";
             return false;
         }
-        const std::string why =
-            profile::CheckAutoRule({request.program, profile::AutoCondition::Runs, request.profile});
+        const std::string why = profile::CheckAutoRule(
+            {request.program, profile::AutoCondition::Runs, request.profile});
         if (!why.empty()) {
             error = why;
             return false;
@@ -250,8 +244,8 @@ int runAutoRequest(AutoService& service, const CtlOptions& options, std::ostream
             AutoService::Rules rules;
             if (status == kExitOk && service.list(options.device, rules) == kExitOk &&
                 !rules.rules.empty() && rules.rules.back().state == "missing") {
-                err << "halvexctl: the " << options.device << " has no profile \"" << request.profile
-                    << "\": the rule is kept and passed over until it has one\n";
+                err << "halvexctl: the " << options.device << " has no profile \""
+                    << request.profile << "\": the rule is kept and passed over until it has one\n";
             }
             return status;
         }

@@ -199,7 +199,7 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
             options.path = argv[++i];
         } else if (arg.rfind("--path=", 0) == 0) {
             options.path = std::string(arg.substr(7));
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (arg.size() > 1 && arg[0] == '-') {  // a lone "-" is a word
             error = "unknown option \"" + std::string(arg) + "\"";
             return false;
         } else if (options.command != Command::None) {

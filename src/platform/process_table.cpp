@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace {
 constexpr size_t kCommandLineBytes = 4096;
 constexpr std::string_view kDeleted = " (deleted)";
 constexpr std::string_view kExe = ".exe";
+constexpr char kWineLoader[] = "wine";
 
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -75,7 +77,7 @@ bool readSmall(int dir, const std::string& name, size_t limit, std::string& out)
     return true;
 }
 
-enum class Read { Names, KernelThread, Gone };
+enum class Read { Names, KernelThread, NotOurs, Gone };
 
 Read readNames(int dir, int pid, ProcessNames& names) {
     names = {};
@@ -83,7 +85,7 @@ Read readNames(int dir, int pid, ProcessNames& names) {
     const std::string base = std::to_string(pid) + '/';
     std::array<char, 4096> link{};
     const ssize_t length = ::readlinkat(dir, (base + "exe").c_str(), link.data(), link.size());
-    const int linkError = length < 0 ? errno : 0;
+    std::string text;
     if (length > 0) {
         std::string_view target(link.data(), static_cast<size_t>(length));
         // An executable replaced or removed while it runs keeps its name.
@@ -92,8 +94,27 @@ Read readNames(int dir, int pid, ProcessNames& names) {
             target.remove_suffix(kDeleted.size());
         }
         names.exe = std::string(fileNameOf(target));
+        // Wine and Proton run every Windows program in a loader of theirs ("wine",
+        // "wine64-preloader", ...): only its command line names the program. Other command
+        // lines are not read, which keeps a process's first look to one system call.
+        if (names.exe.rfind(kWineLoader, 0) == 0 &&
+            readSmall(dir, base + "cmdline", kCommandLineBytes, text)) {
+            names.windows = WindowsExecutables(text);
+        }
+        return Read::Names;
     }
-    std::string text;
+    const int linkError = length < 0 ? errno : 0;
+    if (linkError == EACCES) {
+        // Another user's process is none of this user's programs; this user's own that
+        // hide their executable (sandboxes, raised capabilities) go by their kernel name.
+        struct stat folder {};
+        if (::fstatat(dir, std::to_string(pid).c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0) {
+            return Read::Gone;
+        }
+        if (folder.st_uid != ::geteuid()) {
+            return Read::NotOurs;
+        }
+    }
     if (!readSmall(dir, base + "comm", 64, text)) {
         return Read::Gone;
     }
@@ -101,11 +122,11 @@ Read readNames(int dir, int pid, ProcessNames& names) {
         text.pop_back();
     }
     names.comm = text.substr(0, kCommLength);
-    readSmall(dir, base + "cmdline", kCommandLineBytes, text);
-    if (names.exe.empty() && linkError == ENOENT && text.empty()) {
-        return Read::KernelThread;  // or a zombie: nothing runs there
+    // Without an executable: another user's process (its link cannot be read), or a
+    // kernel thread or zombie, whose command line is empty.
+    if (linkError == ENOENT && readSmall(dir, base + "cmdline", 1, text) && text.empty()) {
+        return Read::KernelThread;
     }
-    names.windows = WindowsExecutables(text);
     return Read::Names;
 }
 
@@ -194,13 +215,17 @@ bool ProcessTable::refresh() {
     ++refreshes_;
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(root_.c_str()));
     if (!dir) {
-        const bool changed = !entries_.empty();
+        const bool changed = size() > 0;
         entries_.clear();
+        listed_ = false;
         return changed;
     }
     const int dirFd = ::dirfd(dir.get());
-    bool changed = false;
     const uint64_t now = refreshes_;
+    // The processes there when the table starts are old: they are read at once.
+    const bool initial = !listed_;
+    listed_ = true;
+    bool changed = false;
     while (const dirent* item = ::readdir(dir.get())) {
         const std::optional<int> pid = pidOf(item->d_name);
         if (!pid) {
@@ -209,16 +234,18 @@ bool ProcessTable::refresh() {
         auto [it, fresh] = entries_.try_emplace(*pid);
         Entry& entry = it->second;
         entry.seen = now;
-        if (!fresh && !entry.recheck) {
+        if (fresh && !initial) {
+            entry.nextRead = now + 1;  // one that ends before then is never read
+            continue;
+        }
+        if (!fresh && entry.nextRead != now) {
             continue;
         }
         ProcessNames names;
         ++namesRead_;
         const Read read = readNames(dirFd, *pid, names);
         if (read == Read::Gone) {
-            if (!fresh && entry.names) {
-                changed = true;
-            }
+            changed = changed || entry.names.has_value();
             entries_.erase(it);
             continue;
         }
@@ -226,11 +253,15 @@ bool ProcessTable::refresh() {
         if (read == Read::Names) {
             current = std::move(names);
         }
-        if (fresh ? current.has_value() : current != entry.names) {
-            changed = true;
-        }
+        changed = changed || current != entry.names;
         entry.names = std::move(current);
-        entry.recheck = fresh;
+        // Read again after 1, 2, 4, ... refreshes: a launcher or script that starts its
+        // program in its own place (exec) usually does so early.
+        ++entry.reads;
+        entry.nextRead =
+            read == Read::KernelThread || read == Read::NotOurs || entry.reads > kRereads
+                ? 0
+                : now + (uint64_t{1} << (entry.reads - 1));
     }
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.seen != now) {

@@ -1,9 +1,12 @@
 // The programs that run now, named as users know them, from the process folder of the
 // kernel (/proc, or a folder laid out like it for tests). A refresh reads the folder's
-// list and only the names of processes it has not seen (and once more a process that was
-// new at the last refresh, which may have started another program since its fork or, under
-// Wine, rewritten its command line), so that a refresh of an unchanged system costs one
-// read of the list.
+// list; a process's names are read when it is still there at the next refresh (so that
+// the many processes that live a moment cost nothing), then again after 1, 2, 4 and 8
+// more refreshes, since a launcher or script may start its program in its own place
+// (exec) or, under Wine, rewrite its command line, and never after. Other users'
+// processes are none of this user's programs. A refresh of an unchanged system costs one
+// read of the list; a read of names one system call (the executable's link), and more
+// only for Wine's loaders and for processes whose executable cannot be seen.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +28,12 @@ struct ProcessNames {
     // The file name of its executable; empty when it cannot be seen (a process of
     // another user).
     std::string exe;
-    // The kernel's name of it: the first 15 bytes of the file name it was started as.
+    // The kernel's name of it, the first 15 bytes of the file name it was started as;
+    // read only when the executable cannot be seen.
     std::string comm;
-    // The Windows executables its command line names ("Game.exe" of
-    // "Z:\games\Game.exe"): how Wine and Proton games are known.
+    // For Wine's loaders ("wine", "wine64-preloader", ...), the Windows executables the
+    // command line names ("Game.exe" of "Z:\games\Game.exe"): how Wine and Proton games
+    // are known.
     std::vector<std::string> windows;
 
     bool operator==(const ProcessNames&) const = default;
@@ -52,8 +57,8 @@ bool ProgramMatches(std::string_view program, const ProcessNames& process);
 // else its kernel name) followed by its Windows executables.
 std::vector<std::string> ShownNames(const ProcessNames& process);
 
-// The names of process `pid` read now under `root`; none when it is gone or is a kernel
-// thread (no executable and an empty command line).
+// The names of process `pid` read now under `root`; none when it is gone, is a kernel
+// thread (no executable and an empty command line) or is another user's.
 std::optional<ProcessNames> ReadProcessNames(const std::string& root, int pid);
 
 class ProcessTable {
@@ -62,31 +67,36 @@ public:
     ProcessTable(const ProcessTable&) = delete;
     ProcessTable& operator=(const ProcessTable&) = delete;
 
-    // Reads the list again. True when a process came or went or its names changed
-    // since the last refresh. False, with the table emptied, when the folder cannot be
-    // read (then it counts as a change when the table held processes).
+    // Reads the list again. True when a process came (with its names read) or went or
+    // its names changed since the last refresh. When the folder cannot be read the table
+    // is emptied (a change when it held processes), and the next list is read as a first.
     bool refresh();
     // How many refreshes read the folder.
     uint64_t refreshCount() const { return refreshes_; }
     // How many processes' names were read, for the cost of a refresh.
     uint64_t namesRead() const { return namesRead_; }
 
-    // The processes of the last refresh, kernel threads left out, in no order.
+    // The processes of the last refresh, in no order: this user's (by the owner of their
+    // folder, where the executable cannot be seen), kernel threads left out.
     void forEach(const std::function<void(const ProcessNames&)>& visit) const;
     size_t size() const;
     // Whether some process of the last refresh is `program` (see ProgramMatches).
     bool runs(std::string_view program) const;
 
 private:
+    // How often a process's names are read again after the first time.
+    static constexpr uint32_t kRereads = 4;
     struct Entry {
-        std::optional<ProcessNames> names;  // none: a kernel thread
+        std::optional<ProcessNames> names;  // none: a kernel thread, or not read yet
         uint64_t seen = 0;                  // the refresh that last listed it
-        bool recheck = false;               // new at the last refresh: read again
+        uint64_t nextRead = 0;              // the refresh that reads its names; 0: none
+        uint32_t reads = 0;
     };
     std::string root_;
     std::unordered_map<int, Entry> entries_;
     uint64_t refreshes_ = 0;
     uint64_t namesRead_ = 0;
+    bool listed_ = false;  // a refresh has read the list since the table started
 };
 
 }  // namespace halvex::platform

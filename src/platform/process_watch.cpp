@@ -1,5 +1,7 @@
 #include "platform/process_watch.h"
 
+#include <pthread.h>
+
 #include <exception>
 
 #include "platform/trace.h"
@@ -42,6 +44,8 @@ void ProcessWatch::stop() {
 }
 
 void ProcessWatch::run(std::stop_token stop) {
+    // Named, so that its share shows apart in top and in the benchmark.
+    pthread_setname_np(pthread_self(), kThreadName);
     // Whatever the library throws ends the watching, not the program.
     try {
         ProcessTable table(root_);

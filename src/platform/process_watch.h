@@ -21,6 +21,7 @@ namespace halvex::platform {
 class ProcessWatch {
 public:
     static constexpr std::chrono::milliseconds kInterval{2000};
+    static constexpr char kThreadName[] = "halvex-procs";
     // The watched programs that run now, in the order they were given; called on the
     // watch's thread, first once it has looked, then at every change.
     using Report = std::function<void(const std::vector<std::string>& running)>;

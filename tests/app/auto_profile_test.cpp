@@ -188,6 +188,11 @@ TEST_F(AutoProfileTest, ProcessesAreReadOnlyWhileARunsRuleExists) {
     keep(ShooterRules("halvex-auto-game"));
     ASSERT_NE(auto_->processWatch(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return auto_->processWatch()->refreshCount() >= 3; }, 5000));
+    // A run for one halvexctl change watches nothing.
+    auto_->setActive(false);
+    EXPECT_EQ(auto_->processWatch(), nullptr);
+    auto_->setActive(true);
+    ASSERT_NE(auto_->processWatch(), nullptr);
     keep(focusOnly);
     EXPECT_EQ(auto_->processWatch(), nullptr);
 }

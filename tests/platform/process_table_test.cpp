@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process_table.h"
@@ -63,7 +64,8 @@ TEST(ProcessNamesTest, WindowsExecutablesOfCommandLines) {
         {"python3\0/opt/steam/Proton 8.0/proton\0waitforexitandrun\0/opt/steam/common/Game/Game.exe\0"s,
          {"Game.exe"}},
         // Arguments joined with spaces, as some programs rewrite them.
-        {"C:\\Program Files\\Game\\Game.exe -dx11 C:\\x\\launcher.exe"s, {"Game.exe", "launcher.exe"}},
+        {"C:\\Program Files\\Game\\Game.exe -dx11 C:\\x\\launcher.exe"s,
+         {"Game.exe", "launcher.exe"}},
         {"notepad.exe.bak\0game.exec\0.exe\0\\.exe\0"s, {}},
         {"a.exe\0A\\a.exe\0"s, {"a.exe"}},
         {""s, {}},
@@ -115,34 +117,54 @@ TEST(ProcessTableTest, ReadsTheFolderAndOnlyTheNamesOfNewProcesses) {
     proc.add(200, "", "kworker/0:1", "");  // a kernel thread
     proc.add(300, "", "steamwebhelper", "/opt/steam/steamwebhelper\0"s);
     proc.add(400, "/usr/bin/wine64-preloader (deleted)", "Game.exe", "C:\\Games\\Game.exe\0"s);
+    // Proton's launcher names the game too, but it is not the game.
+    proc.add(600, "/usr/bin/python3", "python3", "python3\0proton\0run\0/opt/Game.exe\0"s);
     fs::create_directories(fs::path(proc.root()) / "self");
     fs::create_directories(fs::path(proc.root()) / "12ab");
 
     ProcessTable table(proc.root());
     EXPECT_TRUE(table.refresh());
-    EXPECT_EQ(table.size(), 3u);
+    EXPECT_EQ(table.size(), 4u);
     for (const char* program : {"alpha", "steamwebhelper", "Game.exe", "wine64-preloader"}) {
         EXPECT_TRUE(table.runs(program)) << program;
     }
     EXPECT_FALSE(table.runs("kworker/0:1"));
-    const uint64_t first = table.namesRead();
-    EXPECT_EQ(first, 4u);
-
-    // New processes are read once more at the next refresh, then no more.
-    EXPECT_FALSE(table.refresh());
-    EXPECT_EQ(table.namesRead(), 2 * first);
-    EXPECT_FALSE(table.refresh());
-    EXPECT_FALSE(table.refresh());
-    EXPECT_EQ(table.namesRead(), 2 * first);
+    EXPECT_EQ(table.namesRead(), 5u);
 
     proc.remove(400);
     EXPECT_TRUE(table.refresh());
     EXPECT_FALSE(table.runs("Game.exe"));
+    // A new process is read when it is still there at the next refresh; one that lived
+    // less is never read.
     proc.add(500, "/usr/bin/beta", "beta", "beta\0"s);
+    proc.add(700, "/usr/bin/moment", "moment", "moment\0"s);
+    EXPECT_FALSE(table.refresh());
+    EXPECT_FALSE(table.runs("beta"));
+    const uint64_t before = table.namesRead();
+    proc.remove(700);
     EXPECT_TRUE(table.refresh());
     EXPECT_TRUE(table.runs("beta"));
-    EXPECT_EQ(table.size(), 3u);
-    EXPECT_EQ(table.refreshCount(), 6u);
+    EXPECT_FALSE(table.runs("moment"));
+    EXPECT_EQ(table.namesRead(), before + 4);  // 500 for the first time, 100, 300 and 600 again
+    EXPECT_EQ(table.size(), 4u);
+}
+
+TEST(ProcessTableTest, AProcessIsReadAgainLessAndLessOftenThenNoMore) {
+    FakeProc proc;
+    proc.add(100, "/usr/bin/alpha", "alpha", "alpha\0"s);
+    proc.add(200, "", "kworker/0:1", "");  // read once: a kernel thread starts nothing
+    ProcessTable table(proc.root());
+    std::vector<uint64_t> readAt;
+    uint64_t read = 0;
+    for (uint64_t refresh = 1; refresh <= 200; ++refresh) {
+        table.refresh();
+        if (table.namesRead() != read) {
+            readAt.push_back(refresh);
+            read = table.namesRead();
+        }
+    }
+    EXPECT_EQ(readAt, (std::vector<uint64_t>{1, 2, 4, 8, 16}));
+    EXPECT_EQ(read, 6u);
 }
 
 TEST(ProcessTableTest, AProgramStartedRightAfterAForkIsSeen) {
@@ -155,6 +177,15 @@ TEST(ProcessTableTest, AProgramStartedRightAfterAForkIsSeen) {
     EXPECT_TRUE(table.refresh());
     EXPECT_TRUE(table.runs("game"));
     EXPECT_FALSE(table.runs("launcher"));
+    // A launch script that starts its game later in its own place is seen too.
+    for (int i = 0; i < 8; ++i) {
+        table.refresh();
+    }
+    proc.setExe(100, "/opt/game/game.x86_64");
+    while (!table.runs("game.x86_64") && table.refreshCount() < 16) {
+        table.refresh();
+    }
+    EXPECT_TRUE(table.runs("game.x86_64"));
 }
 
 TEST(ProcessTableTest, AFolderThatCannotBeReadEmptiesTheTable) {
@@ -176,7 +207,7 @@ TEST(ProcessTableTest, ReadsOneProcessAndThisOne) {
     proc.add(200, "", "kworker/0:1", "");
     const auto wine = ReadProcessNames(proc.root(), 400);
     ASSERT_TRUE(wine);
-    EXPECT_EQ(*wine, (ProcessNames{400, "wine64-preloader", "Game.exe", {"Game.exe"}}));
+    EXPECT_EQ(*wine, (ProcessNames{400, "wine64-preloader", "", {"Game.exe"}}));
     EXPECT_FALSE(ReadProcessNames(proc.root(), 200));
     EXPECT_FALSE(ReadProcessNames(proc.root(), 999));
 
@@ -184,30 +215,34 @@ TEST(ProcessTableTest, ReadsOneProcessAndThisOne) {
     ASSERT_TRUE(self);
     const std::string own = fs::read_symlink("/proc/self/exe").filename().string();
     EXPECT_EQ(self->exe, own);
-    EXPECT_EQ(self->comm, own.substr(0, kCommLength));
+    EXPECT_TRUE(self->windows.empty());
 }
 
-// A real process whose command line Wine would have rewritten: the Windows name counts.
-TEST(ProcessTableTest, ARealProcessIsKnownByTheExecutableItsCommandLineNames) {
+// A real Wine loader whose command line names the game: the Windows name counts.
+TEST(ProcessTableTest, ARealWineProcessIsKnownByTheExecutableItsCommandLineNames) {
     const std::string bash = test::findProgram("bash");
     if (bash.empty()) {
         GTEST_SKIP() << "bash is not installed";
     }
+    testing::TempDir bin;
+    const fs::path loader = bin.path() / "wine64-preloader";
+    fs::copy_file(test::findProgram("sleep"), loader);
     test::ChildProcess child;
-    ASSERT_TRUE(child.start({bash, "-c", "exec -a 'Z:\\games\\Halvex Probe.exe' sleep 30"}, {}));
+    ASSERT_TRUE(child.start(
+        {bash, "-c", "exec -a 'Z:\\games\\Halvex Probe.exe' '" + loader.string() + "' 30"}, {}));
     ProcessTable table;
     ASSERT_TRUE(halvex::test::waitFor(
         [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a watch's pace
             table.refresh();
             return table.runs("halvex probe.EXE");
         },
         std::chrono::seconds(5)));
     const auto names = ReadProcessNames(kProcRoot, child.pid());
     ASSERT_TRUE(names);
-    EXPECT_EQ(names->exe, "sleep");
+    EXPECT_EQ(names->exe, "wine64-preloader");
     EXPECT_EQ(names->windows, (std::vector<std::string>{"Halvex Probe.exe"}));
     child.stop(SIGTERM);
-    table.refresh();
     table.refresh();
     EXPECT_FALSE(table.runs("Halvex Probe.exe"));
 }
