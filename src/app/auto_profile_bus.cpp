@@ -90,9 +90,10 @@ BusAutoRuleList AutoProfileBus::ListAutoRules(const QString& device, QString& de
                         QString::fromStdString(rule.profile), stateOf(*target_, kind, rule)});
     }
     defaultProfile = QString::fromStdString(rules.defaultProfile);
-    defaultState = rules.defaultProfile.empty() || target_->profileExists(kind, rules.defaultProfile)
-                       ? QStringLiteral("ok")
-                       : QStringLiteral("missing");
+    defaultState =
+        rules.defaultProfile.empty() || target_->profileExists(kind, rules.defaultProfile)
+            ? QStringLiteral("ok")
+            : QStringLiteral("missing");
     return list;
 }
 

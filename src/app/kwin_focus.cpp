@@ -20,12 +20,11 @@ void note(const std::string& text) {
 // KWin 6 names a loaded script /Scripting/ScriptN, KWin 5 /N.
 QDBusMessage runScript(const QDBusConnection& bus, int id) {
     QDBusMessage reply;
-    for (const QString& path : {QStringLiteral("/Scripting/Script%1").arg(id),
-                                QStringLiteral("/%1").arg(id)}) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(QString::fromLatin1(kKWinService), path,
-                                           QString::fromLatin1(kKWinScriptInterface),
-                                           QStringLiteral("run"));
+    for (const QString& path :
+         {QStringLiteral("/Scripting/Script%1").arg(id), QStringLiteral("/%1").arg(id)}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kKWinService), path, QString::fromLatin1(kKWinScriptInterface),
+            QStringLiteral("run"));
         reply = bus.call(call, QDBus::Block, 5000);
         if (reply.type() == QDBusMessage::ReplyMessage) {
             break;

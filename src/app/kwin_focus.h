@@ -30,8 +30,7 @@ class KWinFocusReceiver : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.halvex.UlvaroControlX.Focus")
 public:
-    explicit KWinFocusReceiver(platform::FocusWatch::Report report)
-        : report_(std::move(report)) {}
+    explicit KWinFocusReceiver(platform::FocusWatch::Report report) : report_(std::move(report)) {}
 
 public slots:
     // The activated window's process id (as text: numbers in KWin's scripts are not

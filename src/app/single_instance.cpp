@@ -51,9 +51,9 @@ SingleInstance::Role SingleInstance::acquire(bool activateFirst) {
         note("cannot export the device interface");
     }
     auto autoProfiles = std::make_unique<AutoProfileBus>();
-    const bool autoExported = bus.registerObject(QString::fromLatin1(kAutoProfilesPath),
-                                                 autoProfiles.get(),
-                                                 QDBusConnection::ExportScriptableSlots);
+    const bool autoExported =
+        bus.registerObject(QString::fromLatin1(kAutoProfilesPath), autoProfiles.get(),
+                           QDBusConnection::ExportScriptableSlots);
     if (!autoExported) {
         note("cannot export the automatic profiles' interface");
     }

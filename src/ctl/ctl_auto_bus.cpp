@@ -26,7 +26,8 @@ public:
 
     int devices(std::vector<std::string>& names) override {
         int status = kExitOk;
-        const auto reply = call(app::kDevicesPath, app::kDevicesInterface, "ListDevices", {}, status);
+        const auto reply =
+            call(app::kDevicesPath, app::kDevicesInterface, "ListDevices", {}, status);
         if (reply) {
             for (const auto& d : qdbus_cast<app::BusDeviceList>(reply->arguments().value(0))) {
                 if (!d.profile.isEmpty()) {
@@ -52,10 +53,11 @@ public:
     }
     int add(const std::string& device, const AutoRequest& request) override {
         int status = kExitOk;
-        autoCall("AddAutoRule",
-                 {QString::fromStdString(device), QString::fromStdString(request.program),
-                  QString::fromStdString(request.condition), QString::fromStdString(request.profile)},
-                 status);
+        autoCall(
+            "AddAutoRule",
+            {QString::fromStdString(device), QString::fromStdString(request.program),
+             QString::fromStdString(request.condition), QString::fromStdString(request.profile)},
+            status);
         return status;
     }
     int remove(const std::string& device, int position) override {
@@ -65,8 +67,8 @@ public:
     }
     int setDefault(const std::string& device, const std::string& profile) override {
         int status = kExitOk;
-        autoCall("SetAutoDefault", {QString::fromStdString(device), QString::fromStdString(profile)},
-                 status);
+        autoCall("SetAutoDefault",
+                 {QString::fromStdString(device), QString::fromStdString(profile)}, status);
         return status;
     }
 

@@ -40,7 +40,8 @@ protected:
     void startKWin(const std::vector<std::string>& windows) {
         std::vector<std::string> args = {HALVEX_KWIN_STANDIN, folder_.file("kwin.log")};
         args.insert(args.end(), windows.begin(), windows.end());
-        ASSERT_TRUE(kwin_.start(args, {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address().toStdString()}));
+        ASSERT_TRUE(
+            kwin_.start(args, {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address().toStdString()}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return KWinFocusWatch::present(ours_); }, 5000));
     }
     QStringList logged() const {
@@ -81,9 +82,10 @@ TEST_F(KWinFocusTest, TheScriptReportsActivatedWindowsAndOnlyKWinIsHeard) {
     EXPECT_EQ(log[3], QStringLiteral("run"));
     // It reports to this connection, on KWin 6 and KWin 5 alike.
     const QString text = script();
-    EXPECT_TRUE(text.contains(QLatin1Char('"') + ours_.baseService() + QLatin1Char('"'))) << text.toStdString();
-    for (const char* part : {"workspace.windowActivated", "workspace.clientActivated",
-                             "String(window.pid)"}) {
+    EXPECT_TRUE(text.contains(QLatin1Char('"') + ours_.baseService() + QLatin1Char('"')))
+        << text.toStdString();
+    for (const char* part :
+         {"workspace.windowActivated", "workspace.clientActivated", "String(window.pid)"}) {
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
     }
 

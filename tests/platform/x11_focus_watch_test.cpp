@@ -72,10 +72,12 @@ TEST(X11FocusWatchTest, TellsEachWindowThatTakesTheFocus) {
     windows.activate(-1);
     const std::vector<FocusedWindow> seen = reports.waitFor(4);
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[1], (FocusedWindow{windows.window(alpha), windows.pid(alpha),
-                                      {"alpha-class", "HalvexFocusTest"}}));
-    EXPECT_EQ(seen[2], (FocusedWindow{windows.window(beta), windows.pid(beta),
-                                      {"beta-class", "HalvexFocusTest"}}));
+    EXPECT_EQ(seen[1],
+              (FocusedWindow{
+                  windows.window(alpha), windows.pid(alpha), {"alpha-class", "HalvexFocusTest"}}));
+    EXPECT_EQ(seen[2],
+              (FocusedWindow{
+                  windows.window(beta), windows.pid(beta), {"beta-class", "HalvexFocusTest"}}));
     EXPECT_EQ(seen[3], FocusedWindow{});
     // The window's process is the program the user started.
     const auto names = ReadProcessNames(kProcRoot, seen[1].pid);

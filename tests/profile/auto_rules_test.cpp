@@ -74,17 +74,20 @@ TEST(AutoRulesFile, HostileFilesAreRefusedWholeAndKeptAside) {
         {"not an object", R"(["game", "runs", "P"])"},
         {"rules not a list", R"({"rules": {"program": "game"}})"},
         {"a rule not an object", R"({"rules": ["game"]})"},
-        {"a number for a name", R"({"rules": [{"program": 7, "condition": "runs", "profile": "P"}]})"},
+        {"a number for a name",
+         R"({"rules": [{"program": 7, "condition": "runs", "profile": "P"}]})"},
         {"an unknown condition",
          R"({"rules": [{"program": "game", "condition": "always", "profile": "P"}]})"},
         {"no condition", R"({"rules": [{"program": "game", "profile": "P"}]})"},
         {"no program", R"({"rules": [{"program": "", "condition": "runs", "profile": "P"}]})"},
-        {"a folder", R"({"rules": [{"program": "../bin/sh", "condition": "runs", "profile": "P"}]})"},
+        {"a folder",
+         R"({"rules": [{"program": "../bin/sh", "condition": "runs", "profile": "P"}]})"},
         {"a Windows folder",
          R"({"rules": [{"program": "C:\\Games\\a.exe", "condition": "runs", "profile": "P"}]})"},
         {"a control character",
          R"({"rules": [{"program": "ga\u0007me", "condition": "runs", "profile": "P"}]})"},
-        {"a blank profile", R"({"rules": [{"program": "game", "condition": "runs", "profile": "  "}]})"},
+        {"a blank profile",
+         R"({"rules": [{"program": "game", "condition": "runs", "profile": "  "}]})"},
         {"a long program", R"({"rules": [{"program": ")" + std::string(256, 'g') +
                                R"(", "condition": "runs", "profile": "P"}]})"},
         {"a default that is not text", R"({"default": ["P"], "rules": []})"},
@@ -101,7 +104,8 @@ TEST(AutoRulesFile, HostileFilesAreRefusedWholeAndKeptAside) {
         EXPECT_TRUE(read.rules.rules.empty()) << c.what;
         EXPECT_FALSE(read.reason.empty()) << c.what;
         // What it held is kept for the user; the next save writes a file of its own.
-        EXPECT_EQ(read.keptAs, dir.path() / (std::string(kAutoRulesFile) + ".unreadable")) << c.what;
+        EXPECT_EQ(read.keptAs, dir.path() / (std::string(kAutoRulesFile) + ".unreadable"))
+            << c.what;
         EXPECT_EQ(ReadText(read.keptAs), c.text) << c.what;
         EXPECT_FALSE(fs::exists(file)) << c.what;
     }

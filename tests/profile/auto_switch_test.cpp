@@ -151,9 +151,9 @@ TEST(AutoSwitchTest, AHandChoiceMadeBeforeAWaitingStepWins) {
     SwitchBench device(Rules());
     device.running = {"shooter"};
     // The user is editing: the step is asked for but not taken ...
-    const AutoSwitch::Step waiting =
-        device.machine_.Next(device.rules_, [&](const AutoRule& r) { return r.program == "shooter"; },
-                             [](const std::string&) { return true; }, device.current_);
+    const AutoSwitch::Step waiting = device.machine_.Next(
+        device.rules_, [&](const AutoRule& r) { return r.program == "shooter"; },
+        [](const std::string&) { return true; }, device.current_);
     EXPECT_TRUE(waiting.act);
     // ... and meanwhile picks a profile: it stays while the program runs.
     device.byHand("Racing");

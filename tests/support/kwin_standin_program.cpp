@@ -27,15 +27,17 @@ void log(const QString& line) {
 
 // The reports the script would make, to the service it names.
 void report() {
-    const QRegularExpression call(QStringLiteral("callDBus\\(\"([^\"]+)\", \"([^\"]+)\", \"([^\"]+)\""));
+    const QRegularExpression call(
+        QStringLiteral("callDBus\\(\"([^\"]+)\", \"([^\"]+)\", \"([^\"]+)\""));
     const QRegularExpressionMatch found = call.match(g_script);
     if (!found.hasMatch()) {
         log(QStringLiteral("no callDBus in the script"));
         return;
     }
     for (const QString& window : g_reports) {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            found.captured(1), found.captured(2), found.captured(3), QStringLiteral("WindowActivated"));
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(found.captured(1), found.captured(2), found.captured(3),
+                                           QStringLiteral("WindowActivated"));
         const QStringList parts = window.split(QLatin1Char(':'));
         message << (window == QLatin1String("-") ? QString() : parts.value(0))
                 << (window == QLatin1String("-") ? QString() : parts.value(1))
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
     Scripting scripting;
     Script script;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/Scripting"), &scripting, QDBusConnection::ExportAllSlots) ||
+    if (!bus.registerObject(QStringLiteral("/Scripting"), &scripting,
+                            QDBusConnection::ExportAllSlots) ||
         !bus.registerObject(QStringLiteral("/Scripting/Script7"), &script,
                             QDBusConnection::ExportAllSlots) ||
         !bus.registerService(QStringLiteral("org.kde.KWin"))) {
