@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include "app/audio_router.h"
+#include "app/auto_profile.h"
 #include "app/desktop_notifier.h"
 #include "app/device_control.h"
 #include "app/music_lighting.h"
@@ -78,6 +79,7 @@ void CMainWnd::InitWindow() {
     if (!notifier_) {
         notifier_ = new DesktopNotifier(this);
     }
+    auto_ = new AutoProfile(*this);  // automatic profiles, after the control it listens to
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
