@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "app/device_control.h"
 #include "app/kwin_focus.h"
 #include "app/main_wnd.h"
+#include "app/operation_table.h"
 #include "devices/tervalin_usb_device.h"
 #include "panels/auto_profile_frame.h"
 #include "panels/device_profile_ui.h"
@@ -116,7 +118,15 @@ void AutoProfile::loadRules() {
             continue;
         }
         const profile::AutoRulesRead read = profile::ReadAutoRules(folder);
-        devices_[static_cast<size_t>(kind)].rules = read.rules;
+        Device& device = devices_[static_cast<size_t>(kind)];
+        device.rules = read.rules;
+        if (read.status == profile::AutoRulesRead::Status::Refused) {
+            const std::string name(ops::userNameOfKind(kind));
+            device.refused = QString::fromStdString(
+                "the rules of the " + name + " were refused (" + read.reason + ")" +
+                (read.keptAs.empty() ? std::string() : "; kept as " + read.keptAs.string()));
+            note(device.refused.toStdString());
+        }
         if (!read.rules.rules.empty()) {
             note(nameOfKind(kind).toStdString() + ": " + std::to_string(read.rules.rules.size()) +
                  " rules");
@@ -159,6 +169,11 @@ const profile::AutoRules& AutoProfile::rules(int kind) const {
     return validKind(kind) ? devices_[static_cast<size_t>(kind)].rules : kNone;
 }
 
+QString AutoProfile::takeRefusal(int kind) {
+    return validKind(kind) ? std::exchange(devices_[static_cast<size_t>(kind)].refused, {})
+                           : QString();
+}
+
 AutoProfile::Keep AutoProfile::setRules(int kind, const profile::AutoRules& rules, QString& error) {
     if (!validKind(kind)) {
         error = QStringLiteral("no such device");
@@ -186,6 +201,7 @@ AutoProfile::Keep AutoProfile::setRules(int kind, const profile::AutoRules& rule
         return Keep::NotSaved;
     }
     devices_[static_cast<size_t>(kind)].rules = rules;
+    devices_[static_cast<size_t>(kind)].refused.clear();
     note(nameOfKind(kind).toStdString() + ": " + std::to_string(rules.rules.size()) +
          " rules kept");
     updateWatches();

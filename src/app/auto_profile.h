@@ -69,6 +69,9 @@ public:
 
     // A kind's rules as they are kept.
     const profile::AutoRules& rules(int kind) const;
+    // Why the kind's rules file was refused when it was read (it was kept aside and no
+    // rule holds), told once: empty afterwards, and once rules are kept again.
+    QString takeRefusal(int kind);
     // Checks, saves and takes a kind's rules. Refused (rules that cannot be kept) and
     // NotSaved (the file could not be written) come with the reason; nothing changed then.
     enum class Keep { Kept, Refused, NotSaved };
@@ -104,6 +107,7 @@ private:
         profile::AutoRules rules;
         profile::AutoSwitch machine;
         std::string known;  // the profile last seen current
+        QString refused;    // why the file was refused, until told
     };
     struct Focus {
         platform::FocusedWindow window;

@@ -25,7 +25,6 @@ SingleInstance::~SingleInstance() {
         bus.unregisterService(QString::fromLatin1(kBusService));
         bus.unregisterObject(QString::fromLatin1(kBusPath));
         bus.unregisterObject(QString::fromLatin1(kDevicesPath));
-        bus.unregisterObject(QString::fromLatin1(kAutoProfilesPath));
     }
 }
 
@@ -48,27 +47,16 @@ SingleInstance::Role SingleInstance::acquire(bool activateFirst) {
     if (!devicesExported) {
         note("cannot export the device interface");
     }
-    auto autoProfiles = std::make_unique<AutoProfileBus>();
-    const bool autoExported =
-        bus.registerObject(QString::fromLatin1(kAutoProfilesPath), autoProfiles.get(),
-                           QDBusConnection::ExportScriptableSlots);
-    if (!autoExported) {
-        note("cannot export the automatic profiles' interface");
-    }
     if (bus.registerService(QString::fromLatin1(kBusService))) {
         serviceRegistered_ = true;
         bus_ = std::move(object);
         if (devicesExported) {
             devices_ = std::move(devices);
         }
-        if (autoExported) {
-            autoProfiles_ = std::move(autoProfiles);
-        }
         return Role::First;
     }
     bus.unregisterObject(QString::fromLatin1(kBusPath));
     bus.unregisterObject(QString::fromLatin1(kDevicesPath));
-    bus.unregisterObject(QString::fromLatin1(kAutoProfilesPath));
     if (!bus.interface()->isServiceRegistered(QString::fromLatin1(kBusService))) {
         note("cannot own the bus name: single instance through a lock file");
         return acquireLockFile();

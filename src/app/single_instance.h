@@ -6,7 +6,6 @@
 #include <QString>
 #include <memory>
 
-#include "app/auto_profile_bus.h"
 #include "app/device_bus.h"
 #include "app/program_bus.h"
 #include "platform/instance_lock.h"
@@ -30,8 +29,6 @@ public:
     ProgramBus* bus() const { return bus_.get(); }
     // The device control interface, exported with the program's object.
     DeviceBus* deviceBus() const { return devices_.get(); }
-    // The automatic profiles' interface, exported with the program's object.
-    AutoProfileBus* autoProfileBus() const { return autoProfiles_.get(); }
     bool usesLockFile() const { return lock_.held(); }
 
     // Time a second instance waits for the first one to take its activation.
@@ -42,7 +39,6 @@ private:
 
     std::unique_ptr<ProgramBus> bus_;
     std::unique_ptr<DeviceBus> devices_;
-    std::unique_ptr<AutoProfileBus> autoProfiles_;
     bool serviceRegistered_ = false;
     platform::InstanceLock lock_;
 };

@@ -77,9 +77,6 @@ std::unique_ptr<CMainWnd> buildMainWindow(SingleInstance& instance, bool hidden,
     if (DeviceBus* devices = instance.deviceBus()) {
         devices->setControl(window->deviceControl());
     }
-    if (AutoProfileBus* autoProfiles = instance.autoProfileBus()) {
-        autoProfiles->setTarget(window->autoProfile());
-    }
     return window;
 }
 

@@ -20,7 +20,6 @@
 #include <sstream>
 
 #include "app/auto_profile.h"
-#include "app/auto_profile_bus.h"
 #include "app/device_bus.h"
 #include "app/device_control.h"
 #include "app/main_wnd.h"
@@ -325,11 +324,7 @@ protected:
         service_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("auto-service"));
         ASSERT_TRUE(service_.isConnected());
         devices_.setControl(window_->deviceControl());
-        rulesBus_.setTarget(auto_);
-        ASSERT_TRUE(service_.registerObject(QString::fromLatin1(kDevicesPath), &devices_,
-                                            QDBusConnection::ExportScriptableSlots));
-        ASSERT_TRUE(service_.registerObject(QString::fromLatin1(kAutoProfilesPath), &rulesBus_,
-                                            QDBusConnection::ExportScriptableSlots));
+        ASSERT_TRUE(devices_.exportOn(service_));
         ASSERT_TRUE(service_.registerService(QString::fromLatin1(kBusService)));
     }
     void TearDown() override {
@@ -353,7 +348,6 @@ protected:
     std::unique_ptr<test::PrivateBus> bus_;
     QDBusConnection service_{QString()};
     DeviceBus devices_;
-    AutoProfileBus rulesBus_;
 };
 
 TEST_F(AutoProfileBusTest, HalvexctlListsAddsAndRemovesRulesOfTheRunningProgram) {
@@ -392,7 +386,7 @@ TEST_F(AutoProfileBusTest, HalvexctlListsAddsAndRemovesRulesOfTheRunningProgram)
          2,
          "folder"},
         {{"--device", "keyboard", "profile", "auto", "remove", "3"}, 2, "no rule 3"},
-        {{"--device", "toaster", "profile", "auto", "list"}, 3, "toaster"},
+        {{"--device", "toaster", "profile", "auto", "list"}, 2, "toaster"},
         {{"profile", "auto", "remove", "1"}, 2, "--device"},
     };
     for (const auto& c : refused) {
