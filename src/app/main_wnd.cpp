@@ -80,6 +80,14 @@ void CMainWnd::InitWindow() {
         notifier_ = new DesktopNotifier(this);
     }
     auto_ = new AutoProfile(*this);  // automatic profiles, after the control it listens to
+    // The notifier is looked up on each switch: tests hand in one of their own.
+    connect(auto_, &AutoProfile::profileCameOn, this,
+            [this](const QString& device, const QString& profile, const QString& program) {
+                const int kindRow = AutoProfile::kindNamed(device);
+                if (notifier_ && kindRow >= 0) {
+                    notifier_->profileCameOn(deviceName(kindRow), profile, program);
+                }
+            });
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));
