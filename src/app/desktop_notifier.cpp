@@ -54,6 +54,14 @@ void DesktopNotifier::updateFound(const QString& item, const QString& version) {
          text("notify_update_text").arg(item, version), kNormal);
 }
 
+void DesktopNotifier::profileCameOn(const QString& name, const QString& profile,
+                                    const QString& program) {
+    const QString body = program.isEmpty()
+                             ? text("notify_profile_back_text").arg(name, profile)
+                             : text("notify_profile_text").arg(name, profile, program);
+    show(ui::NotificationKind::AutoProfile, text("notify_profile_title"), body, kNormal);
+}
+
 void DesktopNotifier::show(ui::NotificationKind kind, const QString& summary, const QString& body,
                            uint8_t urgency) {
     if (!ui::notificationEnabled(kind) || !bus_.isConnected()) {

@@ -1,8 +1,8 @@
 // Desktop notifications (org.freedesktop.Notifications on the session bus) for what a user
 // should hear about while the window is hidden: a wireless device's battery falling to 20 %
 // and to 5 %, a write to a device that failed after its retries, the update check finding
-// something new. Each can be switched off in the settings window; the texts are in the
-// chosen language.
+// something new, a profile that came on by itself because a program runs or has the focus. Each can
+// be switched off in the settings window; the texts are in the chosen language.
 #pragma once
 
 #include <QDBusConnection>
@@ -36,6 +36,9 @@ public:
     void deviceWriteFailed(const QString& name);
     // The update check found `version` of `item`; each is told once per run.
     void updateFound(const QString& item, const QString& version);
+    // `profile` came on by itself on device `name`: for `program`'s rule, or (empty
+    // `program`) as the profile to return to once no rule holds.
+    void profileCameOn(const QString& name, const QString& profile, const QString& program);
 
     // Notifications handed to the bus since the notifier was made.
     uint64_t sent() const { return sent_; }

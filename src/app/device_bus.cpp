@@ -154,6 +154,9 @@ QString DeviceBus::introspect(const QString&) const {
                 out("names", "as");
                 out("current", "i");
                 break;
+            case ops::Reply::Note:
+                out("note", "s");
+                break;
             case ops::Reply::None:
                 break;
         }

@@ -88,6 +88,10 @@ bool DeviceControl::awake() const {
     return window_.awake();
 }
 
+AutoProfile* DeviceControl::autoProfile() const {
+    return window_.autoProfile();
+}
+
 devices::CTervalinUSBDevice* DeviceControl::connectedPage(const QString& device,
                                                           Outcome& outcome) const {
     const int kind = ops::kindOfName(device.toStdString());

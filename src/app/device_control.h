@@ -24,6 +24,7 @@ class CTervalinUSBDevice;
 
 namespace halvex::app {
 
+class AutoProfile;
 class CMainWnd;
 
 class DeviceControl : public QObject {
@@ -76,6 +77,9 @@ public:
     devices::CTervalinUSBDevice* connectedPage(const QString& device, Outcome& outcome) const;
     // False while the computer goes to sleep: what would be written now is lost.
     bool awake() const;
+    // The rules that switch the devices' profiles by themselves; null before the window's
+    // initialisation.
+    AutoProfile* autoProfile() const;
     static QString kindNameOf(int kind);
 
     // Hooks of the window.

@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include "app/audio_router.h"
+#include "app/auto_profile.h"
 #include "app/desktop_notifier.h"
 #include "app/device_control.h"
 #include "app/music_lighting.h"
@@ -78,6 +79,15 @@ void CMainWnd::InitWindow() {
     if (!notifier_) {
         notifier_ = new DesktopNotifier(this);
     }
+    auto_ = new AutoProfile(*this);  // automatic profiles, after the control it listens to
+    // The notifier is looked up on each switch: tests hand in one of their own.
+    connect(auto_, &AutoProfile::profileCameOn, this,
+            [this](const QString& device, const QString& profile, const QString& program) {
+                const int kindRow = AutoProfile::kindNamed(device);
+                if (notifier_ && kindRow >= 0) {
+                    notifier_->profileCameOn(deviceName(kindRow), profile, program);
+                }
+            });
     auto& resources = ui::CResourceManager::GetInstance();
     resources.SetTextQueryInterface(this);
     resources.LoadLanguage(QStringLiteral("lan_cn.xml"));

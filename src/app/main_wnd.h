@@ -33,6 +33,7 @@ class SyncLighting;
 class ShellRouter;
 class MusicLighting;
 class DeviceControl;
+class AutoProfile;
 class DesktopNotifier;
 class SdkService;
 
@@ -177,6 +178,9 @@ public:
     // failure is shown in the window.
     void applyCurrentProfile(devices::CTervalinUSBDevice& page, devices::LinkResult done = {});
     // --- end of desktop integration
+    // Profiles that follow the programs the user runs (auto_profile.*); null before
+    // window initialisation.
+    AutoProfile* autoProfile() const;
 
     // --- SDK server (main_wnd_sdk.cpp, sdk_service.*): other lighting programs drive the
     // devices. The command line asks for it for this run, before window initialisation;
@@ -328,6 +332,7 @@ private:
     ShellRouter* shell_ = nullptr;         // owned as a child
     QPointer<DeviceControl> control_;      // desktop integration: a child of the window
     DesktopNotifier* notifier_ = nullptr;  // owned as a child
+    QPointer<AutoProfile> auto_;           // automatic profiles: a child of the window
     std::vector<std::string> denied_;      // interfaces that may not be opened
     // SDK server: made at window initialisation.
     std::unique_ptr<SdkService> sdk_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/auto_profile.h"
 #include "app/device_control.h"
 #include "app/main_wnd.h"
 #include "devices/key_table_device.h"
@@ -135,7 +136,8 @@ bool CMainWnd::routeProfileClick(const ui::Notification& msg) {
     const bool profileControl =
         is("device_add_btn") || is("device_sub_btn") || is("device_copy_btn") ||
         is("device_import_btn") || is("device_export_btn") || is("device_reset_btn") ||
-        is("device_profile_edit_save_btn") || name == QLatin1String("profile_fun_spread_btn");
+        is("device_profile_edit_save_btn") || name == QLatin1String("profile_fun_spread_btn") ||
+        is("device_auto_btn");
     if (!profileControl) {
         return false;
     }
@@ -147,6 +149,10 @@ bool CMainWnd::routeProfileClick(const ui::Notification& msg) {
     if (name == QLatin1String("profile_fun_spread_btn")) {
         if (panel) {
             panel->ShowMenu(!panel->IsMenuShown());
+        }
+    } else if (is("device_auto_btn")) {
+        if (page && panel && auto_) {
+            auto_->openRulesList(*page, msg.sender);
         }
     } else if (is("device_reset_btn")) {
         // The saved colour presets go with a reset, whatever the answer.

@@ -135,6 +135,8 @@ std::string outSignature(const Operation& op) {
             return "a(ssis)";
         case Reply::Profiles:
             return "asi";
+        case Reply::Note:
+            return "s";
         case Reply::None:
             break;
     }
@@ -283,7 +285,15 @@ std::optional<Value> parseWord(const Arg& arg, const std::string& word, std::str
                 error += "a list of numbers separated by commas";
                 break;
             default:
-                error += arg.names.empty() ? "a number" : "a number or one of its names";
+                if (arg.names.empty()) {
+                    error += "a number";
+                } else {
+                    error += "one of ";
+                    for (size_t i = 0; i < arg.names.size(); ++i) {
+                        error += (i ? "|" : "") + std::string(arg.names[i]);
+                    }
+                    error += " (or its number)";
+                }
                 break;
         }
         return std::nullopt;

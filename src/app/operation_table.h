@@ -64,6 +64,7 @@ enum class Reply {
     Rows,      // "aa{sv}": one dictionary per row, keyed by the row's columns
     Devices,   // "a(ssis)": ListDevices' records
     Profiles,  // "as", "i": profile names and the current one's index
+    Note,      // "s": a change that went through, with a remark for the user ("": none)
 };
 
 struct Operation {
@@ -75,6 +76,11 @@ struct Operation {
     std::span<const std::string_view> columns = {};  // Rows: keys, in printing order
     std::string_view help = {};
     bool takesDevice = true;  // the first bus argument is the device's name
+    // False: it works on the device's files, so the device need not be connected;
+    // halvexctl then hands a device --device names over as it is.
+    bool needsConnection = true;
+    // halvexctl asks for --device: a change that belongs to one device.
+    bool oneDevice = false;
 };
 
 // Every operation, area by area.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/auto_profile.h"
 #include "app/device_control.h"
 #include "app/main_wnd.h"
 #include "app/mem_font.h"
@@ -167,6 +168,10 @@ HiddenProgram::Start HiddenProgram::start(std::ostream& err) {
     });
     skin_ = std::make_unique<SkinSetup>(folder);
     window_ = buildMainWindow(*instance_, true, folder);
+    if (window_ && window_->autoProfile()) {
+        // The one change asked for is made; no rule's switch follows it.
+        window_->autoProfile()->setActive(false);
+    }
     return window_ ? Start::Ready : Start::Failed;
 }
 

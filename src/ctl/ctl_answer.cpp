@@ -67,6 +67,9 @@ OperationAnswer answerOf(const app::ops::Operation& op, const QVariantList& valu
             }
             answer.current = values.value(1).toInt();
             break;
+        case app::ops::Reply::Note:
+            answer.note = values.value(0).toString().toStdString();
+            break;
         case app::ops::Reply::None:
             break;
     }

@@ -129,6 +129,7 @@ void printText(const ops::Operation& op, const std::string& device, const Operat
             }
             break;
         case ops::Reply::Devices:
+        case ops::Reply::Note:
         case ops::Reply::None:
             break;
     }
@@ -164,12 +165,6 @@ Json::Value deviceJson(const ops::Operation& op, const std::string& device,
 int runOperation(OperationService& service, const CtlOptions& options, std::ostream& out,
                  std::ostream& err) {
     const ops::Operation& op = *options.operation;
-    const ops::Operation* listing = ops::findMember("ListDevices");
-    OperationAnswer connected;
-    if (const int status = listing ? service.call(*listing, {}, {}, connected) : kExitDeviceError;
-        status != kExitOk) {
-        return status;
-    }
     std::vector<std::string> devices;
     const int wanted = ops::kindOfName(options.device);
     if (!options.device.empty() && wanted < 0) {
@@ -183,12 +178,23 @@ int runOperation(OperationService& service, const CtlOptions& options, std::ostr
             << '\n';
         return kExitUsage;
     }
-    for (const auto& device : connected.devices) {
-        const int kind = ops::kindOfName(device.name);
-        // A device whose page has no profile yet is not ready for anything.
-        if (options.device.empty() ? ops::serves(op, kind) && !device.profile.empty()
-                                   : kind == wanted) {
-            devices.push_back(device.name);
+    if (wanted >= 0 && !op.needsConnection) {
+        devices.push_back(options.device);
+    } else {
+        const ops::Operation* listing = ops::findMember("ListDevices");
+        OperationAnswer connected;
+        if (const int status =
+                listing ? service.call(*listing, {}, {}, connected) : kExitDeviceError;
+            status != kExitOk) {
+            return status;
+        }
+        for (const auto& device : connected.devices) {
+            const int kind = ops::kindOfName(device.name);
+            // A device whose page has no profile yet is not ready for anything.
+            if (options.device.empty() ? ops::serves(op, kind) && !device.profile.empty()
+                                       : kind == wanted) {
+                devices.push_back(device.name);
+            }
         }
     }
     if (devices.empty()) {
@@ -212,6 +218,9 @@ int runOperation(OperationService& service, const CtlOptions& options, std::ostr
         if (result != kExitOk) {
             status = result;
             continue;
+        }
+        if (!answer.note.empty()) {
+            err << "halvexctl: " << answer.note << '\n';
         }
         if (options.json) {
             entries.append(deviceJson(op, device, answer));

@@ -28,6 +28,7 @@ struct OperationAnswer {
     std::vector<Device> devices;
     std::vector<std::string> names;
     int current = -1;
+    std::string note;  // a change's remark for the user
 };
 
 class OperationService {
@@ -39,8 +40,9 @@ public:
                      const std::vector<app::ops::Value>& args, OperationAnswer& answer) = 0;
 };
 
-// Runs options.operation on the device --device names, or on every connected device
-// its row serves. The last failure's status wins.
+// Runs options.operation on the device --device names (connected, unless the row works on
+// its files), or on every connected device its row serves. The last failure's status
+// wins.
 int runOperation(OperationService& service, const CtlOptions& options, std::ostream& out,
                  std::ostream& err);
 

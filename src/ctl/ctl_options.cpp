@@ -262,7 +262,13 @@ bool parseCtlOptions(int argc, const char* const* argv, CtlOptions& options, std
                 " takes no --path";
         return false;
     }
-    if (options.json && options.operation && options.operation->reply == ops::Reply::None) {
+    if (options.operation && options.operation->oneDevice && options.device.empty()) {
+        error = std::string(options.operation->command) + " needs --device NAME";
+        return false;
+    }
+    if (options.json && options.operation &&
+        (options.operation->reply == ops::Reply::None ||
+         options.operation->reply == ops::Reply::Note)) {
         error = "--json belongs to the commands that read";
         return false;
     }

@@ -40,7 +40,10 @@ int runDeviceCommand(const ctl::CtlOptions& options) {
     if (options.emulate) {
         emulated = emulator::installEmulator(options.peripherals);
     }
-    if (!ctl::anyCataloguedInterface()) {
+    // A named device's rules are files: the device need not be present.
+    const bool filesOnly =
+        options.operation && !options.operation->needsConnection && !options.device.empty();
+    if (!filesOnly && !ctl::anyCataloguedInterface()) {
         std::fputs("halvexctl: Halvex is not running and no catalogued device is present\n",
                    stderr);
         return ctl::kExitNoDevice;
@@ -60,6 +63,7 @@ int runDeviceCommand(const ctl::CtlOptions& options) {
         if (!reached) {
             std::fputs("halvexctl: Halvex runs without a session bus and cannot be reached\n",
                        stderr);
+            status = ctl::kExitDeviceError;
         }
     }
     return status;

@@ -26,6 +26,8 @@ inline constexpr JsonLimits kMacro{size_t{1} << 20, 8, 6000};
 inline constexpr JsonLimits kRecoil{size_t{1} << 20, 8, 20000};
 // The audio style file (AudioFile.json): four styles of ten colours.
 inline constexpr JsonLimits kAudioStyle{size_t{1} << 20, 8, 5000};
+// A device's automatic profile rules (AutoProfile.json): up to 32 rules of three texts.
+inline constexpr JsonLimits kAutoRules{size_t{64} << 10, 6, 1000};
 // Small lists and stamps: Language.config, color_option_info.config, updatetime.config.
 inline constexpr JsonLimits kSmallConfig{size_t{64} << 10, 8, 2000};
 

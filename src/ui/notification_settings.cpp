@@ -18,6 +18,8 @@ const char* notificationKey(NotificationKind kind) {
             return "WriteFailed";
         case NotificationKind::Update:
             return "Update";
+        case NotificationKind::AutoProfile:
+            return "AutoProfile";
     }
     return "";
 }

@@ -8,6 +8,7 @@ enum class NotificationKind {
     Battery,      // a wireless device's battery fell to 20 % or 5 %
     WriteFailed,  // a write to a device failed after its retries
     Update,       // the update check found something new
+    AutoProfile,  // a profile came on by itself for a program, or the one to return to
 };
 
 bool notificationEnabled(NotificationKind kind);

@@ -351,6 +351,7 @@ constexpr std::pair<const char*, NotificationKind> kNotificationChecks[] = {
     {"notify_battery_check", NotificationKind::Battery},
     {"notify_write_check", NotificationKind::WriteFailed},
     {"notify_update_check", NotificationKind::Update},
+    {"notify_profile_check", NotificationKind::AutoProfile},
 };
 
 }  // namespace

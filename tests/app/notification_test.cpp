@@ -1,6 +1,6 @@
 // Desktop notifications against a stand-in notification service on a private bus: a
-// wireless device's battery falling low, a failed write, an update found; each switched
-// off in the settings file stays quiet.
+// wireless device's battery falling low, a failed write, an update found, a profile that
+// came on by itself; each switched off in the settings file stays quiet.
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -10,6 +10,7 @@
 #include <QDBusVirtualObject>
 #include <QTest>
 
+#include "app/auto_profile.h"
 #include "app/desktop_notifier.h"
 #include "devices/key_table_page.h"
 #include "emulator/emulated_peripheral.h"
@@ -56,7 +57,7 @@ protected:
         window_->useNotificationBus(
             QDBusConnection::connectToBus(bus_->address(), QStringLiteral("notify-client")));
         for (auto kind : {ui::NotificationKind::Battery, ui::NotificationKind::WriteFailed,
-                          ui::NotificationKind::Update}) {
+                          ui::NotificationKind::Update, ui::NotificationKind::AutoProfile}) {
             ASSERT_TRUE(ui::setNotificationEnabled(kind, true));
         }
     }
@@ -153,6 +154,33 @@ TEST_F(DesktopNotificationTest, FailedWritesAndUpdatesAreToldUpdatesOnce) {
     notifier->deviceWriteFailed(QStringLiteral("Keyboard"));
     EXPECT_EQ(received(3), 3u);
     EXPECT_EQ(settled(), 3u);
+}
+
+// A profile that a rule brought on names the device, the profile and the program; the
+// profile to return to names no program; switched off, neither is told.
+TEST_F(DesktopNotificationTest, AProfileComingOnByItselfIsTold) {
+    settle();
+    AutoProfile* autoProfile = window_->autoProfile();
+    ASSERT_NE(autoProfile, nullptr);
+    const QString keyboard = AutoProfile::nameOfKind(kNotifiedKeyboardRow);
+    emit autoProfile->profileCameOn(keyboard, QStringLiteral("Racing"), QStringLiteral("Game.exe"));
+    emit autoProfile->profileCameOn(keyboard, QStringLiteral("Desk"), QString());
+    ASSERT_EQ(received(2), 2u);
+    const struct {
+        const char* shown;
+        const char* absent;
+    } bodies[] = {{"Racing", "Desk"}, {"Desk", "Game.exe"}};
+    for (size_t i = 0; i < std::size(bodies); ++i) {
+        const QString body = notifications_.calls[i][4].toString();
+        EXPECT_TRUE(body.contains(QStringLiteral("Keyboard"))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QString::fromLatin1(bodies[i].shown))) << body.toStdString();
+        EXPECT_FALSE(body.contains(QString::fromLatin1(bodies[i].absent))) << body.toStdString();
+    }
+    EXPECT_TRUE(notifications_.calls[0][4].toString().contains(QStringLiteral("Game.exe")));
+    EXPECT_NE(notifications_.calls[0][3].toString(), notifications_.calls[0][4].toString());
+    ASSERT_TRUE(ui::setNotificationEnabled(ui::NotificationKind::AutoProfile, false));
+    emit autoProfile->profileCameOn(keyboard, QStringLiteral("Racing"), QStringLiteral("Game.exe"));
+    EXPECT_EQ(settled(), 2u);
 }
 
 // A change of the window's that the keyboard refuses after its retries reaches the desktop,

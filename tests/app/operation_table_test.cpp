@@ -4,14 +4,18 @@
 // and the bus answers calls that do not fit a row as the library would.
 #include <gtest/gtest.h>
 
+#include <json/reader.h>
+#include <json/value.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
+
 #include <QTest>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 
+#include "app/auto_profile.h"
 #include "app/device_bus.h"
 #include "app/device_control.h"
 #include "app/main_wnd.h"
@@ -26,6 +30,7 @@
 #include "devices/tervalin_mouse_device.h"
 #include "emulator/firmware.h"
 #include "link/catalogue.h"
+#include "panels/device_profile_ui.h"
 #include "support/child_process.h"
 #include "support/private_bus.h"
 #include "support/window_fixture.h"
@@ -337,6 +342,106 @@ TEST_F(OperationTableTest, ReadsAnswerInRowsWithTheirColumnsAndJson) {
     const QDBusMessage keys = call("ListKeys", {QStringLiteral("keyboard")});
     ASSERT_EQ(keys.type(), QDBusMessage::ReplyMessage) << describe(keys);
     EXPECT_EQ(keys.signature(), QStringLiteral("aa{sv}"));
+}
+
+// The rules that switch profiles by themselves, by bus and by halvexctl: a rule for this
+// test's own program, added over the bus, brings its profile onto the keyboard (its report
+// rate byte); removed by halvexctl, the profile before comes back. A device that is away
+// has its rules too, and the list's JSON carries what its text shows.
+TEST_F(OperationTableTest, RulesSwitchTheKeyboardByBusAndByHalvexctlAndListAsText) {
+    const QString kb = QStringLiteral("keyboard");
+    namespace kbb = devices::block;
+    panels::CDeviceProfileUI* panel = keyboard()->profilePanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->AddProfile(), profile::ProfileResult::Done);
+    const QString first = QString::fromStdString(panel->model().Entries()[0].name);
+    const QString second = QString::fromStdString(panel->model().Entries()[1].name);
+    // The second profile gets a report rate of its own, as a user would give it.
+    const uint8_t deskRate = keyboardBytes({kbb::kPollingRate})[0];
+    const uint8_t ruleRate = deskRate == 2 ? 3 : 2;
+    for (const QVariantList& args :
+         {QVariantList{kb, second}, QVariantList{kb, int{ruleRate}, -1, -1, -1, -1},
+          QVariantList{kb, first}}) {
+        const QDBusMessage reply =
+            call(args.size() == 2 ? "SwitchProfile" : "SetKeyboardSettings", args);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+    }
+    ASSERT_EQ(keyboardBytes({kbb::kPollingRate}), HeldBytes{deskRate});
+    window_->autoProfile()->setProcessSource(platform::kProcRoot, std::chrono::milliseconds(50));
+    const auto rateComesTo = [&](uint8_t rate) {
+        return QTest::qWaitFor(
+            [&] { return keyboardBytes({kbb::kPollingRate}) == HeldBytes{rate}; }, 10000);
+    };
+
+    const QString self =
+        QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").filename());
+    QDBusMessage reply = call("AddAutoRule", {kb, self, 0, second});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+    EXPECT_EQ(reply.arguments(), QVariantList{QString()});  // nothing to remark
+    EXPECT_TRUE(rateComesTo(ruleRate)) << "the rule's profile did not come on";
+    auto [status, text] = ctl({"--device", "keyboard", "profile", "auto", "remove", "1"});
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_TRUE(rateComesTo(deskRate)) << "the profile before did not come back";
+
+    // Over the bus a rule's profile the device lacks is kept with a remark, and a device
+    // that is away (no mouse pad is plugged) keeps rules as well.
+    reply = call("AddAutoRule", {kb, QStringLiteral("Game.exe"), 1, QStringLiteral("Racing")});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+    EXPECT_TRUE(reply.arguments().value(0).toString().contains(QStringLiteral("no profile")));
+    std::tie(status, text) =
+        ctl({"--device", "mousepad", "profile", "auto", "add", "blender", "runs", "Work"});
+    EXPECT_EQ(status, 0) << text;
+    reply = call("SetAutoDefault", {kb, first});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+    const struct {
+        const char* member;
+        QVariantList args;
+        QString error;
+    } refused[] = {
+        {"AddAutoRule", {kb, QStringLiteral("bin/game"), 0, second}, "InvalidArgs"},
+        {"AddAutoRule", {kb, QStringLiteral("game"), 2, second}, "InvalidArgs"},
+        {"RemoveAutoRule", {kb, 5}, "InvalidArgs"},
+        {"ListAutoRules", {QStringLiteral("toaster")}, QString::fromLatin1(kErrorNoDevice)},
+    };
+    for (const auto& c : refused) {
+        reply = call(c.member, c.args);
+        EXPECT_TRUE(reply.errorName().endsWith(c.error)) << c.member << ": " << describe(reply);
+    }
+
+    // halvexctl's list, as text and as JSON.
+    std::tie(status, text) = ctl({"--device", "keyboard", "profile", "auto", "list"});
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_EQ(text,
+              "keyboard\t1\tGame.exe\tfocus\tRacing\tmissing\n"
+              "keyboard\tdefault\t-\t-\t" +
+                  first.toStdString() + "\tok\n");
+    std::string json;
+    std::tie(status, json) = ctl({"--json", "--device", "keyboard", "profile", "auto", "list"});
+    ASSERT_EQ(status, 0) << json;
+    Json::Value document;
+    std::istringstream in(json);
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &document, nullptr)) << json;
+    std::string fromJson;
+    for (const Json::Value& device : document["devices"]) {
+        for (const Json::Value& row : device["rows"]) {
+            fromJson += device["device"].asString();
+            for (const char* column : {"rule", "program", "condition", "profile", "state"}) {
+                fromJson += "\t" + row[column].asString();
+            }
+            fromJson += "\n";
+        }
+    }
+    EXPECT_EQ(fromJson, text);
+    EXPECT_TRUE(document["devices"][0]["rows"][0]["rule"].isInt()) << json;
+    // The rules over the bus, the away mouse pad's too.
+    reply = call("ListAutoRules", {QStringLiteral("MousePad")});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << describe(reply);
+    EXPECT_EQ(reply.signature(), QStringLiteral("aa{sv}"));
+    const auto rows = qdbus_cast<QList<QVariantMap>>(reply.arguments().value(0));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(QStringLiteral("program")).toString(), QStringLiteral("blender"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("state")).toString(), QStringLiteral("missing"));
+    EXPECT_EQ(rows[1].value(QStringLiteral("rule")).toString(), QStringLiteral("default"));
 }
 
 TEST_F(OperationTableTest, TheTableAgreesWithTheCatalogueAndIntrospection) {

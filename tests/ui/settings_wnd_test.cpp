@@ -552,6 +552,7 @@ TEST_F(SettingsWndTest, EachNotificationCanBeSwitchedOffAndShowsWhatTheFileHolds
         {"notify_battery_check", NotificationKind::Battery, true},  // on until switched off
         {"notify_write_check", NotificationKind::WriteFailed, true},
         {"notify_update_check", NotificationKind::Update, false},
+        {"notify_profile_check", NotificationKind::AutoProfile, true},
     };
     for (const auto& c : checks) {
         auto* check = qobject_cast<QAbstractButton*>(find(c.name));
