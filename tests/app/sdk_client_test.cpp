@@ -73,8 +73,13 @@ Installed installClient() {
     const int status = run.wait(std::chrono::minutes(3));
     result.output = textOf(log);
     result.ok = status == 0 && installedVersion(folder) == kVersion;
-    for (const char* sign : {"ENOTFOUND", "EAI_AGAIN", "ECONNREFUSED", "ECONNRESET", "ETIMEDOUT",
-                             "ENETUNREACH", "EHOSTUNREACH", "network request"}) {
+    // A registry whose certificate this machine cannot verify is out of reach as well: npm
+    // is never told to skip the check.
+    for (const char* sign :
+         {"ENOTFOUND", "EAI_AGAIN", "ECONNREFUSED", "ECONNRESET", "ETIMEDOUT", "ENETUNREACH",
+          "EHOSTUNREACH", "network request", "SELF_SIGNED_CERT_IN_CHAIN",
+          "DEPTH_ZERO_SELF_SIGNED_CERT", "UNABLE_TO_GET_ISSUER_CERT",
+          "UNABLE_TO_VERIFY_LEAF_SIGNATURE", "CERT_HAS_EXPIRED"}) {
         result.unreachable = result.unreachable || result.output.find(sign) != std::string::npos;
     }
     if (status == -1 && run.running()) {
@@ -109,16 +114,16 @@ protected:
     }
 
     // Starts the client; its report, once it printed it (it then stays connected).
-    QJsonObject runClient(test::ChildProcess& node, const std::string& version) {
+    QJsonObject runClient(test::ChildProcess& node, const std::string& version,
+                          const std::string& colour) {
         const std::filesystem::path out = std::filesystem::path(HALVEX_SDK_CLIENT_DIR) /
                                           ("report-" + std::to_string(::getpid()) + ".txt");
         std::filesystem::remove(out);
         std::vector<std::string> args = {test::findProgram("node"), HALVEX_SDK_CLIENT_SCRIPT,
                                          std::string(HALVEX_SDK_CLIENT_DIR) + "/node_modules",
                                          std::to_string(sdk_->port())};
-        if (!version.empty()) {
-            args.push_back(version);
-        }
+        args.push_back(version);
+        args.push_back(colour);
         EXPECT_TRUE(node.start(args, {}, out.string()));
         std::string text;
         const bool printed = QTest::qWaitFor(
@@ -143,10 +148,18 @@ protected:
 Installed SdkPublishedClientTest::installed_;
 
 TEST_F(SdkPublishedClientTest, ListsTheFourControllersAndSetsTheKeyboardsColours) {
-    for (const std::string version : {"", "3"}) {
+    // Each client paints its own colour, so the second one's frames are not mistaken for
+    // the first one's, which the keyboard still holds.
+    const struct {
+        std::string version;
+        std::string colour;
+        std::array<uint8_t, 3> rgb;
+    } clients[] = {{"", "214365", {0x21, 0x43, 0x65}}, {"3", "653412", {0x65, 0x34, 0x12}}};
+    for (const auto& client : clients) {
+        const std::string& version = client.version;
         SCOPED_TRACE("protocol " + (version.empty() ? std::string("as agreed") : "forced to 3"));
         test::ChildProcess node;
-        const QJsonObject report = runClient(node, version);
+        const QJsonObject report = runClient(node, version, client.colour);
         EXPECT_EQ(report.value(QStringLiteral("protocol")).toInt(), version.empty() ? 5 : 3);
         ASSERT_EQ(report.value(QStringLiteral("count")).toInt(), 4);
         const QJsonArray devices = report.value(QStringLiteral("devices")).toArray();
@@ -186,7 +199,7 @@ TEST_F(SdkPublishedClientTest, ListsTheFourControllersAndSetsTheKeyboardsColours
         EXPECT_EQ(ledsOfType, (std::map<int, int>{{5, 126}, {6, 15}, {7, 15}, {8, 13}}));
 
         const std::vector<uint8_t> wanted =
-            sdk_testing::KeyboardFrameOf(emu_->keyboard(), {0x21, 0x43, 0x65});
+            sdk_testing::KeyboardFrameOf(emu_->keyboard(), client.rgb);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return emu_->keyboard().region(emulator::Region::Frame) == wanted; }, 5000));
         devices::CTervalinUSBDevice* keyboard = window_->devicePage(1);

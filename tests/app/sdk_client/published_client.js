@@ -4,12 +4,13 @@
 // prints what it saw as one line of JSON, and stays connected until it is told to end
 // (SIGTERM).
 //
-// node published_client.js MODULE_FOLDER PORT [PROTOCOL_VERSION]
+// node published_client.js MODULE_FOLDER PORT [PROTOCOL_VERSION [RRGGBB]]
+// (an empty PROTOCOL_VERSION takes the one agreed with the server)
 'use strict';
 
 const path = require('path');
 
-const [moduleFolder, port, version] = process.argv.slice(2);
+const [moduleFolder, port, version, colourHex = '214365'] = process.argv.slice(2);
 const { Client } = require(path.join(moduleFolder, 'openrgb-sdk'));
 
 async function main() {
@@ -21,7 +22,8 @@ async function main() {
     const keyboard = devices.find((d) => d.type === 5);
     if (keyboard) {
         client.setCustomMode(keyboard.deviceId);
-        const colour = { red: 0x21, green: 0x43, blue: 0x65 };
+        const rgb = parseInt(colourHex, 16);
+        const colour = { red: (rgb >> 16) & 0xff, green: (rgb >> 8) & 0xff, blue: rgb & 0xff };
         client.updateLeds(keyboard.deviceId, Array(keyboard.colors.length).fill(colour));
     }
     const report = {
