@@ -27,7 +27,7 @@
 #include "devices/device_registry.h"
 #include "devices/key_table_page.h"
 #include "devices/tervalin_keyboard_device.h"
-#include "macro/macro_control_ui.h"
+#include "panels/macro_control_ui.h"
 #include "panels/panel_registry.h"
 #include "platform/loopback_source.h"
 #include "platform/trace.h"

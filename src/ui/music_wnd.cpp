@@ -1,4 +1,4 @@
-#include "audio/music_wnd.h"
+#include "ui/music_wnd.h"
 
 #include <QAbstractSlider>
 #include <QKeyEvent>
