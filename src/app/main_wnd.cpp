@@ -45,22 +45,6 @@ void note(const std::string& text) {
     trace::line(trace::Category::Ui, text);
 }
 
-// The DPIs the skin is drawn for; anything else falls back to 96.
-bool supportedDpi(int dpi) {
-    switch (dpi) {
-        case 48:
-        case 72:
-        case 96:
-        case 120:
-        case 144:
-        case 168:
-        case 192:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 CMainWnd::CMainWnd() = default;
@@ -797,12 +781,8 @@ void CMainWnd::restoreGameLighting() {
 void CMainWnd::dpiSizing() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect monitor = screen ? screen->geometry() : QRect();
-    int dpi = monitor.width() > 1500 && monitor.height() > 960 ? 144 : 96;
-    if (!supportedDpi(dpi)) {
-        note("MAIN_WND DPI SET ERROR");
-        dpi = 96;
-    }
-    dpi_ = dpi;
+    dpi_ = ui::CPaintManagerUI::SkinDPIOr96(
+        monitor.width() > 1500 && monitor.height() > 960 ? 144 : 96, "MAIN_WND DPI SET ERROR");
     const bool wasShown = isVisible() && !isMinimized();
     ui::CPaintManagerUI::SetAllDPI(96);
     resize(kWidth, kHeight);
