@@ -28,7 +28,7 @@
 #include "devices/device_registry.h"
 #include "devices/key_table_page.h"
 #include "devices/tervalin_keyboard_device.h"
-#include "macro/macro_control_ui.h"
+#include "panels/macro_control_ui.h"
 #include "panels/panel_registry.h"
 #include "platform/loopback_source.h"
 #include "platform/trace.h"
@@ -44,22 +44,6 @@ namespace {
 
 void note(const std::string& text) {
     trace::line(trace::Category::Ui, text);
-}
-
-// The DPIs the skin is drawn for; anything else falls back to 96.
-bool supportedDpi(int dpi) {
-    switch (dpi) {
-        case 48:
-        case 72:
-        case 96:
-        case 120:
-        case 144:
-        case 168:
-        case 192:
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace
@@ -807,12 +791,8 @@ void CMainWnd::restoreGameLighting() {
 void CMainWnd::dpiSizing() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect monitor = screen ? screen->geometry() : QRect();
-    int dpi = monitor.width() > 1500 && monitor.height() > 960 ? 144 : 96;
-    if (!supportedDpi(dpi)) {
-        note("MAIN_WND DPI SET ERROR");
-        dpi = 96;
-    }
-    dpi_ = dpi;
+    dpi_ = ui::CPaintManagerUI::SkinDPIOr96(
+        monitor.width() > 1500 && monitor.height() > 960 ? 144 : 96, "MAIN_WND DPI SET ERROR");
     const bool wasShown = isVisible() && !isMinimized();
     ui::CPaintManagerUI::SetAllDPI(96);
     resize(kWidth, kHeight);

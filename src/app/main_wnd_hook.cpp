@@ -6,8 +6,8 @@
 
 #include "app/main_wnd.h"
 #include "devices/key_table_page.h"
-#include "macro/macro_control_ui.h"
 #include "panels/key_set_control_ui.h"
+#include "panels/macro_control_ui.h"
 #include "platform/trace.h"
 
 namespace halvex::app {

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "audio/audio_style.h"
-#include "audio/music_wnd.h"
+#include "ui/music_wnd.h"
 
 namespace halvex::ui {
 class WindowImplBase;

@@ -4,7 +4,7 @@
 #include "devices/key_names.h"
 #include "devices/key_table_page.h"
 #include "devices/keyboard_keys.h"
-#include "macro/macro_control_ui.h"
+#include "panels/macro_control_ui.h"
 #include "profile/key_codes.h"
 
 namespace halvex::app {

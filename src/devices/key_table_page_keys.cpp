@@ -9,10 +9,10 @@
 
 #include "devices/key_table_page.h"
 #include "devices/tervalin_mouse_device.h"
-#include "macro/macro_control_ui.h"
 #include "macro/macro_references.h"
 #include "panels/device_profile_ui.h"
 #include "panels/key_set_control_ui.h"
+#include "panels/macro_control_ui.h"
 #include "ui/dialogs/message_box.h"
 
 namespace halvex::devices {

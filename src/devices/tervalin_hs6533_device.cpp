@@ -448,36 +448,16 @@ void CTervalinHS6533Device::resync() {
 }
 
 void CTervalinHS6533Device::readBlock(std::function<void(bool read)> then) {
-    if (!connected()) {
-        if (then) {
-            deliver([then] { then(false); });
-        }
-        return;
-    }
-    struct Read {
-        std::array<uint8_t, 1> active;
-        std::array<uint8_t, kHeadsetReadSize> block{};
-    };
-    auto read = std::make_shared<Read>(Read{{static_cast<uint8_t>(activeProfile_)}});
-    transfer(
-        {},
-        [read](link::CDeviceLink& l, std::stop_token) {
-            if (const int r = l.ReadSettings(0, read->active); r != link::kLinkOk) {
-                return r;
-            }
-            return l.ReadSettings(static_cast<uint16_t>(kHeadsetBlockStride * read->active[0]),
-                                  read->block);
-        },
-        [this, read, then](int result) {
+    readProfileBlock(
+        static_cast<uint8_t>(activeProfile_), kHeadsetBlockStride, kHeadsetReadSize, false,
+        [this](int result, ProfileBlockRead& read) {
             // The index is taken once it was read, even when the block was not.
-            activeProfile_ = read->active[0];
+            activeProfile_ = read.active;
             if (result == link::kLinkOk) {
-                block_ = HeadsetBlockFromWire(read->block, block_, lists_.modeCodes());
+                block_ = HeadsetBlockFromWire(read.block, block_, lists_.modeCodes());
             }
-            if (then) {
-                then(result == link::kLinkOk);
-            }
-        });
+        },
+        std::move(then));
 }
 
 void CTervalinHS6533Device::readSettings(std::function<void()> then) {
@@ -521,10 +501,8 @@ void CTervalinHS6533Device::storeLighting() {
 }
 
 int CTervalinHS6533Device::writeSettings(int profileIndex, int, int, int, int, LinkResult done) {
-    const HeadsetBlock wire = HeadsetBlockToWire(block_, lists_.modeCodes());
-    sendSettings(
-        static_cast<uint16_t>(kHeadsetBlockStride * static_cast<size_t>(std::max(profileIndex, 0))),
-        {wire.begin(), wire.end()}, false, std::move(done));
+    writeProfileBlock(profileIndex, kHeadsetBlockStride,
+                      HeadsetBlockToWire(block_, lists_.modeCodes()), std::move(done));
     return 1;
 }
 

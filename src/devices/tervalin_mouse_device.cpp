@@ -9,10 +9,10 @@
 #include "devices/macro_image.h"
 #include "lighting/mouse_effects.h"
 #include "macro/recoil_data.h"
-#include "macro/shoot_control.h"
 #include "platform/trace.h"
 #include "profile/data_paths.h"
 #include "ui/controls/device_key_button.h"
+#include "ui/controls/shoot_control.h"
 #include "ui/skin/control_name.h"
 #include "ui/skin/controls.h"
 

@@ -13,8 +13,8 @@
 
 #include "devices/key_table_page.h"
 #include "devices/mouse_block.h"
-#include "macro/shoot_control.h"
 #include "profile/mouse_profiledata.h"
+#include "ui/controls/shoot_control.h"
 
 namespace halvex::devices {
 

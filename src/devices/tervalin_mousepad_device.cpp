@@ -163,44 +163,18 @@ void CTervalinMousePadDevice::rebuildZones() {
 // --- synchronisation ------------------------------------------------------------------
 
 void CTervalinMousePadDevice::readBlock(bool withInfo, std::function<void(bool read)> then) {
-    if (!connected()) {
-        if (then) {
-            deliver([then] { then(false); });
-        }
-        return;
-    }
-    struct Read {
-        std::array<uint8_t, link::kDeviceInfoSize> info;
-        std::array<uint8_t, 1> active;
-        std::array<uint8_t, kMousePadReadSize> block{};
-    };
-    auto read = std::make_shared<Read>(Read{info_, {block_[padblock::kActiveProfile]}});
-    transfer(
-        {},
-        [read, withInfo](link::CDeviceLink& l, std::stop_token) {
+    readProfileBlock(
+        block_[padblock::kActiveProfile], kMousePadBlockStride, kMousePadReadSize, withInfo,
+        [this, withInfo](int result, ProfileBlockRead& read) {
             if (withInfo) {
-                l.ConfigBegin();
-                l.ReadDeviceInfo(read->info);
-                l.ConfigEnd();
-            }
-            if (const int r = l.ReadSettings(0, read->active); r != link::kLinkOk) {
-                return r;
-            }
-            return l.ReadSettings(static_cast<uint16_t>(kMousePadBlockStride * read->active[0]),
-                                  read->block);
-        },
-        [this, read, withInfo, then](int result) {
-            if (withInfo) {
-                info_ = read->info;
+                info_ = read.info;
             }
             if (result == link::kLinkOk) {
-                hideHostMode(read->block, lists_.modeCodes());
-                block_ = PadBlockFromWire(read->block, lists_.modeCodes(), block_[padblock::kMode]);
+                hideHostMode(read.block, lists_.modeCodes());
+                block_ = PadBlockFromWire(read.block, lists_.modeCodes(), block_[padblock::kMode]);
             }
-            if (then) {
-                then(result == link::kLinkOk);
-            }
-        });
+        },
+        std::move(then));
 }
 
 void CTervalinMousePadDevice::firstSync() {
@@ -239,10 +213,8 @@ void CTervalinMousePadDevice::readSettings(std::function<void()> then) {
 }
 
 int CTervalinMousePadDevice::writeSettings(int profileIndex, int, int, int, int, LinkResult done) {
-    const MousePadBlock out = PadBlockToWire(block_, lists_.modeCodes());
-    sendSettings(static_cast<uint16_t>(kMousePadBlockStride *
-                                       static_cast<size_t>(std::max(profileIndex, 0))),
-                 {out.begin(), out.end()}, false, std::move(done));
+    writeProfileBlock(profileIndex, kMousePadBlockStride,
+                      PadBlockToWire(block_, lists_.modeCodes()), std::move(done));
     return 1;
 }
 

@@ -404,6 +404,47 @@ void CTervalinUSBDevice::afterTransfers(std::function<void()> then) {
         });
 }
 
+void CTervalinUSBDevice::readProfileBlock(
+    uint8_t active, size_t stride, size_t size, bool withInfo,
+    std::function<void(int result, ProfileBlockRead& read)> take,
+    std::function<void(bool read)> then) {
+    if (!connected()) {
+        if (then) {
+            deliver([then] { then(false); });
+        }
+        return;
+    }
+    auto read = std::make_shared<ProfileBlockRead>(
+        ProfileBlockRead{info_, active, std::vector<uint8_t>(size)});
+    transfer(
+        {},
+        [read, withInfo, stride](link::CDeviceLink& l, std::stop_token) {
+            if (withInfo) {
+                l.ConfigBegin();
+                l.ReadDeviceInfo(read->info);
+                l.ConfigEnd();
+            }
+            if (const int r = l.ReadSettings(0, std::span(&read->active, 1)); r != link::kLinkOk) {
+                return r;
+            }
+            return l.ReadSettings(static_cast<uint16_t>(stride * read->active), read->block);
+        },
+        [read, take, then](int result) {
+            if (take) {
+                take(result, *read);
+            }
+            if (then) {
+                then(result == link::kLinkOk);
+            }
+        });
+}
+
+void CTervalinUSBDevice::writeProfileBlock(int profile, size_t stride,
+                                           std::span<const uint8_t> block, LinkResult done) {
+    sendSettings(static_cast<uint16_t>(stride * static_cast<size_t>(std::max(profile, 0))),
+                 {block.begin(), block.end()}, false, std::move(done));
+}
+
 void CTervalinUSBDevice::sendSettings(uint16_t offset, std::vector<uint8_t> block, bool askReceiver,
                                       LinkResult done) {
     ++settingsWrites_;

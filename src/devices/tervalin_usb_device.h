@@ -387,6 +387,24 @@ protected:
     // the peripheral. On success the profile's settings are what the device holds.
     void sendSettings(uint16_t offset, std::vector<uint8_t> block, bool askReceiver,
                       LinkResult done);
+    // What one read of the active on-board profile's settings block brought.
+    struct ProfileBlockRead {
+        std::array<uint8_t, link::kDeviceInfoSize> info{};
+        uint8_t active = 0;  // the active profile's index
+        std::vector<uint8_t> block;
+    };
+    // Reads the active profile's index (settings byte 0), then `size` bytes of that
+    // profile's block at `stride` x index; first the device information block when
+    // `withInfo`. Once the transfer ends, `take` gets its result and what was read (what
+    // was not read stays as it started: the index `active`, the information the page's,
+    // the block zeros), then `then` whether it was read. A device that is not connected
+    // gets no transfer and no `take`, only `then(false)`.
+    void readProfileBlock(uint8_t active, size_t stride, size_t size, bool withInfo,
+                          std::function<void(int result, ProfileBlockRead& read)> take,
+                          std::function<void(bool read)> then);
+    // `block` as profile `profile`'s (a negative one as 0), blocks `stride` bytes apart.
+    void writeProfileBlock(int profile, size_t stride, std::span<const uint8_t> block,
+                           LinkResult done);
     // Call before a change of what the settings block carries goes into the profile:
     // keeps what to put back should the device not take it.
     void beginSettingsChange();

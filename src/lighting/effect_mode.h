@@ -32,6 +32,30 @@ struct EffectMode {
     bool hostDriven = false;  // frames go to the device (they are not only a preview)
 };
 
+// One row of a kind's mode table: what the mode runs. Its pace is the kind's speed row
+// for the mode unless `unpaced`.
+struct ModeRow {
+    StepFn step = nullptr;
+    InitFn init = nullptr;
+    TriggerFn trigger = nullptr;
+    bool hostDriven = false;
+    bool unpaced = false;  // steps on every tick, whatever the speed
+};
+
+// Mode `mode` of a kind whose modes 0 .. N - 1 are `rows` and any other mode `beyond`,
+// paced by `pace` (the kind's speed row of a mode).
+template <size_t N>
+EffectMode ModeFromTable(const std::array<ModeRow, N>& rows, const ModeRow& beyond,
+                         std::array<uint8_t, 5> (*pace)(int), int mode) {
+    const ModeRow& row =
+        mode >= 0 && static_cast<size_t>(mode) < N ? rows[static_cast<size_t>(mode)] : beyond;
+    EffectMode made{row.step, row.init, row.trigger, {}, row.hostDriven};
+    if (!row.unpaced) {
+        made.thresholds = pace(mode);
+    }
+    return made;
+}
+
 // A kind's mode `mode` from a table of its modes 0 .. kCount - 1 made once with kMake;
 // any other mode gets kMake(kCount).
 template <int kCount, EffectMode (*kMake)(int)>

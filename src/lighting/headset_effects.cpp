@@ -1,7 +1,6 @@
 #include "lighting/headset_effects.h"
 
 #include "lighting/basic_effects.h"
-#include "lighting/custom_effect.h"
 #include "lighting/mousepad_effects.h"
 #include "lighting/tables.h"
 
@@ -10,41 +9,13 @@ namespace {
 
 constexpr int kModeCount = 9;
 
+// The headset runs the mouse pad's modes, but for a wave of its own.
 EffectMode MakeMode(int mode) {
-    EffectMode m{nullptr, nullptr, nullptr, MousePadThresholds(mode), false};
-    switch (mode) {
-        case kHeadsetWaveMode:
-            m.step = HeadsetWave;
-            break;
-        case 1:
-            m.step = EffectSpectrum;
-            break;
-        case 2:
-            m.step = EffectBreath;
-            break;
-        case 3:
-            m.step = StepStatic;
-            break;
-        case 4:
-            m.step = StepFlash<MousePadThresholds, 4>;
-            break;
-        case 6:
-            m.step = StepRunningChase;
-            m.init = InitChase;
-            break;
-        case 7:
-            m.step = StepMirroredChase;
-            m.init = InitChase;
-            break;
-        case 8:
-            m.step = StepOff;
-            break;
-        default:  // 5 and past off: the custom effect, without a threshold
-            m.step = PlayCustomEffectAlongLeds;
-            m.thresholds = {};
-            break;
+    EffectMode made = MousePadMode(mode);
+    if (mode == kHeadsetWaveMode) {
+        made.step = HeadsetWave;
     }
-    return m;
+    return made;
 }
 
 }  // namespace

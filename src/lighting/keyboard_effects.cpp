@@ -502,110 +502,52 @@ bool StepCustomEffect(const LightingState& state, AnimationState& anim, Colours 
     return PlayCustomEffect(state, anim, LitKeys(colours), kShape);
 }
 
+// Every mode of the keyboard's list, in one place; 0, 28 and any past the list play the
+// custom effect.
+constexpr ModeRow kCustom{.step = StepCustomEffect};
+constexpr ModeRow kHold{.step = StepHold, .init = InitHold, .trigger = TriggerHold};
+
+constexpr auto kModes = std::to_array<ModeRow>({
+    kCustom,
+    {.step = StepColumnWave},
+    {.step = EffectSpectrum},
+    {.step = StepColumnBreath},
+    {.step = StepColumnPulse},
+    {.step = StepSnake},
+    {.step = StepRipple<6>, .trigger = TriggerRipple},
+    kHold,
+    {.step = StepRipple<8>, .trigger = TriggerRipple},
+    {.step = StepKeyCycle},
+    {.step = StepRandomKeys},
+    {.step = StepRowWave},
+    {.step = StepRunningWaves, .init = InitHold},
+    {.step = StepShow},
+    {.step = StepKeyPulse<2>, .init = InitBreathPhases},
+    {.step = StepCornerWaves},
+    {.step = StepLampColour},
+    {.step = StepRingRainbow},
+    {.step = StepRingStatic},
+    {.step = StepCustomPage},
+    {.step = StepOff},
+    {.step = StepRun, .init = InitRun},
+    {.step = StepKeyPulse<1>, .init = InitPulsePhases},
+    {.step = StepFlash<KeyboardThresholds, 23>},
+    {.step = StepSweep},
+    kHold,
+    {.step = EffectBreathFourColour},
+    {.step = StepFlashFourColour<KeyboardThresholds, 27>},
+    kCustom,
+    {.step = KeyboardMusicStep, .init = KeyboardMusicInit, .hostDriven = true},
+    {.step = StepScreen, .hostDriven = true},
+    kCustom,
+});
+static_assert(kModes.size() == kModeCount && kModes[kRunMode].step == StepRun &&
+              kModes[kKeyboardCustomPageMode].step == StepCustomPage &&
+              kModes[kKeyboardMusicMode].step == KeyboardMusicStep &&
+              kModes[kKeyboardScreenMode].step == StepScreen);
+
 EffectMode MakeMode(int mode) {
-    EffectMode m{nullptr, nullptr, nullptr, KeyboardThresholds(mode), false};
-    switch (mode) {
-        case 1:
-            m.step = StepColumnWave;
-            break;
-        case 2:
-            m.step = EffectSpectrum;
-            break;
-        case 3:
-            m.step = StepColumnBreath;
-            break;
-        case 4:
-            m.step = StepColumnPulse;
-            break;
-        case 5:
-            m.step = StepSnake;
-            break;
-        case 6:
-            m.step = StepRipple<6>;
-            m.trigger = TriggerRipple;
-            break;
-        case 7:
-        case 25:
-            m.step = StepHold;
-            m.init = InitHold;
-            m.trigger = TriggerHold;
-            break;
-        case 8:
-            m.step = StepRipple<8>;
-            m.trigger = TriggerRipple;
-            break;
-        case 9:
-            m.step = StepKeyCycle;
-            break;
-        case 10:
-            m.step = StepRandomKeys;
-            break;
-        case 11:
-            m.step = StepRowWave;
-            break;
-        case 12:
-            m.step = StepRunningWaves;
-            m.init = InitHold;
-            break;
-        case 13:
-            m.step = StepShow;
-            break;
-        case 14:
-            m.step = StepKeyPulse<2>;
-            m.init = InitBreathPhases;
-            break;
-        case 15:
-            m.step = StepCornerWaves;
-            break;
-        case 16:
-            m.step = StepLampColour;
-            break;
-        case 17:
-            m.step = StepRingRainbow;
-            break;
-        case 18:
-            m.step = StepRingStatic;
-            break;
-        case kKeyboardCustomPageMode:
-            m.step = StepCustomPage;
-            break;
-        case 20:
-            m.step = StepOff;
-            break;
-        case kRunMode:
-            m.step = StepRun;
-            m.init = InitRun;
-            break;
-        case 22:
-            m.step = StepKeyPulse<1>;
-            m.init = InitPulsePhases;
-            break;
-        case 23:
-            m.step = StepFlash<KeyboardThresholds, 23>;
-            break;
-        case 24:
-            m.step = StepSweep;
-            break;
-        case 26:
-            m.step = EffectBreathFourColour;
-            break;
-        case 27:
-            m.step = StepFlashFourColour<KeyboardThresholds, 27>;
-            break;
-        case kKeyboardMusicMode:
-            m.step = KeyboardMusicStep;
-            m.init = KeyboardMusicInit;
-            m.hostDriven = true;
-            break;
-        case kKeyboardScreenMode:
-            m.step = StepScreen;
-            m.hostDriven = true;
-            break;
-        default:  // 0, 28 and past 30
-            m.step = StepCustomEffect;
-            break;
-    }
-    return m;
+    return ModeFromTable(kModes, kCustom, KeyboardThresholds, mode);
 }
 
 }  // namespace

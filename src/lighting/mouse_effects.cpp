@@ -115,53 +115,26 @@ bool StepCustomEffect(const LightingState& state, AnimationState& anim, Colours 
     return PlayCustomEffect(state, anim, colours, kShape);
 }
 
-// Every mode of the mouse's list, in one place.
+// Every mode of the mouse's list, in one place; any other plays the custom effect.
+constexpr auto kModes = std::to_array<ModeRow>({
+    {.step = StepGroupWave},
+    {.step = EffectSpectrum},
+    {.step = EffectBreath},
+    {.step = StepStatic},
+    {.step = StepFlash<MouseThresholds, 4>},
+    {.step = StepRunningLight<5>},
+    {.step = StepPulse, .trigger = TriggerPulse},
+    {.step = EffectBreathFourColour},
+    {.step = StepFlashFourColour<MouseThresholds, 8>},
+    {.step = StepRunningLight<9>},
+    {.step = StepOff},
+    {.step = MouseMusicStep, .hostDriven = true},
+});
+static_assert(kModes.size() == kModeCount && kModes[kMouseReactiveMode].step == StepPulse &&
+              kModes[kMouseMusicMode].step == MouseMusicStep);
+
 EffectMode MakeMode(int mode) {
-    EffectMode m{nullptr, nullptr, nullptr, MouseThresholds(mode), false};
-    switch (mode) {
-        case 0:
-            m.step = StepGroupWave;
-            break;
-        case 1:
-            m.step = EffectSpectrum;
-            break;
-        case 2:
-            m.step = EffectBreath;
-            break;
-        case 3:
-            m.step = StepStatic;
-            break;
-        case 4:
-            m.step = StepFlash<MouseThresholds, 4>;
-            break;
-        case 5:
-            m.step = StepRunningLight<5>;
-            break;
-        case kMouseReactiveMode:
-            m.step = StepPulse;
-            m.trigger = TriggerPulse;
-            break;
-        case 7:
-            m.step = EffectBreathFourColour;
-            break;
-        case 8:
-            m.step = StepFlashFourColour<MouseThresholds, 8>;
-            break;
-        case 9:
-            m.step = StepRunningLight<9>;
-            break;
-        case 10:
-            m.step = StepOff;
-            break;
-        case kMouseMusicMode:
-            m.step = MouseMusicStep;
-            m.hostDriven = true;
-            break;
-        default:
-            m.step = StepCustomEffect;
-            break;
-    }
-    return m;
+    return ModeFromTable(kModes, {.step = StepCustomEffect}, MouseThresholds, mode);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lighting/mousepad_effects.h"
 
 #include <algorithm>
+#include <array>
 
 #include "lighting/basic_effects.h"
 #include "lighting/custom_effect.h"
@@ -46,40 +47,27 @@ bool ChaseTurn(AnimationState& anim) {
     return (anim.counters.step++ & 1) == 0;
 }
 
+// The custom effect plays along the LEDs without a threshold.
+constexpr ModeRow kCustomAlongLeds{.step = PlayCustomEffectAlongLeds, .unpaced = true};
+
+constexpr auto kModes = std::to_array<ModeRow>({
+    {.step = StepWave},
+    {.step = EffectSpectrum},
+    {.step = EffectBreath},
+    {.step = StepStatic},
+    {.step = StepFlash<MousePadThresholds, 4>},
+    kCustomAlongLeds,
+    {.step = StepRunningChase, .init = InitChase},
+    {.step = StepMirroredChase, .init = InitChase},
+    {.step = StepOff},
+});
+static_assert(kModes.size() == kModeCount && kModes[kMousePadWaveMode].step == StepWave &&
+              kModes[kMousePadRunningMode].step == StepRunningChase &&
+              kModes[kMousePadMirroredMode].step == StepMirroredChase &&
+              kModes[kMousePadOffMode].step == StepOff);
+
 EffectMode MakeMode(int mode) {
-    EffectMode m{StepStatic, nullptr, nullptr, MousePadThresholds(mode), false};
-    switch (mode) {
-        case kMousePadWaveMode:
-            m.step = StepWave;
-            break;
-        case 1:
-            m.step = EffectSpectrum;
-            break;
-        case 2:
-            m.step = EffectBreath;
-            break;
-        case 4:
-            m.step = StepFlash<MousePadThresholds, 4>;
-            break;
-        case 3:
-            break;
-        case kMousePadRunningMode:
-            m.step = StepRunningChase;
-            m.init = InitChase;
-            break;
-        case kMousePadMirroredMode:
-            m.step = StepMirroredChase;
-            m.init = InitChase;
-            break;
-        case kMousePadOffMode:
-            m.step = StepOff;
-            break;
-        default:  // 5 and past off: the custom effect, without a threshold
-            m.step = PlayCustomEffectAlongLeds;
-            m.thresholds = {};
-            break;
-    }
-    return m;
+    return ModeFromTable(kModes, kCustomAlongLeds, MousePadThresholds, mode);
 }
 
 }  // namespace

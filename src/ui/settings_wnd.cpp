@@ -31,21 +31,6 @@ bool named(const QString& name, const char* want) {
     return name.compare(QLatin1String(want), Qt::CaseInsensitive) == 0;
 }
 
-bool supportedDpi(int dpi) {
-    switch (dpi) {
-        case 48:
-        case 72:
-        case 96:
-        case 120:
-        case 144:
-        case 168:
-        case 192:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The local date as year-month-day without leading zeros.
 std::string today() {
     const std::time_t now = std::time(nullptr);
@@ -69,11 +54,7 @@ CSetWnd::~CSetWnd() {
 }
 
 void CSetWnd::SetDPI(int dpi) {
-    if (!supportedDpi(dpi)) {
-        note("SET_WND DPI SET ERROR");
-        dpi = 96;
-    }
-    GetPaintManager().SetDPI(dpi);
+    GetPaintManager().SetDPI(CPaintManagerUI::SkinDPIOr96(dpi, "SET_WND DPI SET ERROR"));
 }
 
 void CSetWnd::SetUpdateEntries(std::vector<cloud::UpdateEntry> entries) {

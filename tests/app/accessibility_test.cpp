@@ -17,11 +17,11 @@
 
 #include "app/music_lighting.h"
 #include "app/shell_router.h"
-#include "audio/music_wnd.h"
 #include "devices/tervalin_usb_device.h"
 #include "support/window_fixture.h"
 #include "ui/dialogs/about_wnd.h"
 #include "ui/dialogs/color_select_wnd.h"
+#include "ui/music_wnd.h"
 #include "ui/settings_wnd.h"
 #include "ui/skin_frame.h"
 

@@ -14,7 +14,6 @@
 
 #include "app/main_wnd.h"
 #include "app/music_lighting.h"
-#include "audio/music_wnd.h"
 #include "profile/data_paths.h"
 #include "profile/json_file.h"
 #include "support/scoped_env.h"
@@ -22,6 +21,7 @@
 #include "support/window_fixture.h"
 #include "ui/dialogs/dialog_messages.h"
 #include "ui/dialogs/message_box.h"
+#include "ui/music_wnd.h"
 #include "ui/skin/controls.h"
 
 namespace fs = std::filesystem;

@@ -16,11 +16,11 @@
 #include "emulator/factory_data.h"
 #include "lighting/mouse_effects.h"
 #include "macro/macro_store.h"
-#include "macro/shoot_control.h"
 #include "profile/json_access.h"
 #include "profile/json_file.h"
 #include "support/emulated_link.h"
 #include "support/window_fixture.h"
+#include "ui/controls/shoot_control.h"
 #include "ui/skin/controls.h"
 #include "ui/skin/paint_manager.h"
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/conf_lib_abi.h"
+#include "conf_lib_abi.h"
 #include "support/sim_conf_lib.h"
 
 namespace {

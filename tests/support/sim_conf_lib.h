@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/conf_lib_abi.h"
+#include "conf_lib_abi.h"
 #include "platform/shared_library.h"
 
 extern "C" {

@@ -2,12 +2,12 @@
 
 #include <QWidget>
 
-#include "macro/shoot_control.h"
 #include "ui/controls/audio_record.h"
 #include "ui/controls/custom_buttons.h"
 #include "ui/controls/device_key_button.h"
 #include "ui/controls/device_option.h"
 #include "ui/controls/select_panel.h"
+#include "ui/controls/shoot_control.h"
 #include "ui/controls/update_info_list_item.h"
 #include "ui/skin/control_factory.h"
 

@@ -68,11 +68,7 @@ CColorSelectWnd* CColorSelectWnd::open(QWidget* owner, int dpi, const QColor& in
 }
 
 void CColorSelectWnd::SetDPI(int dpi) {
-    if (!CPaintManagerUI::IsSkinDPI(dpi)) {
-        note("COLOR_WND DPI SET ERROR");
-        dpi = 96;
-    }
-    GetPaintManager().SetDPI(dpi);
+    GetPaintManager().SetDPI(CPaintManagerUI::SkinDPIOr96(dpi, "COLOR_WND DPI SET ERROR"));
 }
 
 void CColorSelectWnd::InitWindow() {

@@ -19,10 +19,7 @@ bool named(const QString& name, const char* want) {
 
 int CMsgWnd::showMessage(QWidget* owner, const QString& title, const QString& text, int dpi,
                          bool textIsId, MessageButtons buttons) {
-    if (!CPaintManagerUI::IsSkinDPI(dpi)) {
-        trace::line(trace::Category::Ui, "MSG_WND DPI SET ERROR");
-        dpi = 96;
-    }
+    dpi = CPaintManagerUI::SkinDPIOr96(dpi, "MSG_WND DPI SET ERROR");
     // Owned by its owner while it is open, deleted when it closes; an owner that goes
     // away takes it along and ends the modal loop.
     QPointer<CMsgWnd> box = new CMsgWnd();

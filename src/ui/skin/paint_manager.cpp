@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "platform/trace.h"
 #include "ui/skin/control_binder.h"
 #include "ui/skin/control_style.h"
 #include "ui/skin/controls.h"
@@ -297,6 +298,14 @@ void CPaintManagerUI::SetAllDPI(int dpi) {
 
 bool CPaintManagerUI::IsSkinDPI(int dpi) {
     return dpi >= 48 && dpi <= 192 && dpi % 24 == 0;
+}
+
+int CPaintManagerUI::SkinDPIOr96(int dpi, const char* error) {
+    if (IsSkinDPI(dpi)) {
+        return dpi;
+    }
+    trace::line(trace::Category::Ui, error);
+    return 96;
 }
 
 void CPaintManagerUI::ResetDPIAssets() {

@@ -78,6 +78,9 @@ public:
     static void SetAllDPI(int dpi);
     // The DPIs skins are drawn for: 48, 72, 96, 120, 144, 168 and 192.
     static bool IsSkinDPI(int dpi);
+    // `dpi` when skins are drawn for it; otherwise 96, after the trace line `error` (the
+    // window's "... DPI SET ERROR").
+    static int SkinDPIOr96(int dpi, const char* error);
     // Reloads images and styles after a DPI change.
     void ResetDPIAssets();
 

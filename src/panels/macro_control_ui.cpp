@@ -1,4 +1,4 @@
-#include "macro/macro_control_ui.h"
+#include "panels/macro_control_ui.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>

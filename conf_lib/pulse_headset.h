@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/conf_lib/sound_setup.h"
-#include "platform/conf_lib_abi.h"
+#include "conf_lib_abi.h"
+#include "sound_setup.h"
 
 namespace halvex::platform::conflib {
 

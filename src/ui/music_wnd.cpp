@@ -1,4 +1,4 @@
-#include "audio/music_wnd.h"
+#include "ui/music_wnd.h"
 
 #include <QAbstractSlider>
 #include <QKeyEvent>
@@ -25,21 +25,6 @@ QString editName(int style) {
     return QStringLiteral("audio_edit_name") + QString::number(style + 1);
 }
 
-bool supportedDpi(int dpi) {
-    switch (dpi) {
-        case 48:
-        case 72:
-        case 96:
-        case 120:
-        case 144:
-        case 168:
-        case 192:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The style of a control name ending in 1-4 after `prefix`; -1 for other names.
 int styleOf(const QString& name, const char* prefix) {
     const ui::ControlName parts = ui::splitControlName(name);
@@ -53,11 +38,7 @@ int styleOf(const QString& name, const char* prefix) {
 }  // namespace
 
 void CMusicWnd::SetDPI(int dpi) {
-    if (!supportedDpi(dpi)) {
-        trace::line(trace::Category::Ui, "MUSIC_WND DPI SET ERROR");
-        dpi = 96;
-    }
-    GetPaintManager().SetDPI(dpi);
+    GetPaintManager().SetDPI(ui::CPaintManagerUI::SkinDPIOr96(dpi, "MUSIC_WND DPI SET ERROR"));
 }
 
 void CMusicWnd::fill() {

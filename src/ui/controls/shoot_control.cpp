@@ -1,4 +1,4 @@
-#include "macro/shoot_control.h"
+#include "ui/controls/shoot_control.h"
 
 #include <QFileDialog>
 #include <algorithm>

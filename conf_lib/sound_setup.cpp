@@ -1,4 +1,4 @@
-#include "platform/conf_lib/sound_setup.h"
+#include "sound_setup.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "platform/conf_lib/pulse_headset.h"
+#include "pulse_headset.h"
 
 #include <poll.h>
 

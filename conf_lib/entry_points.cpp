@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/conf_lib/pulse_headset.h"
-#include "platform/conf_lib_abi.h"
+#include "conf_lib_abi.h"
+#include "pulse_headset.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // simulated one; both export exactly these names with C linkage.
 //
 // On Linux the library is "<program folder>/SDK/<bits>/linux/osConfLib.so", where <bits>
-// is "x64" for a 64-bit build and "x86" for a 32-bit one (conf_lib_path.h).
+// is "x64" for a 64-bit build and "x86" for a 32-bit one.
 //
 // Conventions of the calls:
 // - Every entry point returns 0 for success and one of the kConf* errors otherwise.
