@@ -162,7 +162,7 @@ case "$mode" in
             fail "the package does not recommend xdg-desktop-portal"
         [[ "$(dpkg-deb -f "$deb" Maintainer)" != *localhost* ]] || fail "the maintainer is a local address"
         if command -v lintian >/dev/null; then
-            # No error and no warning; the infos left are listed in the README.
+            # No error and no warning; the infos left are listed in docs/packaging.md.
             report=""
             report="$(lintian --pedantic -I -E --tag-display-limit 0 "$deb" 2>&1)" || true
             echo "== lintian"
