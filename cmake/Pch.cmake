@@ -1,7 +1,8 @@
 # Precompiled headers. The Qt and GoogleTest headers dominate the compile time of most of
-# our files, so each kind of target reuses one header compiled once per build: Qt
-# libraries, Qt tests, and tests without Qt. A host target per kind carries the header;
-# its flags match those of the targets that reuse it.
+# our files, and the standard headers that of a small core file, so each kind of target
+# reuses one header compiled once per build: Qt libraries, Qt tests, tests without Qt, and
+# the core libraries. A host target per kind carries the header; its flags match those of
+# the targets that reuse it.
 option(HALVEX_PCH "Precompile the Qt and GoogleTest headers" ON)
 
 set(_halvex_pch_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -25,6 +26,7 @@ function(halvex_pch_hosts)
     if(NOT HALVEX_PCH)
         return()
     endif()
+    _halvex_pch_host(halvex_pch_core HEADERS ${_halvex_std_headers})
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
     _halvex_pch_host(halvex_pch_qt LIBS Qt6::Widgets
                      HEADERS ${_halvex_std_headers} ${_halvex_qt_headers})
@@ -39,7 +41,8 @@ function(halvex_pch_hosts)
     endif()
 endfunction()
 
-# `kind`: qt (a Qt library), qt_test (a test with widgets) or test (a test without Qt).
+# `kind`: core (a library without Qt), qt (a Qt library), qt_test (a test with widgets) or
+# test (a test without Qt).
 function(halvex_use_pch target kind)
     if(HALVEX_PCH)
         target_precompile_headers(${target} REUSE_FROM halvex_pch_${kind})
