@@ -23,6 +23,7 @@
 #include "app/main_wnd.h"
 #include "app/power_events.h"
 #include "app/program_bus.h"
+#include "device_bus_fixture.h"
 #include "devices/keyboard_block.h"
 #include "devices/mouse_block.h"
 #include "devices/tervalin_keyboard_device.h"
@@ -62,23 +63,14 @@ public:
     QStringList lines;
 };
 
-class DeviceBusTest : public test::MainWindowFixture {
+class DeviceBusTest : public test_bus::DeviceBusFixture {
 protected:
+    DeviceBusTest() : DeviceBusFixture("dev") {}
     void SetUp() override {
-        // The daemon is started before the window's threads (see the power test).
-        bus_ = std::make_unique<test::PrivateBus>(test::PrivateBus::Access::AnyUser);
-        MainWindowFixture::SetUp();
-        if (!bus_->available()) {
-            GTEST_SKIP() << bus_->reason().toStdString();
+        DeviceBusFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ui::SetMessageHandler([](QWidget*, const QString&, ui::MessageButtons) { return true; });
-        service_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("dev-service"));
-        ASSERT_TRUE(service_.isConnected());
-        devices_.setControl(window_->deviceControl());
-        ASSERT_TRUE(devices_.exportOn(service_));
-        ASSERT_TRUE(service_.registerService(QString::fromLatin1(kBusService)));
-        client_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("dev-client"));
-        ASSERT_TRUE(client_.isConnected());
         for (const auto& [member, slot] :
              {std::pair{"DeviceArrived", SLOT(arrived(QString, QString))},
               std::pair{"DeviceLeft", SLOT(left(QString))},
@@ -89,28 +81,8 @@ protected:
         }
         settle();
     }
-    void TearDown() override {
-        ui::SetMessageHandler({});
-        MainWindowFixture::TearDown();
-        // After the window: its power listener goes before the connection it listens on.
-        for (const char* name : {"dev-service", "dev-client", "power-listener", "power-logind"}) {
-            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
-        }
-        bus_.reset();
-    }
-
     QDBusMessage call(const char* method, const QVariantList& args) {
-        QDBusMessage msg = QDBusMessage::createMethodCall(
-            QString::fromLatin1(kBusService), QString::fromLatin1(kDevicesPath),
-            QString::fromLatin1(kDevicesInterface), QString::fromLatin1(method));
-        msg.setArguments(args);
-        // The service answers on this thread, so the call keeps events flowing.
-        return client_.call(msg, QDBus::BlockWithGui, 5000);
-    }
-    static std::string describe(const QDBusMessage& reply) {
-        return reply.type() == QDBusMessage::ErrorMessage
-                   ? (reply.errorName() + ": " + reply.errorMessage()).toStdString()
-                   : std::string("reply");
+        return DeviceBusFixture::call(QString::fromLatin1(method), args, 5000);
     }
     BusDeviceList listDevices() {
         const QDBusMessage reply = call("ListDevices", {});
@@ -170,10 +142,6 @@ protected:
         return QTest::qWaitFor([&] { return signals_.lines.size() >= count; }, 3000);
     }
 
-    std::unique_ptr<test::PrivateBus> bus_;
-    QDBusConnection service_{QString()};
-    QDBusConnection client_{QString()};
-    DeviceBus devices_;
     SignalLog signals_;
 };
 

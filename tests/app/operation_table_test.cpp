@@ -21,6 +21,7 @@
 #include "app/main_wnd.h"
 #include "app/operation_table.h"
 #include "app/program_bus.h"
+#include "device_bus_fixture.h"
 #include "devices/key_names.h"
 #include "devices/keyboard_block.h"
 #include "devices/keyboard_keys.h"
@@ -42,45 +43,22 @@ namespace {
 
 using HeldBytes = std::vector<uint8_t>;
 
-class OperationTableTest : public test::MainWindowFixture {
+class OperationTableTest : public test_bus::DeviceBusFixture {
 protected:
+    OperationTableTest() : DeviceBusFixture("ops") {}
     void SetUp() override {
-        bus_ = std::make_unique<test::PrivateBus>(test::PrivateBus::Access::AnyUser);
-        MainWindowFixture::SetUp();
-        if (!bus_->available()) {
-            GTEST_SKIP() << bus_->reason().toStdString();
+        DeviceBusFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ui::SetMessageHandler([](QWidget*, const QString&, ui::MessageButtons) { return true; });
-        service_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("ops-service"));
-        devices_.setControl(window_->deviceControl());
-        ASSERT_TRUE(devices_.exportOn(service_));
-        ASSERT_TRUE(service_.registerService(QString::fromLatin1(kBusService)));
-        client_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("ops-client"));
         for (const char* name : {"keyboard", "mouse", "headset"}) {
             ASSERT_TRUE(emu_->plug(name)) << name;
         }
         settle();
     }
-    void TearDown() override {
-        ui::SetMessageHandler({});
-        MainWindowFixture::TearDown();
-        for (const char* name : {"ops-service", "ops-client", "power-listener", "power-logind"}) {
-            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
-        }
-        bus_.reset();
-    }
 
     QDBusMessage call(const std::string& member, const QVariantList& args) {
-        QDBusMessage msg = QDBusMessage::createMethodCall(
-            QString::fromLatin1(kBusService), QString::fromLatin1(kDevicesPath),
-            QString::fromLatin1(kDevicesInterface), QString::fromStdString(member));
-        msg.setArguments(args);
-        return client_.call(msg, QDBus::BlockWithGui, 10000);
-    }
-    static std::string describe(const QDBusMessage& reply) {
-        return reply.type() == QDBusMessage::ErrorMessage
-                   ? (reply.errorName() + ": " + reply.errorMessage()).toStdString()
-                   : std::string("reply");
+        return DeviceBusFixture::call(QString::fromStdString(member), args, 10000);
     }
     // halvexctl against the window on the private bus: its status and what it printed.
     std::pair<int, std::string> ctl(std::vector<std::string> args) {
@@ -138,10 +116,6 @@ protected:
         return path;
     }
 
-    std::unique_ptr<test::PrivateBus> bus_;
-    QDBusConnection service_{QString()};
-    QDBusConnection client_{QString()};
-    DeviceBus devices_;
     testing::TempDir macroFolder_;
 };
 
