@@ -30,6 +30,7 @@
 #include "app/auto_profile.h"
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
+#include "bench_window.h"
 #include "emulator/emulator.h"
 #include "platform/hid_backend.h"
 #include "platform/process_table.h"
@@ -176,16 +177,10 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
-    auto emu = std::make_shared<emulator::Emulator>();
-    platform::setHidBackend(emu->backend());
-    auto& resources = ui::CResourceManager::GetInstance();
-    resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
-    if (!resources.LoadResource(QStringLiteral("res.xml"))) {
+    auto emu = bench::prepareWindow();
+    if (!emu) {
         return 1;
     }
-    ui::registerControlClasses();
-    app::registerActivateMessage();
-    app::registerProgramMessages();
     {
         app::CMainWnd window;
         window.setStartHidden(true);  // in the tray, as while the user plays

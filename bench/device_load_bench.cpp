@@ -41,6 +41,7 @@
 #include "app/main_wnd.h"
 #include "app/program_bus.h"
 #include "app/registered_messages.h"
+#include "bench_window.h"
 #include "emulator/emulator.h"
 #include "platform/hid_backend.h"
 #include "support/private_bus.h"
@@ -199,16 +200,10 @@ int main(int argc, char** argv) {
     }
     const QString address = privateBus.address();
 
-    auto emu = std::make_shared<emulator::Emulator>();
-    platform::setHidBackend(emu->backend());
-    auto& resources = ui::CResourceManager::GetInstance();
-    resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
-    if (!resources.LoadResource(QStringLiteral("res.xml"))) {
+    auto emu = bench::prepareWindow();
+    if (!emu) {
         return 1;
     }
-    ui::registerControlClasses();
-    app::registerActivateMessage();
-    app::registerProgramMessages();
     {
         app::CMainWnd window;
         if (!window.Create(nullptr, QString::fromLatin1(app::kProductTitle), app::CMainWnd::kStyle,

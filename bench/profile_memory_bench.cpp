@@ -25,6 +25,7 @@
 #include "app/device_control.h"
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
+#include "bench_window.h"
 #include "devices/tervalin_usb_device.h"
 #include "emulator/emulator.h"
 #include "panels/device_profile_ui.h"
@@ -124,16 +125,10 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
 
-    auto emu = std::make_shared<emulator::Emulator>();
-    platform::setHidBackend(emu->backend());
-    auto& resources = ui::CResourceManager::GetInstance();
-    resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
-    if (!resources.LoadResource(QStringLiteral("res.xml"))) {
+    auto emu = bench::prepareWindow();
+    if (!emu) {
         return 1;
     }
-    ui::registerControlClasses();
-    app::registerActivateMessage();
-    app::registerProgramMessages();
     int status = 0;
     {
         app::CMainWnd window;

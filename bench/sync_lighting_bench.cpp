@@ -25,6 +25,7 @@
 #include "app/main_wnd.h"
 #include "app/registered_messages.h"
 #include "app/sync_lighting.h"
+#include "bench_window.h"
 #include "emulator/emulator.h"
 #include "platform/hid_backend.h"
 #include "ui/controls/control_classes.h"
@@ -128,16 +129,10 @@ int main(int argc, char** argv) {
     ::setenv("XDG_DATA_HOME", folder, 1);
     QApplication application(argc, argv);
 
-    auto emu = std::make_shared<emulator::Emulator>();
-    platform::setHidBackend(emu->backend());
-    auto& resources = ui::CResourceManager::GetInstance();
-    resources.SetResourcePath(QStringLiteral(HALVEX_DATA_DIR "/skin"));
-    if (!resources.LoadResource(QStringLiteral("res.xml"))) {
+    auto emu = bench::prepareWindow();
+    if (!emu) {
         return 1;
     }
-    ui::registerControlClasses();
-    app::registerActivateMessage();
-    app::registerProgramMessages();
     {
         app::CMainWnd window;
         // In the tray, as while the user plays; "shown" keeps the window up with the
