@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/reporting_thread.h"
 #include "platform/trace.h"
 #include "platform/wait_event.h"
 #include "platform/window_focus.h"
@@ -83,17 +84,11 @@ bool X11FocusWatch::start(Report report, std::string& error) {
     wake_.reset();
     report_ = std::move(report);
     lost_ = false;
-    std::promise<std::string> opened;
-    std::future<std::string> result = opened.get_future();
-    thread_ = std::jthread([this, promise = std::move(opened)](std::stop_token stop) mutable {
-        run(stop, std::move(promise));
-    });
-    error = result.get();
-    if (!error.empty()) {
-        thread_.join();
-        return false;
-    }
-    return true;
+    error = startReportingThread(thread_,
+                                 [this](std::stop_token stop, std::promise<std::string> opened) {
+                                     run(stop, std::move(opened));
+                                 });
+    return error.empty();
 }
 
 void X11FocusWatch::stop() {
